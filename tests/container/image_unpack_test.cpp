@@ -2,6 +2,7 @@
 // file, and the compact image form, with their size limits and messages.
 // The work areas here are small on purpose, so that the limits are easy to
 // reach; start-up passes its 1 MiB areas.
+#include "capture.h"
 #include "container_bytes.h"
 #include "exit_trap.h"
 #include "image_unpack.h"
@@ -38,9 +39,9 @@ struct outcome {
 outcome expand(areas_rig& rig, const bytes& image) {
     const std::size_t n = rig.load(image);
     outcome o{-1, "", 0};
-    testing::internal::CaptureStdout();
+    stream_capture out(stdout);
     o.status = exit_status_of([&] { o.length = t01::expand_compact(rig.areas(), n); });
-    o.out = testing::internal::GetCapturedStdout();
+    o.out = out.take();
     return o;
 }
 
