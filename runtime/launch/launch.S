@@ -57,7 +57,7 @@ api_entry:
         andl    $-16, %esp
         subl    $12, %esp
         pushl   %ebx                    /* ESP is 16-aligned at the call */
-        call    c_api
+        call    c_api@PLT               /* resolved to a direct call at link time */
         testb   $0x04, -3(%ebx)         /* DF is bit 10 of the flags word */
         jz      1f
         std
