@@ -206,7 +206,7 @@ TEST(ValueBlocks, AlignedWordsAndTheNibblesBeforeThem) {
 }
 
 TEST(ValueBlocks, SixteenBitWordsElsewhereCounted) {
-    alignas(4) std::uint16_t words[3] = {0x1234, 0xfffe, 0x0007};
+    alignas(4) std::uint16_t words[8] = {0x1234, 0xfffe, 0x0007};  // room for the read-ahead
     NibbleWriter w;
     // form 2 (counted elsewhere), kind 5 2 (16-bit), count 3, address 4 ...
     w.nibs("6 d e 8 2 5 2 3 4 7 4").form(address32(words), 8).nibs("9 e");
@@ -219,7 +219,7 @@ TEST(ValueBlocks, SixteenBitWordsElsewhereCounted) {
 }
 
 TEST(ValueBlocks, TerminatedBytesElsewhereEndWithMinusTwo) {
-    const char text[] = "hey";
+    const char text[16] = "hey";
     NibbleWriter w;
     // form 3, bytes by default, terminator 0 by default, pointer in ESI.
     w.nibs("6 d e 8 3 8 6 9 e");
@@ -234,7 +234,7 @@ TEST(ValueBlocks, TerminatedBytesElsewhereEndWithMinusTwo) {
 }
 
 TEST(ValueBlocks, TerminatorIsSkippedByOrdinaryReads) {
-    const std::uint8_t values[] = {9, 0, 4};
+    const std::uint8_t values[16] = {9, 0, 4};
     NibbleWriter w;
     w.nibs("6 d e 8 3 8 6 9 e");
     Reader r(w);
@@ -263,7 +263,7 @@ TEST(ValueBlocks, ElementKindAboveFourIsFatalWhenAValueIsTaken) {
 // While a block from elsewhere is open the call's own stream end is where
 // that stream stood, not somewhere in the other memory.
 TEST(ValueBlocks, StreamEndWhileABlockElsewhereIsOpen) {
-    const std::uint8_t values[] = {1, 2, 3, 0};
+    const std::uint8_t values[16] = {1, 2, 3, 0};
     Reader r(NibbleWriter().nibs("6 d e 8 3 8 6"));
     r.frame.reg(6) = address32(values);
     r.read();

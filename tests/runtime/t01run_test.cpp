@@ -131,12 +131,14 @@ TEST(Launch, StateAtTheEntry) {
     process_result r = run({guest("entry_state")});
     EXPECT_EQ(r.exit_code, 0) << "first failed check";
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");  // the sanitizer build reports here
 }
 
 TEST(Launch, ApiCallsKeepTheCallersState) {
     process_result r = run({guest("api_calls")});
     EXPECT_EQ(r.exit_code, 0x56) << "a check failed when below 12";
     EXPECT_EQ(r.out, "xyab\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Launch, ReturnFromTheEntryEndsThroughTheExitStub) {
@@ -152,6 +154,7 @@ TEST(TextOutput, CurrentAndLegacyForms) {
     process_result r = run({guest("text")});
     EXPECT_EQ(r.out, "abchi!xyzok\n");
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 struct StreamCase {
@@ -188,6 +191,7 @@ TEST(Streams, ServicesAndTheirReports) {
         process_result r = run({dir.file("s.t01")});
         EXPECT_EQ(r.out, c.out) << c.stream;
         EXPECT_EQ(r.exit_code, c.status) << c.stream;
+        EXPECT_EQ(r.err, "") << c.stream;
     }
 }
 
