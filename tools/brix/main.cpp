@@ -1,0 +1,13 @@
+// kur_brix: translates a brix source into KURVM macro-assembly text.
+#include "brix_translate.h"
+#include "frame.h"
+
+namespace {
+
+char* brix_pass(const tools::tool_run& run) { return tools::brix_translate(run.text, run.output); }
+
+constexpr tools::tool_step kur_brix{"usage>kur_brix in:infile [out:outfile]\n", brix_pass};
+
+}  // namespace
+
+int main(int argc, char** argv) { tools::tool_main(argc, argv, kur_brix); }

@@ -1,0 +1,60 @@
+// The frame that kur_brix and nestlab share.
+//
+// Both tools read keyword arguments ("in:", "out:", "flags:", "mul:"; the
+// key and its value in one argument), read their input whole into a fixed
+// buffer, run one pass over it into a fixed output buffer, and write the
+// output file when the pass succeeded. `tool_main` runs those steps in their
+// fixed order; a tool brings only its usage line and its pass (`tool_step`):
+//
+//   1. allocate the input and output buffers
+//   2. find "in:"; read "flags:" (default 0) and "mul:" (default 1) with
+//      getnum, so a bad number ends with code 2 even without "in:"
+//   3. no "in:": the usage line, exit 1
+//   4. unless flags bit 1 is set, delete the file named by "out:"
+//   5. read the input whole (at most input_buffer_size - 3 bytes) and put
+//      a NUL behind it
+//   6. run the tool's pass
+//   7. no "out:", or the pass failed: exit 0 without an output file
+//   8. create the output file, write it, close it, exit 0
+//
+// A pass that fails in its own way (a message, no output, exit 0) returns
+// nullptr. Ends with other codes (a malformed number, a full buffer, a file
+// error) go through tool_exit from wherever they are found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tools {
+
+constexpr std::size_t input_buffer_size = 1u << 20;
+constexpr std::size_t output_buffer_size = 1u << 20;
+
+constexpr std::int32_t flag_report = 1;       // nestlab: report line on stdout
+constexpr std::int32_t flag_keep_output = 2;  // do not delete the old output
+
+// What the frame hands to a tool's pass.
+struct tool_run {
+    int argc;
+    char** argv;             // for the tool's own keys ("lst:")
+    const char* text;        // the input, NUL-terminated
+    std::span<char> output;  // the output buffer
+    std::int32_t flags;      // "flags:", 0 when not given
+    std::int32_t mul;        // "mul:", 1 when not given
+};
+
+// What a tool brings to the frame.
+struct tool_step {
+    const char* usage;                  // the usage line with its "\n"
+    char* (*pass)(const tool_run& run); // end of the output, or nullptr
+};
+
+// Runs the whole tool; ends through tool_exit.
+[[noreturn]] void tool_main(int argc, char** argv, const tool_step& step);
+
+// The text behind `key` in the first argument after the program name that
+// begins with `key`, or nullptr when none does.
+const char* find_arg(int argc, char** argv, const char* key);
+
+}  // namespace tools

@@ -1,0 +1,15 @@
+#include "out_cursor.h"
+
+#include <cstdio>
+
+#include "tool_exit.h"
+
+namespace tools {
+
+void output_full(const out_cursor& out) {
+    std::fprintf(stderr, "too large output: over %zu bytes\n",
+                 static_cast<std::size_t>(out.end - out.begin));
+    tool_exit(1);
+}
+
+}  // namespace tools
