@@ -10,6 +10,7 @@
         .set read_bytes, 3      # compared byte for byte only
 
         .section .data.t01cases, "aw"
+        .balign 4
         .globl t01cases_begin
 t01cases_begin:
         .data
