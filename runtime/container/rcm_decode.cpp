@@ -1,0 +1,237 @@
+// Method 0x89: LZ77 symbols coded with the adaptive range decoder.
+//
+// The symbols are those of the LZMA family: literals in bit trees with the
+// previous byte as context (matched literals right after a match), twelve
+// coder states, four recent distances, lengths in low/mid/high trees,
+// distance slots with reversed low bits. Its own points: decisions compare
+// the bit with the decision value D of the model type; the recent distances
+// start as 1, 2, 3, 4; high-length symbols 249..255 extend the length with
+// further bits, without upper limit; model types 5 and 9 code 6 align bits
+// in a tree and confirm a repeat of rep3 with a flag of its own; there is no
+// end marker, the decode stops at the declared size.
+//
+// Safety: every decoded distance is checked against the bytes written where
+// it is decoded; lengths beyond 32 bits saturate (any saturated copy is cut
+// at the end); the copy is cut at the declared size. The range decoder stops
+// at the source end. One work area (the probability array) is allocated
+// per decode, its size fixed by lc + lp <= 13, and released on every path.
+#include "lz_copy.h"
+#include "methods.h"
+#include "range_decoder.h"
+#include "rcm_model.h"
+
+#include <memory>
+#include <new>
+
+namespace t01 {
+
+namespace {
+
+using namespace rcm;
+
+constexpr std::uint8_t next_state_after_literal[12] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
+
+// A length code that does not fit 32 bits: longer than any output.
+constexpr std::uint32_t length_saturated = 0xFFFFFFFFu;
+
+// lc <= 8 and lp <= 5 bound the array, whatever the parameter byte.
+constexpr std::size_t max_cells = cell_count(1u << 13);
+static_assert(max_cells * sizeof(prob_cell) < 16u * 1024 * 1024);
+
+struct rcm_decoder {
+    rc_context x;
+    const model* m;
+    prob_params* cls[class_count];  // the record of each class
+    std::uint8_t* dst;
+    std::uint32_t size;
+};
+
+std::uint32_t rcm_length(rcm_decoder& d, std::uint32_t kind, std::uint32_t ps) {
+    rc_context& x = d.x;
+    prob_cell* const cells = x.cells;
+    const std::uint32_t D = d.m->decision;
+    if (rc_bit(x, cells + len_choice(kind), *d.cls[cls_len_choice]) != D)
+        return rc_tree(x, cells + len_low_base(ps, kind), 3, 1, *d.cls[cls_len_low]) & 7;
+    if (rc_bit(x, cells + len_choice2(kind), *d.cls[cls_len_choice]) != D)
+        return rc_tree(x, cells + len_mid_base(ps, kind), 3, 1, *d.cls[cls_len_mid]);
+    const std::uint32_t h = rc_tree(x, cells + len_high_base(kind), 8, 1, *d.cls[cls_len_high]) - 256;
+    if (h <= 248) return 16 + h;
+    const unsigned k = h - 248;  // 1..7
+    std::uint32_t v;
+    if (D == 0 && k <= 5)
+        v = rc_tree(x, cells + len_ext_base(k), k, 1, *d.cls[cls_len_ext]);
+    else
+        v = rc_direct(x.rc, k, 1);
+    const unsigned n = v - 1;  // 1..254
+    // 263 + 2^n + n bits fits 32 bits up to n = 30.
+    if (n > 30) return length_saturated;
+    return 263 + rc_direct(x.rc, n, 1);
+}
+
+// The distance of a new match (rep0 - 1), below 2^32 for every slot.
+std::uint32_t rcm_distance(rcm_decoder& d, std::uint32_t len) {
+    rc_context& x = d.x;
+    prob_cell* const cells = x.cells;
+    const std::uint32_t ls = len < 3 ? len : 3;
+    const std::uint32_t slot =
+        rc_tree(x, cells + slot_base(ls), 6, 1, *d.cls[ls < 3 ? cls_slot : cls_slot3]) & 63;
+    if (slot < 4) return slot;
+    const unsigned nb = (slot >> 1) - 1;
+    const std::uint32_t base = (2 | (slot & 1)) << nb;
+    if (slot < 14) {
+        const std::uint32_t r =
+            rc_tree(x, cells + dist_bits_base(slot), nb, 1, *d.cls[nb < 4 ? cls_dist_bits : cls_dist_bits_hi]);
+        return base + bit_reverse(r, nb);
+    }
+    if (d.m->head.type == 1) {
+        const std::uint32_t hi = rc_direct(x.rc, nb - 4, 0);
+        const std::uint32_t r = rc_tree(x, cells + align_base, 4, 1, *d.cls[cls_align]);
+        return base + (hi << 4) + bit_reverse(r, 4);
+    }
+    const std::uint32_t hi = nb > 6 ? rc_direct(x.rc, nb - 6, 0) : 0;
+    const std::uint32_t r = rc_tree(x, cells + align_base, 6, 1, *d.cls[cls_align]);
+    return base + (hi << 6) + bit_reverse(r, 6);
+}
+
+// A literal right after a match: its bits are coded against the bits of the
+// byte at rep0 until the first one that differs; the rest is a plain tree.
+std::uint32_t rcm_matched_literal(rcm_decoder& d, std::uint32_t c, std::uint32_t match_byte) {
+    rc_context& x = d.x;
+    const std::uint32_t step = d.m->literal_mode >> 4;
+    prob_cell* const bits = x.cells + matched_bit(d.m->contexts, c, 0, 0);
+    prob_params& mr = *d.cls[cls_matched_literal];
+    prob_params* r = x.rec + rec_literal;
+    std::uint32_t q = 1;
+    unsigned n = 8;
+    for (;;) {
+        const std::uint32_t mb = (match_byte >> (n - 1)) & 1;
+        const std::uint32_t bit = rc_bit(x, bits + 2 * q + mb, mr);
+        q = 2 * q + bit;
+        --n;
+        if (n == 0) break;
+        if ((n & step) == 0) ++r;
+        if (bit != mb) {
+            q = rc_bits(x, x.cells + literal_base(c), n | (step << 4), q, r);
+            break;
+        }
+    }
+    return q & 0xFF;
+}
+
+int rcm_run(rcm_decoder& d) {
+    rc_context& x = d.x;
+    prob_cell* const cells = x.cells;
+    const model& m = *d.m;
+    const std::uint32_t D = m.decision;
+    const std::uint32_t pb_mask = (1u << m.pb) - 1;
+    const std::uint32_t lp_mask = (1u << m.lp) - 1;
+    const unsigned lc = m.lc;
+    const unsigned literal_mode = m.literal_mode;
+    std::uint8_t* const dst = d.dst;
+    std::uint8_t* const oend = dst + d.size;
+    const std::uint32_t size = d.size;
+
+    std::uint32_t state = 0;
+    std::uint32_t rep0 = 1, rep1 = 2, rep2 = 3, rep3 = 4;
+    bool after_match = false;
+
+    if (rc_bit(x, cells + match_flag(0, 0), *d.cls[cls_match0]) == D) return 1;
+    dst[0] = static_cast<std::uint8_t>(rc_bits(x, cells + literal_base(0), literal_mode, 1, x.rec + rec_literal));
+    std::uint32_t pos = 1;
+
+    while (pos < size) {
+        const std::uint32_t ps = pos & pb_mask;
+        prob_params& match_rec = *d.cls[state == 0 ? cls_match0 : cls_match];
+        if (rc_bit(x, cells + match_flag(ps, state), match_rec) != D) {
+            const std::uint32_t c = (std::uint32_t{dst[pos - 1]} >> (8 - lc)) | ((pos & lp_mask) << lc);
+            state = next_state_after_literal[state];
+            std::uint32_t byte;
+            if (after_match)
+                byte = rcm_matched_literal(d, c, dst[pos - rep0]);
+            else
+                byte = rc_bits(x, cells + literal_base(c), literal_mode, 1, x.rec + rec_literal);
+            dst[pos++] = static_cast<std::uint8_t>(byte);
+            after_match = false;
+            continue;
+        }
+
+        after_match = true;
+        prob_params& rep_rec = *d.cls[cls_rep_flags];
+        std::uint32_t count;
+        if (rc_bit(x, cells + repeat_flag(state), rep_rec) != D) {
+            rep3 = rep2;
+            rep2 = rep1;
+            rep1 = rep0;
+            const std::uint32_t len = rcm_length(d, 0, ps);
+            state = state < 7 ? 7 : 10;
+            const std::uint32_t dist = rcm_distance(d, len);
+            if (dist >= pos) return 1;  // rep0 = dist + 1 would reach before the start
+            rep0 = dist + 1;
+            count = len > length_saturated - 2 ? length_saturated : len + 2;
+        } else {
+            bool short_rep = false;
+            if (rc_bit(x, cells + rep0_flag(state), rep_rec) != D) {
+                short_rep = rc_bit(x, cells + long_rep0_flag(ps, state), rep_rec) == 0;
+            } else if (rc_bit(x, cells + rep1_flag(state), rep_rec) != D) {
+                const std::uint32_t t = rep1;
+                rep1 = rep0;
+                rep0 = t;
+            } else if (rc_bit(x, cells + rep2_flag(state), rep_rec) != D) {
+                const std::uint32_t t = rep2;
+                rep2 = rep1;
+                rep1 = rep0;
+                rep0 = t;
+            } else {
+                if (m.head.type != 1 && rc_bit(x, cells + rep3_confirm, x.rec[rec_rep3]) == 0) return 1;
+                const std::uint32_t t = rep3;
+                rep3 = rep2;
+                rep2 = rep1;
+                rep1 = rep0;
+                rep0 = t;
+            }
+            if (short_rep) {
+                count = 1;
+                state = state < 7 ? 9 : 11;
+            } else {
+                const std::uint32_t len = rcm_length(d, 1, ps);
+                state = state < 7 ? 8 : 11;
+                count = len > length_saturated - 2 ? length_saturated : len + 2;
+            }
+        }
+
+        if (rep0 > pos) return 1;
+        const std::uint32_t room = size - pos;
+        if (count > room) count = room;
+        copy_match(dst + pos, rep0, count, oend);
+        pos += count;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int rcm_decode(byte_source src, std::uint8_t* dst, std::uint32_t size) {
+    model_head head;
+    if (!read_model_head(src, head)) return 1;
+    model m;
+    derive_model(head, m);
+    std::unique_ptr<prob_cell[]> cells(new (std::nothrow) prob_cell[cell_count(m.contexts)]);
+    if (!cells) return 1;
+    start_model(m, cells.get());
+
+    rcm_decoder d;
+    d.x.rec = m.rec.data();
+    d.x.cells = cells.get();
+    d.m = &m;
+    for (unsigned k = 0; k < class_count; ++k) d.cls[k] = &m.rec[m.cls[k]];
+    d.dst = dst;
+    d.size = size;
+    if (!rc_start(d.x.rc, src.at, src.end, m.rmask)) return 1;
+    try {
+        return rcm_run(d);
+    } catch (const decode_abandoned&) {
+        return 1;
+    }
+}
+
+}  // namespace t01

@@ -1,0 +1,257 @@
+// The range-coded method: known answers, the stream head and its model
+// parameters, the adaptation records, and the range decoder's primitives.
+#include "container_bytes.h"
+#include "range_decoder.h"
+#include "rcm_model.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace t01test;
+
+namespace {
+
+TEST(RangeLz, KnownAnswers) {
+    const struct {
+        const char* behind_header;
+        const char* text;
+    } cases[] = {
+        {"07 21 CF 66 4C 0B 1F B5 00", "abc"},           // model type 1, parameters 0x00
+        {"07 15 13 C9 E3 68 B1 3B 90", "abc"},           // model type 5, parameters 0x00
+        {"13 21 CF 66 4C 21 9C C9 90 00", "abcabcabc"},  // type 1: a new match of length code 4 at distance 3
+        {"13 15 13 C9 E3 71 35 78 23 2F", "abcabcabc"},  // type 5: the same symbols
+    };
+    for (const auto& c : cases) {
+        const bytes container = container_head(0x89) + from_hex(c.behind_header);
+        const auto out = decode_declared(container);
+        ASSERT_TRUE(out) << c.behind_header;
+        EXPECT_EQ(std::string(out->begin(), out->end()), c.text);
+        // Every byte of these streams is needed: one fewer fails.
+        EXPECT_FALSE(decode_exact(container, static_cast<std::uint32_t>(out->size()), container.size() - 1))
+            << c.behind_header;
+    }
+}
+
+TEST(RangeLz, OptionPrefixBeforeTheTypeByte) {
+    const bytes stream = from_hex("15 13 C9 E3 68 B1 3B 90");  // "abc", model type 5
+    const struct {
+        const char* options;
+        bool ok;
+    } cases[] = {
+        {"", true},             // the type byte itself reads as options with bit 0 clear
+        {"03", true},           // bit 0 set, w = 0: no check at all
+        {"83", true},           // w = 0: bit 6 does not skip anything
+        {"43", false},          // bit 5 set
+        {"07", true},           // w = 1 (512 bytes at most)
+        {"87 0B", true},        // w = 1 and bit 6: one number skipped
+        {"87", false},          // ... the type byte is taken as that number
+    };
+    for (const auto& c : cases) {
+        const bytes container = container_head(0x89) + from_hex("07") + from_hex(c.options) + stream;
+        const auto out = decode_exact(container, 3);
+        EXPECT_EQ(out.has_value(), c.ok) << c.options;
+        if (out) {
+            EXPECT_EQ(std::string(out->begin(), out->end()), "abc") << c.options;
+        }
+    }
+}
+
+TEST(RangeLz, SizeClassOfTheOptionPrefix) {
+    // w = 1 allows 512 bytes; the decode is refused before any coded bit.
+    const bytes big = container_head(0x89) + hdr_number(513) + from_hex("07 15 13 C9 E3 68 B1 3B 90");
+    std::vector<std::uint8_t> out(513);
+    EXPECT_EQ(t01::cmp_decode(big.data(), out.data(), big.size()), -1);
+}
+
+struct head_case {
+    const char* hex;  // type byte onward
+    bool ok;
+    unsigned type, lc, lp, pb;
+};
+
+TEST(RangeLzModel, TypeByteAndParameters) {
+    const head_case cases[] = {
+        {"11", true, 1, 3, 0, 2},     // built-in 0x5D
+        {"21", true, 1, 0, 0, 0},     // built-in 0x00
+        {"31", false, 0, 0, 0, 0},
+        {"15", true, 5, 0, 0, 0},
+        {"19 00", true, 9, 0, 0, 0},
+        {"25", false, 0, 0, 0, 0},
+        {"29 00", false, 0, 0, 0, 0},
+        {"05 2D", true, 5, 0, 1, 0},  // 45: lp 1 for types 5 and 9
+        {"01 2D", true, 1, 0, 0, 1},  // 45: pb 1 for type 1
+        {"01 5D", true, 1, 3, 0, 2},
+        {"09 FF 00", true, 9, 3, 5, 3},  // 255: lp may reach 5
+        {"01 FF", true, 1, 3, 3, 5},     // pb may reach 5 in model type 1
+        {"03", false, 0, 0, 0, 0},
+        {"0D", false, 0, 0, 0, 0},
+        {"01", false, 0, 0, 0, 0},       // parameter byte missing
+        {"19", false, 0, 0, 0, 0},       // flags byte missing
+    };
+    for (const auto& c : cases) {
+        const bytes b = from_hex(c.hex);
+        t01::byte_source src{b.data(), b.data() + b.size()};
+        t01::rcm::model_head head;
+        ASSERT_EQ(t01::rcm::read_model_head(src, head), c.ok) << c.hex;
+        if (!c.ok) continue;
+        EXPECT_EQ(src.at, b.data() + b.size()) << c.hex;
+        t01::rcm::model m;
+        t01::rcm::derive_model(head, m);
+        EXPECT_EQ(m.head.type, c.type) << c.hex;
+        EXPECT_EQ(m.lc, c.lc) << c.hex;
+        EXPECT_EQ(m.lp, c.lp) << c.hex;
+        EXPECT_EQ(m.pb, c.pb) << c.hex;
+    }
+}
+
+TEST(RangeLzModel, RecordsAndClassesOfEachModelType) {
+    using namespace t01::rcm;
+    auto set_up = [](std::uint8_t type, std::uint8_t flags, std::vector<t01::prob_cell>& cells) {
+        model m;
+        derive_model(model_head{type, 0, type == 5 ? std::uint8_t{0x40} : flags}, m);
+        cells.assign(cell_count(m.contexts), 0);
+        start_model(m, cells.data());
+        return m;
+    };
+    std::vector<t01::prob_cell> cells;
+
+    model t1 = set_up(1, 0, cells);
+    for (unsigned k = 0; k < 32; ++k) EXPECT_EQ(t1.rec[k].countdown, 0u) << k;
+    for (unsigned k = 0; k < class_count; ++k) EXPECT_EQ(t1.cls[k], 0u) << k;
+    EXPECT_EQ(t1.rmask, 0xFFFFF800u);
+    EXPECT_EQ(t1.literal_mode, 0x78u);
+    EXPECT_EQ(cells[continue_flag], 0x8000);
+
+    model t5 = set_up(5, 0, cells);
+    EXPECT_EQ((std::array<std::uint8_t, class_count>{8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 18, 18, 18, 8}), t5.cls);
+    EXPECT_EQ(t5.rec[rec_rep3].countdown, 0u);
+    EXPECT_EQ(t5.rec[4].countdown, 1u);
+    EXPECT_EQ(t5.rec[3].countdown, 0u);
+    EXPECT_EQ(t5.rec[23].period, 0x4000u);
+    EXPECT_EQ(t5.rec[24].period, 0x2000u);
+    EXPECT_EQ(cells[continue_flag], 0xFFFF);
+    EXPECT_EQ(cells[rep3_confirm], 0xFFFF);
+    EXPECT_EQ(t5.rmask, 0xFFFFFFFFu);
+    EXPECT_EQ(t5.literal_mode, 0x78u);
+
+    model t9 = set_up(9, 0x3F, cells);
+    EXPECT_EQ((std::array<std::uint8_t, class_count>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}), t9.cls);
+    EXPECT_EQ(t9.literal_mode, 0x08u);  // flags 3: a record per bit
+    EXPECT_EQ(t9.rec[rec_rep3].countdown, 1u);
+    EXPECT_EQ(cells[continue_flag], 0x8000);  // flags bit 6 clear
+    EXPECT_EQ(t9.rec[rec_continue].s, 5);
+    EXPECT_EQ(cells[rep3_confirm], 0xFFFF);
+
+    model t9b = set_up(9, 0x41, cells);
+    EXPECT_EQ((std::array<std::uint8_t, class_count>{8, 8, 10, 11, 12, 12, 14, 15, 16, 16, 18, 18, 20, 21}), t9b.cls);
+    EXPECT_EQ(t9b.literal_mode, 0x38u);
+    EXPECT_EQ(cells[continue_flag], 0xFFFF);
+    EXPECT_EQ(t9b.rec[rec_continue].s, 0);
+    EXPECT_EQ(t9b.rec[rec_continue].t, 1);
+    EXPECT_EQ(t9b.rec[rec_new_st].pmin, 1536u);
+}
+
+TEST(AdaptiveRecords, LimitsFollowFromSAndT) {
+    const struct {
+        unsigned s, t;
+        std::uint32_t pmin, pmax, qmask;
+    } cases[] = {
+        {5, 5, 992, 64544, 0xFFE0},
+        {9, 2, 1536, 64000, 0xFE00},
+        {5, 3, 224, 65312, 0xFFE0},
+        {0, 1, 1, 0xFFFF, 0xFFFF},
+        {0, 16, 0xFFFF, 0x0001, 0xFFFF},  // s + t above 16: pmin above pmax
+        {14, 16, 0xC000, 0x4000, 0xC000},
+    };
+    for (const auto& c : cases) {
+        t01::prob_params r{};
+        t01::rc_setparams(r, c.s, c.t);
+        EXPECT_EQ(r.pmin, c.pmin) << c.s << "," << c.t;
+        EXPECT_EQ(r.pmax, c.pmax) << c.s << "," << c.t;
+        EXPECT_EQ(r.qmask, c.qmask) << c.s << "," << c.t;
+        EXPECT_EQ(r.lowmask, ~c.qmask);
+    }
+}
+
+TEST(AdaptiveRecords, ClampKeepsTheOrderOfItsCases) {
+    t01::prob_params r{};
+    t01::rc_setparams(r, 5, 5);
+    EXPECT_EQ(t01::prob_clamp(10, r), 992u);
+    EXPECT_EQ(t01::prob_clamp(65000, r), 64544u);
+    EXPECT_EQ(t01::prob_clamp(0x8001, r), 0x8000u);
+    EXPECT_EQ(t01::prob_clamp(0x8000, r), 0x8000u);
+    t01::rc_setparams(r, 0, 16);  // pmin 0xFFFF above pmax 1
+    EXPECT_EQ(t01::prob_clamp(0x100, r), 0xFFFFu);
+    EXPECT_EQ(t01::prob_clamp(0xFFFF, r), 1u);
+}
+
+// A decoder on a fixed 4-byte code with all cells at 0x8000 and record 0
+// at (5, 5) without countdown.
+struct bit_rig {
+    std::uint8_t code[8];
+    std::vector<t01::prob_cell> cells = std::vector<t01::prob_cell>(16, 0x8000);
+    t01::prob_params rec[32] = {};
+    t01::rc_context x{};
+    bit_rig(std::uint32_t c, std::uint32_t rmask) {
+        for (int i = 0; i < 4; ++i) code[i] = static_cast<std::uint8_t>(c >> (24 - 8 * i));
+        for (int i = 4; i < 8; ++i) code[i] = 0;
+        for (auto& r : rec) t01::rc_setparams(r, 5, 5);
+        EXPECT_TRUE(t01::rc_start(x.rc, code, code + 8, rmask));
+        x.rec = rec;
+        x.cells = cells.data();
+    }
+};
+
+TEST(RangeDecoder, FirstBitAgainstTheMaskedRange) {
+    {
+        bit_rig rig(0, 0xFFFFFFFF);
+        EXPECT_EQ(t01::rc_bit(rig.x, rig.x.cells, rig.rec[0]), 1u);
+        EXPECT_EQ(rig.x.rc.range, 0x7FFFFFFFu);
+        EXPECT_EQ(rig.cells[0], 0x8000 + 0x400);
+    }
+    {
+        bit_rig rig(0xFFFFFFFF, 0xFFFFFFFF);
+        EXPECT_EQ(t01::rc_bit(rig.x, rig.x.cells, rig.rec[0]), 0u);
+        EXPECT_EQ(rig.cells[0], 0x8000 - 0x400);
+    }
+    {
+        bit_rig rig(0, 0xFFFFF800);
+        EXPECT_EQ(t01::rc_bit(rig.x, rig.x.cells, rig.rec[0]), 1u);
+        EXPECT_EQ(rig.x.rc.range, 0x7FFFFC00u);
+    }
+}
+
+TEST(RangeDecoder, DirectBitsAndBitReverse) {
+    for (std::uint32_t code : {0u, 0x80000000u, 0xFFFFFFFFu, 0x12345678u}) {
+        bit_rig a(code, 0xFFFFFFFF);
+        const std::uint32_t v1 = t01::rc_direct(a.x.rc, 3, 1);
+        EXPECT_GE(v1, 8u);
+        EXPECT_LE(v1, 15u);
+        bit_rig b(code, 0xFFFFFFFF);
+        EXPECT_EQ(t01::rc_direct(b.x.rc, 3, 0), v1 - 8) << code;
+    }
+    bit_rig zero(0, 0xFFFFFFFF);
+    EXPECT_EQ(t01::rc_direct(zero.x.rc, 3, 1), 15u);  // code 0: every bit is 1
+    EXPECT_EQ(t01::bit_reverse(0b1011, 4), 0b1101u);
+    EXPECT_EQ(t01::bit_reverse(0x51, 6), 0b100010u);
+}
+
+TEST(RangeDecoder, RefusesFewerThanFourStartBytes) {
+    const std::uint8_t b[4] = {1, 2, 3, 4};
+    t01::range_decoder rc;
+    EXPECT_FALSE(t01::rc_start(rc, b, b + 3, 0xFFFFFFFF));
+    EXPECT_TRUE(t01::rc_start(rc, b, b + 4, 0xFFFFFFFF));
+    EXPECT_EQ(rc.code, 0x01020304u);
+}
+
+TEST(RangeDecoder, NeedingAByteBeyondTheSourceAbandons) {
+    bit_rig rig(0, 0xFFFFFFFF);
+    rig.x.rc.end = rig.code + 4;
+    // code 0 takes the lower part every time; the range halves per bit and
+    // falls to 2^24 after 8 bits, so the 9th needs a source byte.
+    for (int i = 0; i < 8; ++i) t01::rc_direct(rig.x.rc, 1, 0);
+    EXPECT_THROW(t01::rc_direct(rig.x.rc, 1, 0), t01::decode_abandoned);
+}
+
+}  // namespace
