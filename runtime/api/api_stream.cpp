@@ -72,12 +72,7 @@ std::uint32_t raw_value(ApiStream& api) {
     std::uint32_t v;
     switch (api.elem_mode) {
         case 8:
-            give_back(s, s.held >> 1);
-            s.held &= 1;
-            s.write_pos = (s.read_pos + s.held) % ring_slots;
-            v = *s.next_byte;
-            s.next_byte += 1;
-            return v;
+            return api_raw_byte(api);
         case 16:
             nibble_fill(s);
             if (reinterpret_cast<std::uintptr_t>(s.next_byte) & 1) give_back(s, 1);
@@ -130,6 +125,16 @@ std::uint32_t open_value_block(ApiStream& api) {
 }
 
 }  // namespace
+
+std::uint8_t api_raw_byte(ApiStream& api) {
+    NibbleStream& s = api.stream;
+    give_back(s, s.held >> 1);
+    s.held &= 1;
+    s.write_pos = (s.read_pos + s.held) % ring_slots;
+    std::uint8_t v = *s.next_byte;
+    s.next_byte += 1;
+    return v;
+}
 
 void api_stream_start(ApiStream& api, const std::uint8_t* address) {
     nibble_start(api.stream, address);
