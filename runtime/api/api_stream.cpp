@@ -131,16 +131,6 @@ std::uint32_t open_value_block(ApiStream& api) {
 
 }  // namespace
 
-void api_stream_start(ApiStream& api, const std::uint8_t* address) {
-    nibble_start(api.stream, address);
-    api.remaining = no_block_count;
-    api.elem_mode = 0;
-    api.saved_elem_mode = 0;
-    api.redirected = 0;
-    api.terminated = 0;
-    api.block_open = 0;
-}
-
 std::uint32_t getnum_api(ApiStream& api, int kind) {
     for (;;) {
         std::uint32_t v;
@@ -158,7 +148,16 @@ std::uint32_t getnum_api(ApiStream& api, int kind) {
 
         if (!packed) {
             if (api.elem_mode == 0) {
-                // 2. A nibble number.
+                // 2. A nibble number. The one-nibble values 0..5 (neither
+                // the marker 6 nor the escape 7) are most of what calls
+                // carry, service numbers first; they are taken here
+                // directly, with the same fill a full read does first.
+                NibbleStream& s = api.stream;
+                if (s.held <= ring_slots - 2) nibble_fill(s);
+                if (nibble_peek(s) < 6) {
+                    v = nibble_consume(s);
+                    goto bookkeeping;
+                }
                 std::int32_t len = getlen(api.stream);
                 v = getnum_stream(api.stream, true);
                 if (kind == read_ordinary) v = scaled(len, v);
@@ -181,6 +180,7 @@ std::uint32_t getnum_api(ApiStream& api, int kind) {
         }
 
         // 4. Block bookkeeping.
+    bookkeeping:
         if (block_ends_here(api, v)) {
             bool at_terminator = api.terminated != 0;
             end_block(api);
@@ -233,9 +233,5 @@ void default_nibble_rule(ApiStream& api, std::uint8_t nibble) {
     if (!nibble_match(api, 5)) nibble_unget(api.stream, nibble);
 }
 
-const std::uint8_t* api_stream_end(const ApiStream& api) {
-    bool elsewhere_open = api.block_open && api.redirected;
-    return nibble_stream_end(elsewhere_open ? api.saved_stream : api.stream);
-}
 
 }  // namespace t01

@@ -51,7 +51,17 @@ struct CharMode {
 };
 extern CharMode char_mode;
 
-void api_stream_start(ApiStream& api, const std::uint8_t* address);
+// Starts the reader on a call's stream; c_api then sets regs and stack_words.
+inline void api_stream_start(ApiStream& api, const std::uint8_t* address) {
+    nibble_start(api.stream, address);
+    api.remaining = no_block_count;
+    api.elem_mode = 0;
+    api.saved_elem_mode = 0;
+    api.redirected = 0;
+    api.terminated = 0;
+    api.block_open = 0;
+}
+
 std::uint32_t getnum_api(ApiStream& api, int kind);
 
 // Consumes `nibble` when it is next (only while elem_mode is 0).
@@ -70,6 +80,9 @@ inline void char_mode_off() { char_mode.mode = 0; }
 
 // Where the call's own stream stands: its stream end, or, while a block
 // from elsewhere is still open, the end of the stream it will return to.
-const std::uint8_t* api_stream_end(const ApiStream& api);
+inline const std::uint8_t* api_stream_end(const ApiStream& api) {
+    bool elsewhere_open = api.block_open && api.redirected;
+    return nibble_stream_end(elsewhere_open ? api.saved_stream : api.stream);
+}
 
 }  // namespace t01

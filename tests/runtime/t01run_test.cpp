@@ -195,6 +195,14 @@ TEST(Streams, ServicesAndTheirReports) {
     }
 }
 
+TEST(Example, BannerRuns) {
+    process_result r = run({EXAMPLE_IMAGE});
+    EXPECT_EQ(r.out,
+              " t01run example \nHello from i386 code running inside t01run.\n"
+              "Counting: 1 2 3 4 5 6 7 8 9\n");
+    EXPECT_EQ(r.exit_code, 0);
+}
+
 TEST(Console, RedirectedOutputHoldsOnlyTheText) {
     process_result r = run({guest("console")});
     EXPECT_EQ(r.out, "junkXYZ[\n");
