@@ -82,14 +82,15 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Best of a few runs of the image with `calls` as the loop count.
+// Best of nine runs of the image with `calls` as the loop count (the
+// machine is shared; the best run is the least disturbed).
 double best_run(const std::string& code, std::uint32_t calls, const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::string image = image_with_eax(code, calls);
     std::fwrite(image.data(), 1, image.size(), f);
     std::fclose(f);
     double best = 1e9;
-    for (int i = 0; i < 5; ++i) best = std::min(best, run_once({T01RUN, path}));
+    for (int i = 0; i < 9; ++i) best = std::min(best, run_once({T01RUN, path}));
     return best;
 }
 

@@ -131,7 +131,7 @@ std::uint32_t open_value_block(ApiStream& api) {
 
 }  // namespace
 
-std::uint32_t getnum_api(ApiStream& api, int kind) {
+std::uint32_t getnum_api_general(ApiStream& api, int kind) {
     for (;;) {
         std::uint32_t v;
         bool packed = false;
@@ -148,16 +148,7 @@ std::uint32_t getnum_api(ApiStream& api, int kind) {
 
         if (!packed) {
             if (api.elem_mode == 0) {
-                // 2. A nibble number. The one-nibble values 0..5 (neither
-                // the marker 6 nor the escape 7) are most of what calls
-                // carry, service numbers first; they are taken here
-                // directly, with the same fill a full read does first.
-                NibbleStream& s = api.stream;
-                if (s.held <= ring_slots - 2) nibble_fill(s);
-                if (nibble_peek(s) < 6) {
-                    v = nibble_consume(s);
-                    goto bookkeeping;
-                }
+                // 2. A nibble number.
                 std::int32_t len = getlen(api.stream);
                 v = getnum_stream(api.stream, true);
                 if (kind == read_ordinary) v = scaled(len, v);
@@ -180,7 +171,6 @@ std::uint32_t getnum_api(ApiStream& api, int kind) {
         }
 
         // 4. Block bookkeeping.
-    bookkeeping:
         if (block_ends_here(api, v)) {
             bool at_terminator = api.terminated != 0;
             end_block(api);

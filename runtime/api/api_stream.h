@@ -62,7 +62,22 @@ inline void api_stream_start(ApiStream& api, const std::uint8_t* address) {
     api.block_open = 0;
 }
 
-std::uint32_t getnum_api(ApiStream& api, int kind);
+std::uint32_t getnum_api_general(ApiStream& api, int kind);
+
+// One parameter value. Most values that calls carry, service numbers first,
+// are one-nibble numbers 0..5 (neither the marker 6 nor the escape 7) read
+// outside text output, with no block about to end and no fill due; those
+// are answered here, exactly as the general reader would answer them
+// (2026-12-22: a minimal call went from about 32 to about 29 ns).
+inline std::uint32_t getnum_api(ApiStream& api, int kind) {
+    NibbleStream& s = api.stream;
+    if (api.elem_mode == 0 && char_mode.mode == 0 && !api.terminated && api.remaining > 1 &&
+        s.held > ring_slots - 2 && nibble_peek(s) < 6) {
+        api.remaining -= 1;
+        return nibble_consume(s);
+    }
+    return getnum_api_general(api, kind);
+}
 
 // Consumes `nibble` when it is next (only while elem_mode is 0).
 bool nibble_match(ApiStream& api, std::uint8_t nibble);

@@ -133,24 +133,11 @@ std::uint32_t read_escaped(NibbleStream& s) {
 
 }  // namespace
 
-void nibble_start(NibbleStream& s, const std::uint8_t* address, const std::uint8_t* limit) {
+void nibble_start_near_limit(NibbleStream& s, const std::uint8_t* address, const std::uint8_t* limit) {
+    s.next_byte = address;
     s.limit = limit;
     s.read_pos = 0;
     s.write_pos = 0;
-    auto from = reinterpret_cast<std::uintptr_t>(address);
-    if (limit == nullptr || from + start_bytes <= reinterpret_cast<std::uintptr_t>(limit)) {
-        // All eight bytes lie before the limit: unpacked straight, since
-        // every API call starts a stream (2026-12-22: the byte-by-byte
-        // fetch was a quarter of a minimal call).
-        for (std::int32_t k = 0; k < start_bytes; ++k) {
-            s.ring[2 * k] = static_cast<std::uint8_t>(address[k] >> 4);
-            s.ring[2 * k + 1] = static_cast<std::uint8_t>(address[k] & 0xf);
-        }
-        s.next_byte = address + start_bytes;
-        s.held = ring_slots;
-        return;
-    }
-    s.next_byte = address;
     s.held = 0;
     for (std::int32_t k = 0; k < start_bytes; ++k) fetch_byte(s);
     // Eight fetches brought `write_pos` round to slot 0 again.
