@@ -40,14 +40,14 @@ std::uint32_t parse_number(const char* option, const char* text) {
     return static_cast<std::uint32_t>(v);
 }
 
-struct option_spec {
+struct option_def {
     const char* name;
     const char* value;  // the value's name in the help, or null: a flag
     void (*apply)(pack_options& o, const char* name, const char* value);
     const char* help;
 };
 
-const option_spec option_table[] = {
+const option_def option_table[] = {
     {"-o", "FILE", [](pack_options& o, const char*, const char* v) { o.output = v; },
      "write the image to FILE (default: the input's name with .t01)"},
     {"--entry", "SYMBOL",
@@ -101,7 +101,7 @@ void usage(std::FILE* out) {
                "       t01pack --dump IMAGE.t01\n"
                "options:\n",
                out);
-    for (const option_spec& s : option_table) {
+    for (const option_def& s : option_table) {
         std::string head = std::string(s.name) + (s.value ? std::string(" ") + s.value : "");
         std::fprintf(out, "  %-18s  %s\n", head.c_str(), s.help);
     }
@@ -116,16 +116,16 @@ pack_options parse_options(int argc, char** argv) {
             pack_exit(0);
         }
         if (arg.size() > 1 && arg[0] == '-') {
-            const option_spec* spec = nullptr;
-            for (const option_spec& s : option_table)
-                if (arg == s.name) spec = &s;
-            if (!spec) fail_usage("unknown option '%s' (see t01pack --help)", argv[i]);
+            const option_def* def = nullptr;
+            for (const option_def& s : option_table)
+                if (arg == s.name) def = &s;
+            if (!def) fail_usage("unknown option '%s' (see t01pack --help)", argv[i]);
             const char* value = nullptr;
-            if (spec->value) {
-                if (i + 1 >= argc) fail_usage("%s needs %s", spec->name, spec->value);
+            if (def->value) {
+                if (i + 1 >= argc) fail_usage("%s needs %s", def->name, def->value);
                 value = argv[++i];
             }
-            spec->apply(o, spec->name, value);
+            def->apply(o, def->name, value);
             continue;
         }
         if (!o.input.empty()) fail_usage("more than one input ('%s' and '%s')", o.input.c_str(), argv[i]);

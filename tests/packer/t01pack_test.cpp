@@ -121,6 +121,35 @@ TEST(T01Pack, PacksWhatGccCompiles) {
     expect_refused({{object("cprog_pie.o")}, 1, "needs a global offset table"});
 }
 
+// What t01pack writes runs: relocations, conversion and entry as the
+// runtime applies them.
+TEST(T01Pack, PackedProgramsRunUnderT01run) {
+    const struct {
+        const char* object;
+        std::vector<std::string> options;
+        const char* out;
+        int status;
+    } cases[] = {
+        {"runs.o", {},
+         "hello from data\nin another section\ncalled through a data word\na pointer in data\n"
+         "bss counted\n",
+         42},
+        {"runs.o", {"--no-convert"},
+         "hello from data\nin another section\ncalled through a data word\na pointer in data\n"
+         "bss counted\n",
+         42},
+        {"prefixed.o", {"--prefix", "--eax", "5"}, "started by the prefix\nEAX was 5\n", 0},
+        {"prefixed.o", {"--prefix", "--eax", "4"}, "started by the prefix\n", 0},
+    };
+    for (const auto& c : cases) {
+        packed p;
+        pack_into(p, object(c.object), c.options);
+        auto run = t01test::run_process({T01RUN, p.dir.file("out.t01")});
+        EXPECT_EQ(run.exit_code, c.status) << c.object << run.out;
+        EXPECT_EQ(run.out, c.out) << c.object;
+    }
+}
+
 TEST(T01Pack, NoConvertAndNoNewlineGoInAFlagsDirective) {
     packed p;
     pack_into(p, object("layout.o"), {"--no-convert", "--no-newline"});
