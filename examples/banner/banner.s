@@ -1,17 +1,16 @@
 # banner: a small application for t01run.
 #
 # Writes a title in colour (on a terminal; redirected output gets the text
-# alone), counts from 1 to 9 with the digit taken from a register, and ends
-# with status 0. Every runtime call is `call *(%esi)` with its parameter
-# stream behind it, written with the macros of sdk/t01api.inc.
+# alone), a line kept in the data section, counts from 1 to 9 with the digit
+# taken from a register, and ends with status 0. Every runtime call is
+# `call *(%esi)` with its parameter stream behind it, written with the
+# macros of sdk/t01api.inc. t01pack makes the image: the code, the data and
+# the relocation of the data's address below.
         .include "t01api.inc"
 
         .text
-        # The image header: TOMBOL01 magic, the simple form (directive count
-        # 0) with flags 4: the code below as it stands, no jump conversion.
-        .byte   0x54, 0x01, 0x04
-
-start:
+        .globl  _start
+_start:
         # Console control (extension service 12): yellow on dark blue.
         t01_call
         t01_num 0xffffff
@@ -32,7 +31,10 @@ start:
         t01_num 0
         t01_num 0
         t01_end
-        t01_print "\nHello from i386 code running inside t01run.\nCounting:"
+        t01_print "\n"
+        movl    $hello, %edx
+        t01_print_at edx
+        t01_print "Counting:"
 
         movl    $1, %ebp
 1:      leal    '0'(%ebp), %eax
@@ -52,3 +54,7 @@ start:
 
         t01_print "\n"
         t01_exit 0
+
+        .data
+hello:
+        .asciz  "Hello from i386 code running inside t01run.\n"

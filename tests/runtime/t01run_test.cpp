@@ -158,7 +158,7 @@ TEST(Launch, ReturnFromTheEntryEndsThroughTheExitStub) {
 // would), a data block, relocations of both base kinds, and no tag 4 (the
 // entry is 0).
 TEST(Launch, DirectiveFormWithDataAndRelocations) {
-    std::string bin = read_file(guest("directive_code"));
+    std::string bin = read_file(std::string(GUESTS) + "/directive_code.bin");
     ASSERT_GT(bin.size(), 8u);
     std::vector<std::uint8_t> code(bin.begin(), bin.end() - 8);
     std::uint32_t r1, r2;

@@ -6,8 +6,7 @@
 # are no code: the offsets of the two words that the code's relocations
 # patch.
         .include "guest.inc"
-        .text
-code_start:
+        GUEST_START
         .byte   0xa1                    # movl data+4, %eax
 r1:     .long   4
         CHECK_EQ %eax, $42, 1
