@@ -136,17 +136,7 @@ std::uint8_t api_raw_byte(ApiStream& api) {
     return v;
 }
 
-void api_stream_start(ApiStream& api, const std::uint8_t* address) {
-    nibble_start(api.stream, address);
-    api.remaining = no_block_count;
-    api.elem_mode = 0;
-    api.saved_elem_mode = 0;
-    api.redirected = 0;
-    api.terminated = 0;
-    api.block_open = 0;
-}
-
-std::uint32_t getnum_api(ApiStream& api, int kind) {
+std::uint32_t getnum_api_general(ApiStream& api, int kind) {
     for (;;) {
         std::uint32_t v;
         bool packed = false;
@@ -238,9 +228,5 @@ void default_nibble_rule(ApiStream& api, std::uint8_t nibble) {
     if (!nibble_match(api, 5)) nibble_unget(api.stream, nibble);
 }
 
-const std::uint8_t* api_stream_end(const ApiStream& api) {
-    bool elsewhere_open = api.block_open && api.redirected;
-    return nibble_stream_end(elsewhere_open ? api.saved_stream : api.stream);
-}
 
 }  // namespace t01

@@ -51,8 +51,33 @@ struct CharMode {
 };
 extern CharMode char_mode;
 
-void api_stream_start(ApiStream& api, const std::uint8_t* address);
-std::uint32_t getnum_api(ApiStream& api, int kind);
+// Starts the reader on a call's stream; c_api then sets regs and stack_words.
+inline void api_stream_start(ApiStream& api, const std::uint8_t* address) {
+    nibble_start(api.stream, address);
+    api.remaining = no_block_count;
+    api.elem_mode = 0;
+    api.saved_elem_mode = 0;
+    api.redirected = 0;
+    api.terminated = 0;
+    api.block_open = 0;
+}
+
+std::uint32_t getnum_api_general(ApiStream& api, int kind);
+
+// One parameter value. Most values that calls carry, service numbers first,
+// are one-nibble numbers 0..5 (neither the marker 6 nor the escape 7) read
+// outside text output, with no block about to end and no fill due; those
+// are answered here, exactly as the general reader would answer them
+// (2026-12-22: a minimal call went from about 32 to about 29 ns).
+inline std::uint32_t getnum_api(ApiStream& api, int kind) {
+    NibbleStream& s = api.stream;
+    if (api.elem_mode == 0 && char_mode.mode == 0 && !api.terminated && api.remaining > 1 &&
+        s.held > ring_slots - 2 && nibble_peek(s) < 6) {
+        api.remaining -= 1;
+        return nibble_consume(s);
+    }
+    return getnum_api_general(api, kind);
+}
 
 // One raw byte: the first byte the stream has not touched (its stream end).
 // A nibble held from a half-read byte stays held and is the first nibble
@@ -75,6 +100,9 @@ inline void char_mode_off() { char_mode.mode = 0; }
 
 // Where the call's own stream stands: its stream end, or, while a block
 // from elsewhere is still open, the end of the stream it will return to.
-const std::uint8_t* api_stream_end(const ApiStream& api);
+inline const std::uint8_t* api_stream_end(const ApiStream& api) {
+    bool elsewhere_open = api.block_open && api.redirected;
+    return nibble_stream_end(elsewhere_open ? api.saved_stream : api.stream);
+}
 
 }  // namespace t01

@@ -84,17 +84,22 @@ std::size_t read_app_file(int fd) {
 
 }  // namespace
 
-void start_up(int argc, char** argv) {
-    allocate_work_areas();
-    const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-
+int take_runtime_options(int argc, char** argv, std::uint32_t& option_flags) {
     int app = 1;
     for (; app < argc; ++app) {
         const char* arg = argv[app];
         if (arg[0] != '-') break;
-        if (std::strcmp(arg, "-lc") == 0) service_state.option_flags |= 1;
-        if (std::strcmp(arg, "-noadc") == 0) service_state.option_flags |= 2;
+        if (std::strcmp(arg, "-lc") == 0) option_flags |= 1;
+        if (std::strcmp(arg, "-noadc") == 0) option_flags |= 2;
     }
+    return app;
+}
+
+void start_up(int argc, char** argv) {
+    allocate_work_areas();
+    const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+
+    const int app = take_runtime_options(argc, argv, service_state.option_flags);
     if (app >= argc) fatal_line(cant_open);
 
     app_argc = argc - app;

@@ -80,18 +80,16 @@ extern "C" void c_api(SavedRegisters* regs) {
     api.regs = regs;
     api.stack_words = return_word;
 
-    std::uint8_t run = 1;
-    while (run != 0) {
-        std::uint32_t n;
-        do {
-            --run;
-            n = getnum_api(api, read_ordinary);
-            if (n != service_run) break;
-            if (run != 0) goto call_done;  // this 3 closes the run
-            run = 255;                     // this 3 opens one
-        } while (true);
-
+    // The run counter: numbers this call may still read, modulo 256.
+    for (std::uint8_t run = 1; run != 0;) {
+        --run;
+        std::uint32_t n = getnum_api(api, read_ordinary);
         if (n == service_none) continue;
+        if (n == service_run) {
+            if (run != 0) break;  // a 3 inside a run closes it
+            run = 255;            // a 3 with no number left opens one
+            continue;
+        }
         if (n == extension_number) {
             run_extension(api);
             continue;
@@ -100,7 +98,7 @@ extern "C" void c_api(SavedRegisters* regs) {
         if (handler == nullptr) fatal_verbatim("c_api: error i=%d\n", static_cast<int>(n));
         handler(api, service_state);
     }
-call_done:
+
     if (stream_behind_call)
         guest_store32(return_word, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(api_stream_end(api))));
 }

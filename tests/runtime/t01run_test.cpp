@@ -3,12 +3,15 @@
 // the console in a real terminal.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "loader/rjc.h"
 #include "process.h"
+#include "runtime_test_util.h"
 
 namespace {
 
@@ -150,6 +153,45 @@ TEST(Launch, ReturnFromTheEntryEndsThroughTheExitStub) {
     EXPECT_EQ(without.exit_code, 0);
 }
 
+// A directive-form image around assembled code: the code block in the
+// absolute form an image keeps (its near calls converted as a packer
+// would), a data block, relocations of both base kinds, and no tag 4 (the
+// entry is 0).
+TEST(Launch, DirectiveFormWithDataAndRelocations) {
+    std::string bin = read_file(std::string(GUESTS) + "/directive_code.bin");
+    ASSERT_GT(bin.size(), 8u);
+    std::vector<std::uint8_t> code(bin.begin(), bin.end() - 8);
+    std::uint32_t r1, r2;
+    std::memcpy(&r1, bin.data() + code.size(), 4);
+    std::memcpy(&r2, bin.data() + code.size() + 4, 4);
+    const std::int32_t len = static_cast<std::int32_t>(code.size());
+    t01::rjc(code.data(), code.data() + code.size(), 0, 0, len, true);
+
+    // fn is the last routine: "movl $7, %eax; ret" is the 6 bytes before the
+    // offsets.
+    const std::uint32_t fn_offset = static_cast<std::uint32_t>(code.size() - 6);
+    NibbleWriter w;
+    w.num(2);
+    w.num(13).num(2).num(20).num(static_cast<std::uint32_t>(2 * code.size()));
+    for (std::uint8_t b : code) w.nib(b >> 4).nib(b & 15);
+    w.num(25).num(3).num(1).num(r1).num(r2 - (r1 + 4));
+    const std::uint8_t data[8] = {static_cast<std::uint8_t>(fn_offset), static_cast<std::uint8_t>(fn_offset >> 8),
+                                  0, 0, 42, 0, 0, 0};
+    w.num(13).num(2).num(20).num(16);
+    for (std::uint8_t b : data) w.nib(b >> 4).nib(b & 15);
+    w.num(25).num(2).num(0).num(0);
+    std::vector<std::uint8_t> body = w.done(0);
+    std::string image = "T\x01";
+    image.append(body.begin(), body.end());
+
+    scratch_dir dir;
+    write_file(dir.file("d.t01"), image);
+    process_result r = run({dir.file("d.t01")});
+    EXPECT_EQ(r.exit_code, 9) << "the failing check";
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(TextOutput, CurrentAndLegacyForms) {
     process_result r = run({guest("text")});
     EXPECT_EQ(r.out, "abchi!xyzok\n");
@@ -193,6 +235,14 @@ TEST(Streams, ServicesAndTheirReports) {
         EXPECT_EQ(r.exit_code, c.status) << c.stream;
         EXPECT_EQ(r.err, "") << c.stream;
     }
+}
+
+TEST(Example, BannerRuns) {
+    process_result r = run({EXAMPLE_IMAGE});
+    EXPECT_EQ(r.out,
+              " t01run example \nHello from i386 code running inside t01run.\n"
+              "Counting: 1 2 3 4 5 6 7 8 9\n");
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(Console, RedirectedOutputHoldsOnlyTheText) {

@@ -199,6 +199,12 @@ endcase
 case "num 0x80000000", read_api, 0x80000000
         t01_num 0x80000000
 endcase
+case "num 0x40000", read_api, 0x40000
+        t01_num 0x40000
+endcase
+case "num 0x300000", read_api, 0x300000
+        t01_num 0x300000
+endcase
 case "num 0xffffff", read_api, 0xffffff
         t01_num 0xffffff
 endcase

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "nibble_writer.h"
 #include "process.h"
 
 namespace {
@@ -85,6 +86,20 @@ TEST(T01Api, EveryNumberReadsBackAsItsValueAndEndsTheStream) {
         ++checked;
     }
     EXPECT_GT(checked, 2000);
+}
+
+// The macros and the packer's encoder are written apart; for plain numbers
+// they must choose the same shortest forms.
+TEST(T01Api, PlainNumbersMatchThePackersEncoder) {
+    int compared = 0;
+    for (const stream_case* c = t01cases_begin; c != t01cases_end; ++c) {
+        if (c->how != read_plain || std::string(c->name) != "sweep") continue;
+        pack::nibble_writer w;
+        pack::put_number(w, c->value);
+        EXPECT_EQ(bytes_of(*c), w.bytes) << c->value;
+        ++compared;
+    }
+    EXPECT_GT(compared, 600);
 }
 
 TEST(T01Api, StreamsHoldTheirDocumentedNibbles) {
@@ -161,7 +176,9 @@ TEST(T01Api, StreamsHoldTheirDocumentedNibbles) {
         {"raw at the end after a half byte", "5 6 d e 8 0 2 0 a a b b"},
         {"run of two", "3 4 3 a a 3"},
         {"exit stub parameters", "4 0"},
-        {"extension service 13, time into eax", "f e f f f f f f 8 d 0 0"},
+        {"extension service 13, time into eax", "7 b 9 9 6 3 8 d 0 0"},
+        {"num 0x40000", "d f 8"},  // scaled: 1024 << 8
+        {"num 0x300000", "7 b 8 9 3 6"},  // 6 << 19: inner numbers read 6 as 6
     };
     for (const auto& [name, nibbles] : expected) {
         const stream_case* c = find_case(name);

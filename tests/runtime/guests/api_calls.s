@@ -3,8 +3,7 @@
 # stream at EDI (the call returns directly behind the CALL, EDI kept) and a
 # run of two services in one call. Ends with the status AH (0x56).
         .include "guest.inc"
-        .text
-        T01_SIMPLE
+        GUEST_START
         movl    %esp, (esp_save - code_start)(%ebx)
         pushl   %ebx
         movl    $0x11111111, %eax
@@ -54,4 +53,6 @@
 esp_save:
         .long   0
 elsewhere:
-        NIBBLES 3, 5, 4, 0, 5, 1, 0xc, 7, 8, 5, 4, 0, 5, 1, 0xc, 7, 9, 3
+        t01_stream
+        t01_nib 3, 5, 4, 0, 5, 1, 0xc, 7, 8, 5, 4, 0, 5, 1, 0xc, 7, 9, 3
+        t01_end

@@ -10,10 +10,8 @@
 #   USAGE_QUERY    asks for the usage text (query 63) after the definition
 #   DEFINE_TWICE   a query, then a definition: only the usage text
 # Prints the command line, then each entry's arguments (see probe.inc).
-        .include "t01api.inc"
         .include "probe.inc"
-        .text
-        GUEST_START
+        PROBE_START
 
         .ifndef TABLE_EXAMPLE
         .ifndef TABLE_EMPTY

@@ -1,8 +1,7 @@
 # Console control: text that the clear removes, white on dark blue, clear, text at (10, 5), a position
 # outside the screen (ignored), an unknown operation (ignored), more text.
         .include "guest.inc"
-        .text
-        T01_SIMPLE
+        GUEST_START
         API     5, 4, 0, 5, 4, 0xc, 6, 0xa, 0xc, 7, 5, 0xc, 6, 0xe, 0xc, 6, 0xb   # "junk"
         API     0xf, 0xe, 0xf, 0xf, 0xf, 0xf, 0xf, 0xf, 8, 0xc, 2, 8, 7, 8, 9, 3, 1, 8, 0xa, 5, 0
         API     5, 4, 0, 5, 2, 0xc, 5, 8, 0xc, 5, 9                       # "XY"

@@ -3,10 +3,8 @@
 # guest memory. Exits with the number of the first check that fails, or
 # returns to the exit stub (status 0) when all hold.
         .include "guest.inc"
-        .text
-        .byte   0x54, 0x01
-        NIBBLES 0, 9, 4, 0xa, 0xa, 0xd, 2, 3     # flags 0x14: EAX 42, ECX 0x123; no conversion
-code_start:
+# Packed in the simple form with EAX 42 and ECX 0x123.
+        GUEST_START
         CHECK_EQ -4(%esp), %ebx, 15              # the entry word the launch took
         pushfl
         popl    %ebp
