@@ -11,6 +11,7 @@
 #include "loader/nibble_stream.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "process_end.h"
 
@@ -132,7 +133,7 @@ std::uint32_t read_escaped(NibbleStream& s) {
 
 }  // namespace
 
-void nibble_start(NibbleStream& s, const std::uint8_t* address, const std::uint8_t* limit) {
+void nibble_start_near_limit(NibbleStream& s, const std::uint8_t* address, const std::uint8_t* limit) {
     s.next_byte = address;
     s.limit = limit;
     s.read_pos = 0;

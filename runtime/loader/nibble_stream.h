@@ -50,9 +50,31 @@ inline constexpr std::int32_t start_bytes = ring_slots / 2;
 // The value the reader answers for the register marker and for 7 0.
 inline constexpr std::uint32_t register_marker_value = 0xffffffffu;
 
-// Starts a stream at `address`: fetches 8 bytes, 16 nibbles held.
-void nibble_start(NibbleStream& s, const std::uint8_t* address,
-                  const std::uint8_t* limit = nullptr);
+// The start when some of the eight bytes lie at or behind the limit.
+void nibble_start_near_limit(NibbleStream& s, const std::uint8_t* address,
+                             const std::uint8_t* limit);
+
+// Starts a stream at `address`: fetches 8 bytes, 16 nibbles held. Every API
+// call starts a stream, so the usual case, all eight bytes before the limit,
+// is inline (2026-12-22: the out-of-line byte-by-byte start was a quarter
+// of a minimal API call).
+inline void nibble_start(NibbleStream& s, const std::uint8_t* address,
+                         const std::uint8_t* limit = nullptr) {
+    if (limit != nullptr && reinterpret_cast<std::uintptr_t>(address) + start_bytes >
+                                reinterpret_cast<std::uintptr_t>(limit)) {
+        nibble_start_near_limit(s, address, limit);
+        return;
+    }
+    for (std::int32_t k = 0; k < start_bytes; ++k) {
+        s.ring[static_cast<std::size_t>(2 * k)] = static_cast<std::uint8_t>(address[k] >> 4);
+        s.ring[static_cast<std::size_t>(2 * k + 1)] = static_cast<std::uint8_t>(address[k] & 0xf);
+    }
+    s.next_byte = address + start_bytes;
+    s.read_pos = 0;
+    s.write_pos = 0;
+    s.held = ring_slots;
+    s.limit = limit;
+}
 
 // Fetches whole bytes while 14 or fewer nibbles are held.
 void nibble_fill(NibbleStream& s);

@@ -37,7 +37,8 @@ bool in_range(std::uint32_t e, std::uint32_t low, std::uint32_t high) {
 }  // namespace
 
 std::int32_t rjc(std::uint8_t* start, std::uint8_t* end, std::int32_t region_start,
-                 std::int32_t block_address, std::int32_t region_end, bool to_absolute) {
+                 std::int32_t block_address, std::int32_t region_end, bool to_absolute,
+                 bool print_warning) {
     if (end <= start) return 0;
     // Positions are offsets from `start`; the block of a 32-bit process is
     // below 2 GiB, so they fit.
@@ -82,7 +83,7 @@ std::int32_t rjc(std::uint8_t* start, std::uint8_t* end, std::int32_t region_sta
             else if (in_range(e, high - n, high)) e -= width;
         }
         if (e == 0 || e == swap_value) {
-            if (e == 0) std::puts("rjc: warning: extend convert enabled");
+            if (e == 0 && print_warning) std::puts("rjc: warning: extend convert enabled");
             e ^= swap_value;
         }
 

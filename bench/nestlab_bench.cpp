@@ -1,0 +1,112 @@
+// Benchmark (not a test): nestlab's scan, layout and expansion of a
+// generated source of about 1 MiB, in MB/s of input. The source reads like
+// preprocessed assembly: loops that push and pop labels on all four
+// stacks, blocks addressed by index, and data heads into a few hundred
+// data files, between plain lines. Its output fits the 1 MiB buffer.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filename_table.h"
+#include "frame.h"
+#include "lbstk_expand.h"
+#include "scan_filenames.h"
+
+namespace {
+
+struct lcg {
+    std::uint32_t state = 4711;
+    std::uint32_t next(std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    }
+};
+
+struct generated {
+    std::string text;
+    std::size_t directives = 0;
+    std::size_t data_heads = 0;  // lbstk5 among them
+};
+
+generated generate_source(std::size_t target, std::size_t files) {
+    lcg rng;
+    generated g;
+    std::string& s = g.text;
+    s = "; generated for nestlab_bench\nlbstk0(1000);\n";
+    char line[200];
+    auto add = [&](std::size_t directives) {
+        s += line;
+        g.directives += directives;
+    };
+    while (s.size() < target) {
+        unsigned stack = rng.next(4);
+        switch (rng.next(6)) {
+        case 0:  // a loop: push its head and exit labels, use them, pop them
+            std::snprintf(line, sizeof line,
+                          "    lbstk1(%u,2,2);\nL_lbstk2(%u,0):\n    mov eax, [esi+%u]\n"
+                          "    dec ecx\n    jnz L_lbstk2(%u,1)\n",
+                          stack, stack, rng.next(64) * 4, stack);
+            add(3);
+            break;
+        case 1:  // a jump table block
+            std::snprintf(line, sizeof line,
+                          "    lbstk3(8);\n    jmp [table+eax*4]  ; to lbstk4(%u) or lbstk4(%u)\n",
+                          rng.next(8), rng.next(8));
+            add(3);
+            break;
+        case 2:
+        case 3:  // data heads into the files
+            std::snprintf(line, sizeof line, "    lbstk5(\"data/part_%03u.bin\",%u);  ; record %u\n",
+                          static_cast<unsigned>(rng.next(static_cast<std::uint32_t>(files))),
+                          rng.next(5000), rng.next(100000));
+            add(1);
+            ++g.data_heads;
+            break;
+        default:  // plain code
+            std::snprintf(line, sizeof line, "    add eax, %u\n    push ebx  ; keep the count\n",
+                          rng.next(1000));
+            break;
+        }
+    }
+    return g;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+    const std::size_t files = 300;
+    const generated source = generate_source(1000000, files);
+    std::vector<char> output(tools::output_buffer_size);
+    auto table = std::make_unique<tools::FilenameTable>();
+    const double mb = static_cast<double>(source.text.size()) / 1e6;
+    const int rounds = 40;
+
+    std::size_t out_size = 0;
+    double best = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        tools::init_filename_table(*table);
+        if (tools::scan_filenames(source.text.c_str(), *table) != 0) return 1;
+        char* end = tools::lbstk_expand(source.text.c_str(), output, *table, 1, 0);
+        best = std::min(best, seconds_since(start));
+        if (!end) {
+            std::fputs("nestlab_bench: expansion failed\n", stderr);
+            return 1;
+        }
+        out_size = static_cast<std::size_t>(end - output.data());
+    }
+    std::printf("nestlab scan+expand: %zu bytes in (%zu directives, %zu lbstk5, %zu file names),"
+                " %zu bytes out, best of %d: %.2f ms, %.0f MB/s\n",
+                source.text.size(), source.directives, source.data_heads, table->used, out_size, rounds,
+                best * 1e3,
+                mb / best);
+    return 0;
+}

@@ -1,0 +1,345 @@
+#include "link.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+
+#include "bytes.h"
+#include "pack_exit.h"
+
+namespace pack {
+
+namespace {
+
+// What the runtime's work areas hold: the code area is 1 MiB and one byte
+// (a RET) follows each code block; data starts 1 MiB into guest memory,
+// which is 4 MiB long, and each data block is followed by 32 zero bytes.
+constexpr std::uint64_t code_limit = 0x100000 - 1;
+constexpr std::uint64_t data_limit = 0x300000 - 32;
+
+// R_386_* types, with the format's names.
+enum : std::uint32_t {
+    r_386_none = 0,
+    r_386_32 = 1,
+    r_386_pc32 = 2,
+    r_386_got32 = 3,
+    r_386_plt32 = 4,
+    r_386_gotoff = 9,
+    r_386_gotpc = 10,
+    r_386_16 = 20,
+    r_386_pc16 = 21,
+    r_386_8 = 22,
+    r_386_pc8 = 23,
+    r_386_got32x = 43,
+};
+
+const char* reloc_name(std::uint32_t type) {
+    switch (type) {
+        case 0: return "R_386_NONE";
+        case 1: return "R_386_32";
+        case 2: return "R_386_PC32";
+        case 3: return "R_386_GOT32";
+        case 4: return "R_386_PLT32";
+        case 5: return "R_386_COPY";
+        case 6: return "R_386_GLOB_DAT";
+        case 7: return "R_386_JMP_SLOT";
+        case 8: return "R_386_RELATIVE";
+        case 9: return "R_386_GOTOFF";
+        case 10: return "R_386_GOTPC";
+        case 14: return "R_386_TLS_TPOFF";
+        case 15: return "R_386_TLS_IE";
+        case 16: return "R_386_TLS_GOTIE";
+        case 17: return "R_386_TLS_LE";
+        case 18: return "R_386_TLS_GD";
+        case 19: return "R_386_TLS_LDM";
+        case 20: return "R_386_16";
+        case 21: return "R_386_PC16";
+        case 22: return "R_386_8";
+        case 23: return "R_386_PC8";
+        case 43: return "R_386_GOT32X";
+        default: return nullptr;
+    }
+}
+
+bool is_got(std::uint32_t type) {
+    return type == r_386_got32 || type == r_386_gotoff || type == r_386_gotpc ||
+           type == r_386_got32x;
+}
+
+bool is_tls(std::uint32_t type) { return (type >= 14 && type <= 19) || (type >= 24 && type <= 42); }
+
+enum class region : std::uint8_t { none, code, data, absolute };
+
+struct placement {
+    region where = region::none;  // none: the section is not packed
+    std::uint32_t offset = 0;     // its first byte in the region
+};
+
+// A resolved symbol: an offset in a region, or an absolute value.
+struct target {
+    region where;
+    std::uint32_t value;
+};
+
+struct layout {
+    std::vector<placement> sections;      // by section index
+    std::vector<std::uint32_t> commons;   // data offset by symbol index (common symbols)
+    std::uint64_t code_size = 0;
+    std::uint64_t data_size = 0;
+};
+
+bool starts_with(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+region classify(const object_file& o, std::uint32_t index) {
+    const object_section& s = o.sections[index];
+    if (index == 0 || (s.flags & shf_alloc) == 0) return region::none;
+    if (s.name == ".eh_frame" || starts_with(s.name, ".note")) return region::none;
+    if (s.type == sht_group || s.type == sht_symtab_shndx) return region::none;
+    if (s.flags & shf_tls)
+        fail("%s: %s: thread-local data is not supported", o.path.c_str(), s.name.c_str());
+    if ((s.flags & shf_execinstr) || starts_with(s.name, ".text")) return region::code;
+    return region::data;
+}
+
+std::uint64_t align_up(std::uint64_t v, std::uint64_t align) {
+    return (v + align - 1) / align * align;
+}
+
+void check_size(const object_file& o, std::uint64_t size, std::uint64_t limit, const char* what) {
+    if (size > limit)
+        fail("%s: %s of %llu bytes does not fit the runtime (at most %llu)", o.path.c_str(), what,
+             static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
+}
+
+layout place_sections(const object_file& o) {
+    layout l;
+    l.sections.resize(o.sections.size());
+    l.commons.resize(o.symbols.size(), 0);
+    std::vector<region> kind(o.sections.size());
+    for (std::uint32_t i = 0; i < o.sections.size(); ++i) kind[i] = classify(o, i);
+
+    for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
+        if (kind[i] != region::code) continue;
+        l.code_size = align_up(l.code_size, o.sections[i].align);
+        l.sections[i] = {region::code, static_cast<std::uint32_t>(l.code_size)};
+        l.code_size += o.sections[i].size;
+        check_size(o, l.code_size, code_limit, "code");
+    }
+    // Initialised data, then zeros: the loader clears 32 bytes behind the
+    // data, so a short .bss at the end costs nothing in the image.
+    for (bool zeros : {false, true}) {
+        for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
+            if (kind[i] != region::data || (o.sections[i].type == sht_nobits) != zeros) continue;
+            l.data_size = align_up(l.data_size, o.sections[i].align);
+            l.sections[i] = {region::data, static_cast<std::uint32_t>(l.data_size)};
+            l.data_size += o.sections[i].size;
+            check_size(o, l.data_size, data_limit, "data");
+        }
+    }
+    for (std::uint32_t i = 0; i < o.symbols.size(); ++i) {
+        const object_symbol& s = o.symbols[i];
+        if (s.shndx != shn_common) continue;
+        std::uint32_t align = s.value == 0 ? 1 : s.value;
+        if ((align & (align - 1)) != 0)
+            fail("%s: common symbol '%s' has alignment %u, not a power of two", o.path.c_str(),
+                 s.name.c_str(), s.value);
+        l.data_size = align_up(l.data_size, align);
+        l.commons[i] = static_cast<std::uint32_t>(l.data_size);
+        l.data_size += s.size;
+        check_size(o, l.data_size, data_limit, "data");
+    }
+    return l;
+}
+
+// Where a message about a field points: "file: section+0xoffset".
+std::string site(const object_file& o, const object_section& section, std::uint32_t offset) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "+0x%x", offset);
+    return o.path + ": " + section.name + buf;
+}
+
+target resolve(const object_file& o, const layout& l, std::uint32_t index, const std::string& at) {
+    if (index == 0) return {region::absolute, 0};
+    const object_symbol& s = o.symbols[index];
+    if (s.shndx == shn_undef)
+        fail("%s: undefined symbol '%s'", at.c_str(), s.name.c_str());
+    if (s.shndx == shn_abs) return {region::absolute, s.value};
+    if (s.shndx == shn_common) return {region::data, l.commons[index]};
+    const placement& p = l.sections[s.shndx];
+    if (p.where == region::none)
+        fail("%s: refers to '%s' in %s, a section that is not packed", at.c_str(),
+             symbol_label(o, s).c_str(), o.sections[s.shndx].name.c_str());
+    return {p.where, p.offset + s.value};
+}
+
+unsigned field_width(std::uint32_t type) {
+    switch (type) {
+        case r_386_16:
+        case r_386_pc16: return 2;
+        case r_386_8:
+        case r_386_pc8: return 1;
+        default: return 4;
+    }
+}
+
+std::int64_t load_field(const std::uint8_t* p, unsigned width) {
+    if (width == 4) return static_cast<std::int32_t>(load_le32(p));
+    if (width == 2) return static_cast<std::int16_t>(load_le16(p));
+    return static_cast<std::int8_t>(p[0]);
+}
+
+void store_field(std::uint8_t* p, unsigned width, std::int64_t v) {
+    if (width == 4) store_le32(p, static_cast<std::uint32_t>(v));
+    else if (width == 2) store_le16(p, static_cast<std::uint16_t>(v));
+    else p[0] = static_cast<std::uint8_t>(v);
+}
+
+// Whether v fits a field of `width` bytes as a signed or an unsigned value.
+bool fits(std::int64_t v, unsigned width, bool pc_relative) {
+    const std::int64_t bits = 8 * width;
+    const std::int64_t low = -(std::int64_t{1} << (bits - 1));
+    const std::int64_t high = pc_relative ? (std::int64_t{1} << (bits - 1)) - 1
+                                          : (std::int64_t{1} << bits) - 1;
+    return v >= low && v <= high;
+}
+
+void apply(const object_file& o, const layout& l, const object_reloc_list& list,
+           linked_program& out) {
+    const placement& where = l.sections[list.target];
+    if (where.where == region::none) return;  // relocations of a dropped section
+    const object_section& section = o.sections[list.target];
+    if (section.type == sht_nobits)
+        fail("%s: %s: relocations in a section without contents", o.path.c_str(),
+             o.sections[list.source].name.c_str());
+    const bool in_code = where.where == region::code;
+    std::vector<std::uint8_t>& bytes = in_code ? out.code : out.data;
+    std::vector<relocated_word>& relocs = in_code ? out.code_relocs : out.data_relocs;
+
+    for (const object_reloc& r : list.relocs) {
+        const std::string at = site(o, section, r.offset);
+        if (r.type == r_386_none) continue;
+        const char* name = reloc_name(r.type);
+        if (is_got(r.type))
+            fail("%s: %s needs a global offset table, which an image does not have; "
+                 "build position-dependent code (gcc -m32 -fno-pie)",
+                 at.c_str(), name);
+        if (is_tls(r.type))
+            fail("%s: %s: thread-local storage is not supported", at.c_str(),
+                 name ? name : "TLS relocation");
+        const bool pc_relative = r.type == r_386_pc32 || r.type == r_386_plt32 ||
+                                 r.type == r_386_pc16 || r.type == r_386_pc8;
+        if (!pc_relative && r.type != r_386_32 && r.type != r_386_16 && r.type != r_386_8) {
+            if (name) fail("%s: relocation %s is not supported", at.c_str(), name);
+            fail("%s: relocation type %u is not supported", at.c_str(), r.type);
+        }
+        const unsigned width = field_width(r.type);
+        if (std::uint64_t{r.offset} + width > section.size)
+            fail("%s: %s field runs off the section", at.c_str(), name);
+
+        const std::uint32_t field = where.offset + r.offset;  // in its region
+        std::uint8_t* p = bytes.data() + field;
+        const std::int64_t addend = r.explicit_addend ? r.addend : load_field(p, width);
+        const target t = resolve(o, l, r.symbol, at);
+        const std::string label =
+            r.symbol ? "'" + symbol_label(o, o.symbols[r.symbol]) + "'" : "an absolute address";
+
+        if (pc_relative) {
+            if (!in_code)
+                fail("%s: PC-relative reference to %s in data cannot be expressed",
+                     at.c_str(), label.c_str());
+            if (t.where == region::data)
+                fail("%s: PC-relative reference from code to data (%s) cannot be "
+                     "expressed: code and data are placed apart; use its absolute address",
+                     at.c_str(), label.c_str());
+            if (t.where == region::absolute)
+                fail("%s: PC-relative reference to %s cannot be expressed: the code's "
+                     "address is known only when it runs",
+                     at.c_str(),
+                     (r.symbol ? "the absolute symbol " + label : label).c_str());
+            const std::int64_t v = std::int64_t{t.value} + addend - field;
+            if (width < 4 && !fits(v, width, true))
+                fail("%s: %s to %s out of range", at.c_str(), name, label.c_str());
+            store_field(p, width, v);
+            continue;
+        }
+        const std::int64_t v = std::int64_t{t.value} + addend;
+        if (t.where == region::absolute) {
+            if (width < 4 && !fits(v, width, false))
+                fail("%s: %s value of %s out of range", at.c_str(), name,
+                     label.c_str());
+            store_field(p, width, v);
+            continue;
+        }
+        if (width != 4)
+            fail("%s: %s against %s cannot be relocated (the loader patches 32-bit "
+                 "words only)",
+                 at.c_str(), name, label.c_str());
+        if (!in_code && field % 4 != 0)
+            fail("%s: relocated word for %s lies at data offset 0x%x, not a multiple "
+                 "of 4 (the loader patches data by whole words)",
+                 at.c_str(), label.c_str(), field);
+        store_field(p, 4, v);
+        relocs.push_back({field, t.where == region::code ? base_code : base_data});
+    }
+}
+
+void copy_contents(const object_file& o, const layout& l, linked_program& out) {
+    out.code.assign(l.code_size, 0x90);  // gaps in code: NOP
+    out.data.assign(l.data_size, 0);
+    for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
+        const placement& p = l.sections[i];
+        if (p.where == region::none) continue;
+        std::span<const std::uint8_t> b = section_bytes(o, i);
+        std::uint8_t* dest = (p.where == region::code ? out.code.data() : out.data.data()) + p.offset;
+        if (o.sections[i].type == sht_nobits) std::fill_n(dest, o.sections[i].size, 0);
+        else std::copy(b.begin(), b.end(), dest);
+    }
+}
+
+void find_entry(const object_file& o, const layout& l, const link_options& options,
+                linked_program& out) {
+    out.entry = 0;
+    std::int64_t found = -1;
+    for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
+        const object_symbol& s = o.symbols[i];
+        if (s.name != options.entry_symbol || s.shndx == shn_undef || s.type == stt_section)
+            continue;
+        // A global definition wins over a local one of the same name.
+        if (found < 0 || (o.symbols[found].bind == stb_local && s.bind != stb_local)) found = i;
+    }
+    if (found < 0) {
+        if (options.entry_given)
+            fail("%s: entry symbol '%s' is not defined", o.path.c_str(),
+                 options.entry_symbol.c_str());
+        return;
+    }
+    const object_symbol& s = o.symbols[found];
+    target t{region::none, 0};
+    if (s.shndx == shn_abs) t = {region::absolute, s.value};
+    else if (s.shndx == shn_common) t = {region::data, 0};
+    else t = {l.sections[s.shndx].where, l.sections[s.shndx].offset + s.value};
+    if (t.where != region::code)
+        fail("%s: entry symbol '%s' is not in the code", o.path.c_str(), s.name.c_str());
+    out.entry = t.value;
+    out.entry_name = s.name;
+}
+
+}  // namespace
+
+linked_program link_object(const object_file& object, const link_options& options) {
+    layout l = place_sections(object);
+    linked_program out;
+    copy_contents(object, l, out);
+    for (const object_reloc_list& list : object.relocations) apply(object, l, list, out);
+    auto by_offset = [](const relocated_word& a, const relocated_word& b) {
+        return a.offset < b.offset;
+    };
+    std::stable_sort(out.code_relocs.begin(), out.code_relocs.end(), by_offset);
+    std::stable_sort(out.data_relocs.begin(), out.data_relocs.end(), by_offset);
+    find_entry(object, l, options, out);
+    return out;
+}
+
+}  // namespace pack

@@ -1,0 +1,60 @@
+// Laying out one relocatable object as the runtime will hold it, and
+// resolving its relocations.
+//
+// The runtime places an image's code at the start of its code area and its
+// data at the start of its data region, each at an address only known when
+// it runs. So the packer lays the object out in two regions, each counted
+// from 0: every executable section (.text and .text.*) goes into the code,
+// every other allocated section into the data (initialised data first, then
+// .bss and common symbols, so the zeros come last), each at its own
+// alignment. .eh_frame, .note* and everything not allocated (.comment,
+// debug information, the tables themselves) are dropped.
+//
+// Then each relocation is settled:
+//   - an absolute 32-bit word (R_386_32) against code or data keeps the
+//     target's offset in its region, and a relocation of base kind 0 (code)
+//     or 1 (data) tells the loader to add that region's address;
+//   - a PC-relative field in the code (R_386_PC32, R_386_PLT32, R_386_PC16,
+//     R_386_PC8) against code is resolved here: code moves as one piece;
+//   - against an absolute symbol, an absolute field is resolved here.
+// Everything else cannot be expressed in an image and is refused: a
+// PC-relative reference between code and data (their distance is unknown),
+// any GOT or TLS relocation (position-independent or thread-local code), an
+// absolute 8- or 16-bit field against code or data, an undefined symbol, a
+// data word that the loader cannot patch because it is not at a multiple of
+// 4 in the data region, and relocation types we do not know.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "elf_reader.h"
+
+namespace pack {
+
+inline constexpr std::uint8_t base_code = 0;  // relocation base kind: the code area
+inline constexpr std::uint8_t base_data = 1;  // relocation base kind: the data region
+
+struct relocated_word {
+    std::uint32_t offset;  // byte offset of the word in its region
+    std::uint8_t base;     // base_code or base_data
+};
+
+struct linked_program {
+    std::vector<std::uint8_t> code;  // as it runs, less the bases of relocated words
+    std::vector<std::uint8_t> data;
+    std::vector<relocated_word> code_relocs;  // words in the code
+    std::vector<relocated_word> data_relocs;  // words in the data (offsets multiples of 4)
+    std::uint32_t entry;                      // offset in the code
+    std::string entry_name;                   // the symbol it came from, or empty
+};
+
+struct link_options {
+    std::string entry_symbol = "_start";
+    bool entry_given = false;  // the user named it: it must exist
+};
+
+linked_program link_object(const object_file& object, const link_options& options);
+
+}  // namespace pack

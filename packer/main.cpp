@@ -1,0 +1,222 @@
+// t01pack: packs an i386 relocatable object (or raw code) into a TOMBOL01
+// image, or prints what an image holds.
+//
+// The options are one table below (name, whether a value follows, what it
+// sets, its help line); the run is read input -> build image -> write. A
+// new option is a line in the table and a field in `pack_options`.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "elf_reader.h"
+#include "image_dump.h"
+#include "image_writer.h"
+#include "link.h"
+#include "pack_exit.h"
+
+namespace pack {
+
+namespace {
+
+struct pack_options {
+    std::string input;
+    std::string output;
+    bool dump = false;
+    bool raw = false;
+    link_options link;
+    image_options image;
+};
+
+std::uint32_t parse_number(const char* option, const char* text) {
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || v < -0x80000000LL || v > 0xffffffffLL)
+        fail_usage("%s: '%s' is not a 32-bit number", option, text);
+    return static_cast<std::uint32_t>(v);
+}
+
+struct option_def {
+    const char* name;
+    const char* value;  // the value's name in the help, or null: a flag
+    void (*apply)(pack_options& o, const char* name, const char* value);
+    const char* help;
+};
+
+const option_def option_table[] = {
+    {"-o", "FILE", [](pack_options& o, const char*, const char* v) { o.output = v; },
+     "write the image to FILE (default: the input's name with .t01)"},
+    {"--entry", "SYMBOL",
+     [](pack_options& o, const char*, const char* v) {
+         o.link.entry_symbol = v;
+         o.link.entry_given = true;
+     },
+     "start at SYMBOL (default: _start when defined, else the start of the code)"},
+    {"--simple", nullptr, [](pack_options& o, const char*, const char*) { o.image.simple = true; },
+     "the simple header: position-independent code only, no data, no relocations"},
+    {"--prefix", nullptr,
+     [](pack_options& o, const char*, const char*) { o.image.simple = o.image.prefix = true; },
+     "simple form: the code begins with call *(%esi) (0xFF 0x16); its stream is the code's start"},
+    {"--eax", "N",
+     [](pack_options& o, const char* n, const char* v) {
+         o.image.simple = true;
+         o.image.eax = parse_number(n, v);
+         if (o.image.start_registers < 1) o.image.start_registers = 1;
+     },
+     "simple form: EAX is N at the start"},
+    {"--ecx", "N",
+     [](pack_options& o, const char* n, const char* v) {
+         o.image.simple = true;
+         o.image.ecx = parse_number(n, v);
+         o.image.start_registers = 2;
+     },
+     "simple form: ECX is N at the start (EAX is 0 unless --eax says)"},
+    {"--no-convert", nullptr, [](pack_options& o, const char*, const char*) { o.image.convert = false; },
+     "store the code as assembled; the loader converts no jumps"},
+    {"--no-newline", nullptr,
+     [](pack_options& o, const char*, const char*) { o.image.newline_at_exit = false; },
+     "the runtime does not end an unfinished output line at exit"},
+    {"--raw", nullptr,
+     [](pack_options& o, const char*, const char*) { o.raw = o.image.simple = true; },
+     "the input is raw i386 code as it runs (simple form)"},
+    {"--number-form", "FORM",
+     [](pack_options& o, const char* n, const char* v) {
+         auto f = number_form_named(v);
+         if (!f) fail_usage("%s: no number form '%s'", n, v);
+         o.image.form = *f;
+     },
+     "write header numbers in FORM where they fit (for testing readers): shortest, plain1..8,\n"
+     "                      plain16/20/24/32, bytes1..6, shift, ones, counted, le16, le32, le64"},
+    {"--dump", nullptr, [](pack_options& o, const char*, const char*) { o.dump = true; },
+     "print what the image INPUT holds"},
+};
+
+void usage(std::FILE* out) {
+    std::fputs("usage: t01pack [options] INPUT.o [-o OUTPUT.t01]\n"
+               "       t01pack --raw [options] CODE.bin -o OUTPUT.t01\n"
+               "       t01pack --dump IMAGE.t01\n"
+               "options:\n",
+               out);
+    for (const option_def& s : option_table) {
+        std::string head = std::string(s.name) + (s.value ? std::string(" ") + s.value : "");
+        std::fprintf(out, "  %-18s  %s\n", head.c_str(), s.help);
+    }
+}
+
+pack_options parse_options(int argc, char** argv) {
+    pack_options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            usage(stdout);
+            pack_exit(0);
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            const option_def* def = nullptr;
+            for (const option_def& s : option_table)
+                if (arg == s.name) def = &s;
+            if (!def) fail_usage("unknown option '%s' (see t01pack --help)", argv[i]);
+            const char* value = nullptr;
+            if (def->value) {
+                if (i + 1 >= argc) fail_usage("%s needs %s", def->name, def->value);
+                value = argv[++i];
+            }
+            def->apply(o, def->name, value);
+            continue;
+        }
+        if (!o.input.empty()) fail_usage("more than one input ('%s' and '%s')", o.input.c_str(), argv[i]);
+        o.input = argv[i];
+    }
+    if (o.input.empty()) {
+        usage(stderr);
+        pack_exit(status_usage);
+    }
+    if (o.output.empty() && !o.dump) {
+        std::string base = o.input;
+        std::size_t dot = base.find_last_of('.');
+        std::size_t slash = base.find_last_of('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+        o.output = base + ".t01";
+    }
+    if (o.output == o.input) fail_usage("the output would overwrite the input '%s'", o.input.c_str());
+    return o;
+}
+
+// Inputs are read whole; nothing that fits the runtime comes near this.
+constexpr long input_limit = 64L << 20;
+
+std::vector<std::uint8_t> read_input(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) fail("%s: cannot open: %s", path.c_str(), std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        bytes.insert(bytes.end(), buf, buf + n);
+        if (bytes.size() > static_cast<std::size_t>(input_limit)) {
+            std::fclose(f);
+            fail("%s: larger than %ld bytes", path.c_str(), input_limit);
+        }
+    }
+    bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad) fail("%s: read error", path.c_str());
+    return bytes;
+}
+
+void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) fail("%s: cannot create: %s", path.c_str(), std::strerror(errno));
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+        fail("%s: write error", path.c_str());
+    }
+}
+
+// The simple form holds code only, entered at its first byte.
+void check_simple(const pack_options& o, const linked_program& p) {
+    const char* in = o.input.c_str();
+    if (!p.data.empty()) fail("%s: the simple form has no data (%zu bytes of data sections)", in, p.data.size());
+    if (!p.code_relocs.empty())
+        fail("%s: the simple form has no relocations (code offset 0x%x holds an absolute address)", in,
+             p.code_relocs.front().offset);
+    if (p.entry != 0)
+        fail("%s: the simple form starts at the first code byte, but %s is at code offset 0x%x", in,
+             p.entry_name.c_str(), p.entry);
+}
+
+std::vector<std::uint8_t> build_image(const pack_options& o) {
+    std::vector<std::uint8_t> input = read_input(o.input);
+    if (o.raw) return simple_image(input, o.image);
+    object_file object = read_object(o.input, std::move(input));
+    linked_program program = link_object(object, o.link);
+    if (o.image.simple) {
+        check_simple(o, program);
+        return simple_image(program.code, o.image);
+    }
+    return directive_image(program, o.image);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    pack_options o = parse_options(argc, argv);
+    if (o.dump) {
+        std::vector<std::uint8_t> image = read_input(o.input);
+        dump_image(image, o.input, stdout);
+        return 0;
+    }
+    std::vector<std::uint8_t> image = build_image(o);
+    write_output(o.output, image);
+    return 0;
+}
+
+}  // namespace pack
+
+int main(int argc, char** argv) { pack::pack_exit(pack::run(argc, argv)); }

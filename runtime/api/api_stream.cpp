@@ -1,0 +1,232 @@
+// getnum_api: one parameter value, in five steps.
+//
+//   1. A packed character is due (character mode, eight values read): it is
+//      this read's value.
+//   2. Otherwise a value by elem_mode: a nibble number (scaled for ordinary
+//      reads; 0xffffffff means a register operand follows) or a raw byte,
+//      16- or 32-bit word taken behind the nibbles still held.
+//   3. A register operand: its index, then the place's value, or the
+//      value-block introducer 488.
+//   4. Block bookkeeping: a counted block counts down, a terminated block
+//      compares with its terminator; the block's end puts back the mode and,
+//      for a block elsewhere, the call's own stream.
+//   5. Character conversion in character mode.
+//
+// Raw values are taken where the stream has touched no byte yet, so the
+// nibbles held in the ring when a raw block starts are given back byte by
+// byte (for words down to what an aligned word leaves) and are read again
+// after the block.
+#include "api/api_stream.h"
+
+#include "api/guest_access.h"
+#include "api/registers.h"
+#include "process_end.h"
+
+#include <cstdio>
+
+namespace t01 {
+
+CharMode char_mode{};
+
+namespace {
+
+// Gives back the last fetched `bytes` bytes of the ring.
+inline void give_back(NibbleStream& s, std::int32_t bytes) {
+    s.next_byte -= bytes;
+    s.held -= 2 * bytes;
+    s.write_pos = (s.write_pos + ring_slots - 2 * bytes) % ring_slots;
+}
+
+inline bool block_ends_here(ApiStream& api, std::uint32_t v) {
+    if (api.terminated) return v == static_cast<std::uint32_t>(api.remaining);
+    api.remaining = static_cast<std::int32_t>(static_cast<std::uint32_t>(api.remaining) - 1);
+    return api.remaining == 0;
+}
+
+inline void end_block(ApiStream& api) {
+    api.terminated = 0;
+    api.remaining = no_block_count;
+    api.elem_mode = api.saved_elem_mode;
+    api.block_open = 0;
+    if (api.redirected) api.stream = api.saved_stream;
+    api.redirected = 0;
+}
+
+// Scaling of ordinary reads: a few short forms stand for powers of two.
+inline std::uint32_t scaled(std::int32_t len, std::uint32_t v) {
+    if (len == 2 && v >= 60 && v <= 63) return 64u << (v - 60);
+    if (len == 3 && v >= 496 && v <= 511) return 1024u << (v - 496);
+    if (len == 4 && v >= 4032 && v <= 4037) return 0x4000000u << (v - 4032);
+    return v;
+}
+
+// Digits and the letters A..F have short codes in character mode.
+inline std::uint32_t char_digit_map(std::uint32_t v) {
+    if (v >= 16 && v <= 25) v += 32;
+    if (v >= 26 && v <= 31) v += 39;
+    return v;
+}
+
+std::uint32_t raw_value(ApiStream& api) {
+    NibbleStream& s = api.stream;
+    std::uint32_t v;
+    switch (api.elem_mode) {
+        case 8:
+            return api_raw_byte(api);
+        case 16:
+            nibble_fill(s);
+            if (reinterpret_cast<std::uintptr_t>(s.next_byte) & 1) give_back(s, 1);
+            while (s.held > 3) give_back(s, 2);
+            v = guest_load16(reinterpret_cast<std::uintptr_t>(s.next_byte));
+            s.next_byte += 2;
+            return v;
+        case 32:
+            nibble_fill(s);
+            while (reinterpret_cast<std::uintptr_t>(s.next_byte) & 3) give_back(s, 1);
+            while (s.held > 7) give_back(s, 4);
+            v = guest_load32(reinterpret_cast<std::uintptr_t>(s.next_byte));
+            s.next_byte += 4;
+            return v;
+        default:
+            fatal_line("getnum_api: error");
+    }
+}
+
+std::uint32_t open_value_block(ApiStream& api) {
+    std::uint32_t m = getnum_api(api, read_ordinary);
+    if (api.block_open) fatal_line("getnum_api: value blocks do not nest");
+    api.block_open = 1;
+    api.redirected = 1;
+    api.saved_elem_mode = api.elem_mode;
+    api.terminated = m & 1;
+
+    default_nibble_rule(api, 1);
+    std::uint32_t o = getnum_api(api, read_ordinary);
+    if (o == 3) o = 4;
+    if (api.terminated && o == 1) default_nibble_rule(api, 0);
+    std::uint32_t r = getnum_api(api, read_ordinary);
+
+    if (m <= 1) {
+        api.redirected = 0;
+    } else if (m <= 3) {
+        pointer_operand_rule(api);
+        std::uint32_t p = getnum_api(api, read_ordinary);
+        api.saved_stream = api.stream;
+        nibble_start(api.stream, guest_bytes(p));
+    } else {
+        fatal_line("getnum_api: internal error: 6x...");
+    }
+
+    api.remaining = static_cast<std::int32_t>(r);
+    api.elem_mode = static_cast<std::int32_t>(8 * o);
+    if (api.terminated) return block_end_value;
+    api.remaining = static_cast<std::int32_t>(r + 1);
+    return r;
+}
+
+}  // namespace
+
+std::uint8_t api_raw_byte(ApiStream& api) {
+    NibbleStream& s = api.stream;
+    give_back(s, s.held >> 1);
+    s.held &= 1;
+    s.write_pos = (s.read_pos + s.held) % ring_slots;
+    std::uint8_t v = *s.next_byte;
+    s.next_byte += 1;
+    return v;
+}
+
+std::uint32_t getnum_api_general(ApiStream& api, int kind) {
+    for (;;) {
+        std::uint32_t v;
+        bool packed = false;
+
+        // 1. The packed character of the last seven values.
+        if (char_mode.mode != 0 && (char_mode.bits & 0x80) != 0) {
+            std::uint32_t x = char_mode.bits & 0x7f;
+            char_mode.bits = 1;
+            if (x != 0) char_mode.mode |= 2;
+            // Packed zeros are dropped until a non-zero one was delivered.
+            packed = (char_mode.mode & 2) != 0;
+            v = x;
+        }
+
+        if (!packed) {
+            if (api.elem_mode == 0) {
+                // 2. A nibble number.
+                std::int32_t len = getlen(api.stream);
+                v = getnum_stream(api.stream, true);
+                if (kind == read_ordinary) v = scaled(len, v);
+                if (v == register_marker_value) {
+                    // 3. A register operand.
+                    std::uint32_t i = getreg32idx(api);
+                    if (i - 64 <= 0x7fffffb3u) {
+                        if (i != value_block_register) {
+                            std::fputs("getnum_api: internal error: 6...\n", stdout);
+                            fatal_verbatim("i=%d", static_cast<int>(i));
+                        }
+                        v = open_value_block(api);
+                    } else {
+                        v = read_reg32(api, i);
+                    }
+                }
+            } else {
+                v = raw_value(api);
+            }
+        }
+
+        // 4. Block bookkeeping.
+        if (block_ends_here(api, v)) {
+            bool at_terminator = api.terminated != 0;
+            end_block(api);
+            if (at_terminator) {
+                if (kind == read_list) return block_end_value;
+                continue;  // the terminator itself is never answered
+            }
+        }
+
+        // 5. Character conversion.
+        if (char_mode.mode != 0) {
+            if (!packed) {
+                char_mode.bits = static_cast<std::uint8_t>((char_mode.bits << 1) | ((v >> 7) & 1));
+                v &= 0x7f;
+            }
+            v = char_digit_map(v);
+        }
+        return v;
+    }
+}
+
+bool nibble_match(ApiStream& api, std::uint8_t nibble) {
+    if (api.elem_mode != 0) return false;
+    // A ring that a long plain read left at or below zero is filled too, so
+    // the nibble compared is the real next one.
+    if (api.stream.held <= 0) nibble_fill(api.stream);
+    if (nibble_peek(api.stream) != nibble) return false;
+    nibble_consume(api.stream);
+    return true;
+}
+
+void pointer_operand_rule(ApiStream& api) {
+    if (api.elem_mode != 0) return;
+    if (!nibble_match(api, 4)) nibble_unget(api.stream, 6);
+}
+
+void text_operand_rule(ApiStream& api) {
+    if (api.elem_mode != 0) return;
+    if (!nibble_match(api, 5)) {
+        // Put back so that 6 d e 8, the value-block introducer, reads next.
+        nibble_unget(api.stream, 8);
+        nibble_unget(api.stream, 14);
+        nibble_unget(api.stream, 13);
+        nibble_unget(api.stream, 6);
+    }
+}
+
+void default_nibble_rule(ApiStream& api, std::uint8_t nibble) {
+    if (api.elem_mode != 0) return;
+    if (!nibble_match(api, 5)) nibble_unget(api.stream, nibble);
+}
+
+
+}  // namespace t01

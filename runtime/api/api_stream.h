@@ -1,0 +1,108 @@
+// The API parameter reader: one call's parameters on a nibble stream.
+//
+// On top of the stream's numbers `getnum_api` offers register operands (the
+// marker 6, or any number reading as 0xffffffff, then a register index),
+// power-of-two scaling of a few short forms, value blocks (a run of values
+// from this stream or from memory elsewhere, as numbers or raw bytes, 16- or
+// 32-bit words, counted or ended by a terminator) and the character mode of
+// text output, which packs an eighth character into the top bits of seven.
+//
+// A value block opens inside one read (the register operand 488) and ends
+// inside a later read of the same call. Blocks do not nest here: an
+// introducer read while a block is open is refused, since it would lose the
+// outer block's saved stream and count.
+#pragma once
+
+#include <cstdint>
+
+#include "launch/launch.h"
+#include "loader/nibble_stream.h"
+
+namespace t01 {
+
+struct ApiStream {
+    NibbleStream stream;         // the stream being read
+    NibbleStream saved_stream;   // the call's own stream while a block is read elsewhere
+    std::int32_t remaining;      // counted block: reads left; terminated: the terminator
+    std::int32_t elem_mode;      // 0 nibble numbers, 8 bytes, 16 and 32 raw words
+    std::int32_t saved_elem_mode;  // elem_mode to return to when the block ends
+    SavedRegisters* regs;        // the caller's saved registers
+    std::uintptr_t stack_words;  // address of the caller's return word
+    std::uint8_t redirected;     // the open block lies elsewhere
+    std::uint8_t terminated;     // the open block ends at a terminator
+    std::uint8_t block_open;     // a value block is open (nesting is refused)
+};
+
+// Read kinds.
+enum : int {
+    read_ordinary = 0,  // scaling applies
+    read_unscaled = 1,
+    read_list = 9,      // answers -2 when a terminated block ends
+};
+
+inline constexpr std::uint32_t block_end_value = 0xfffffffeu;  // -2
+inline constexpr std::int32_t no_block_count = 0x7fffffff;
+inline constexpr std::uint32_t value_block_register = 488;
+
+// Character mode of text output, process-wide.
+struct CharMode {
+    std::uint8_t mode;  // bit 0 on; bit 1 a non-zero packed character was delivered
+    std::uint8_t bits;  // bit 7 of each character read, shifted in from 1
+};
+extern CharMode char_mode;
+
+// Starts the reader on a call's stream; c_api then sets regs and stack_words.
+inline void api_stream_start(ApiStream& api, const std::uint8_t* address) {
+    nibble_start(api.stream, address);
+    api.remaining = no_block_count;
+    api.elem_mode = 0;
+    api.saved_elem_mode = 0;
+    api.redirected = 0;
+    api.terminated = 0;
+    api.block_open = 0;
+}
+
+std::uint32_t getnum_api_general(ApiStream& api, int kind);
+
+// One parameter value. Most values that calls carry, service numbers first,
+// are one-nibble numbers 0..5 (neither the marker 6 nor the escape 7) read
+// outside text output, with no block about to end and no fill due; those
+// are answered here, exactly as the general reader would answer them
+// (2026-12-22: a minimal call went from about 32 to about 29 ns).
+inline std::uint32_t getnum_api(ApiStream& api, int kind) {
+    NibbleStream& s = api.stream;
+    if (api.elem_mode == 0 && char_mode.mode == 0 && !api.terminated && api.remaining > 1 &&
+        s.held > ring_slots - 2 && nibble_peek(s) < 6) {
+        api.remaining -= 1;
+        return nibble_consume(s);
+    }
+    return getnum_api_general(api, kind);
+}
+
+// One raw byte: the first byte the stream has not touched (its stream end).
+// A nibble held from a half-read byte stays held and is the first nibble
+// read after the raw bytes; nibble reading then goes on behind them.
+std::uint8_t api_raw_byte(ApiStream& api);
+
+// Consumes `nibble` when it is next (only while elem_mode is 0).
+bool nibble_match(ApiStream& api, std::uint8_t nibble);
+
+// Operand prefix rules; each does nothing while elem_mode is not 0.
+void pointer_operand_rule(ApiStream& api);       // no 4 in front: a register operand
+void text_operand_rule(ApiStream& api);          // no 5 in front: a value block
+void default_nibble_rule(ApiStream& api, std::uint8_t nibble);  // no 5 in front: the nibble
+
+inline void char_mode_on() {
+    char_mode.mode = 1;
+    char_mode.bits = 1;
+}
+inline void char_mode_off() { char_mode.mode = 0; }
+
+// Where the call's own stream stands: its stream end, or, while a block
+// from elsewhere is still open, the end of the stream it will return to.
+inline const std::uint8_t* api_stream_end(const ApiStream& api) {
+    bool elsewhere_open = api.block_open && api.redirected;
+    return nibble_stream_end(elsewhere_open ? api.saved_stream : api.stream);
+}
+
+}  // namespace t01

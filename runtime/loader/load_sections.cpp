@@ -1,0 +1,287 @@
+// The TOMBOL01 image body, after the two magic bytes, is a nibble stream
+// that begins with a directive count n.
+//
+// n = 0, the simple form:
+//     flags F, then 0..2 register start values (F bits 3-4: EAX, EAX ECX),
+//     then raw code from the first unconsumed byte to the image end.
+//     F bit 0: the code is prefixed with FF 16 (CALL [ESI], an API call whose
+//     parameters are the code's first bytes); bit 1: no newline at exit;
+//     bit 2: no relative-jump conversion.
+// n >= 1, the directive form: n structured values,
+//     0            nothing
+//     3 F          bits 1 and 2 as above, for the code blocks that follow
+//     4 5 8..11 x  ignored
+//     12 m ...     m structured values, skipped
+//     13 m ...     a section block of m entries; each tag-13 directive is the
+//                  next section (code, then data) unless an entry says:
+//                    0 nothing        1 s  section s      2 x  ignored
+//                    4 e  entry offset (code section)
+//                    20 c nibbles     a content block of c div 2 bytes
+//                    25 c k x...      relocations: base kind k (0 code_buffer,
+//                                     1 the data region), c - 1 offsets, each
+//                                     from the end of the previous patched
+//                                     word (bytes in code, words in data)
+//
+// Code blocks are placed one after another, each followed by a RET (0xC3);
+// data blocks from guest_memory + 0x100000, each followed by 32 zero bytes.
+//
+// Refusals of our own, each one line and status 1, before anything runs:
+// code or data that does not fit its area, a relocation whose word lies
+// outside what has been loaded so far, a header that reads on past the end
+// of the buffer the image lies in (the stream reads zeros there, never the
+// memory), an image without code, and an entry offset outside the code.
+// The generic skip rule decides what a content block's nibbles are: an odd
+// last nibble is consumed and dropped, and a block in a section above 1 is
+// consumed without being placed.
+#include "loader/load_sections.h"
+
+#include <cstring>
+
+#include "loader/rjc.h"
+#include "loader/work_areas.h"
+#include "process_end.h"
+
+namespace t01 {
+
+namespace {
+
+constexpr std::uint8_t ret_opcode = 0xc3;
+constexpr std::uint8_t api_call_prefix[2] = {0xff, 0x16};
+constexpr std::uint32_t data_block_padding = 32;
+constexpr std::uint32_t zeroed_guest_start = 32;
+
+enum : std::uint32_t {
+    directive_none = 0,
+    directive_flags = 3,
+    directive_skip_values = 12,
+    directive_sections = 13,
+};
+
+enum : std::uint32_t {
+    entry_none = 0,
+    entry_section = 1,
+    entry_ignored = 2,
+    entry_start = 4,
+    entry_content = 20,
+    entry_relocations = 25,
+};
+
+enum : std::uint32_t { flag_prefix = 1, flag_no_newline = 2, flag_no_conversion = 4 };
+
+struct Loader {
+    NibbleStream& s;
+    std::uint8_t* code;        // code_buffer
+    std::uint32_t code_size;
+    std::uint32_t code_used;   // bytes written, RETs included
+    std::uint32_t image_code;  // code bytes taken from the image
+    std::uint8_t* data;        // the data region, guest_memory + 0x100000
+    std::uint32_t data_room;   // bytes from there to the end of guest_memory
+    std::uint32_t data_used;
+    bool convert;
+    std::int32_t section;
+    std::uint32_t entry;
+};
+
+std::uint32_t number(NibbleStream& s) { return getnum_stream(s, false); }
+
+// How many bytes the stream can still read before its limit, or a huge
+// number when it has none.
+std::uint64_t bytes_left(const NibbleStream& s) {
+    if (s.limit == nullptr) return ~std::uint64_t{0};
+    auto end = reinterpret_cast<std::uintptr_t>(nibble_stream_end(s));
+    auto limit = reinterpret_cast<std::uintptr_t>(s.limit);
+    return end >= limit ? 0 : limit - end;
+}
+
+// Before each item of the header: the image must still have bytes for it.
+void need_stream(const NibbleStream& s) {
+    if (bytes_left(s) == 0) fatal_line("load_sections: image too short");
+}
+
+std::uint8_t take_byte(NibbleStream& s) {
+    nibble_fill(s);
+    std::uint8_t hi = nibble_consume(s);
+    std::uint8_t lo = nibble_consume(s);
+    return static_cast<std::uint8_t>(hi << 4 | lo);
+}
+
+void content_block(Loader& ld, std::uint32_t nibbles) {
+    std::uint32_t bytes = nibbles / 2;
+    if ((nibbles + std::uint64_t{1}) / 2 > bytes_left(ld.s)) fatal_line("load_sections: image too short");
+
+    if (ld.section == 0) {
+        if (std::uint64_t{ld.code_used} + bytes + 1 > ld.code_size) fatal_line("load_sections: code does not fit");
+        std::uint8_t* block = ld.code + ld.code_used;
+        for (std::uint32_t i = 0; i < bytes; ++i) block[i] = take_byte(ld.s);
+        if (ld.convert) rjc(block, block + bytes, 0, 0, static_cast<std::int32_t>(bytes), false);
+        block[bytes] = ret_opcode;
+        ld.code_used += bytes + 1;
+        ld.image_code += bytes;
+    } else if (ld.section == 1) {
+        if (std::uint64_t{ld.data_used} + bytes + data_block_padding > ld.data_room)
+            fatal_line("load_sections: data does not fit");
+        std::uint8_t* block = ld.data + ld.data_used;
+        for (std::uint32_t i = 0; i < bytes; ++i) block[i] = take_byte(ld.s);
+        std::memset(block + bytes, 0, data_block_padding);
+        ld.data_used += bytes + data_block_padding;
+    } else {
+        for (std::uint32_t i = 0; i < bytes; ++i) take_byte(ld.s);
+    }
+    if (nibbles & 1) {
+        nibble_fill(ld.s);
+        nibble_consume(ld.s);
+    }
+}
+
+void relocation_list(Loader& ld, std::int32_t count) {
+    std::uint32_t kind = number(ld.s);
+    if (kind > 1) fatal_line("error");
+    const std::uint32_t base = static_cast<std::uint32_t>(
+        reinterpret_cast<std::uintptr_t>(kind == 0 ? ld.code : ld.data));
+
+    std::uint64_t d = 0;
+    for (std::int32_t i = 1; i < count; ++i) {
+        need_stream(ld.s);
+        d += number(ld.s);
+        std::uint8_t* word;
+        if (ld.section == 0) {
+            if (d + 4 > ld.code_used) fatal_line("load_sections: relocation outside the code");
+            word = ld.code + d;
+            d += 4;
+        } else if (ld.section == 1) {
+            if (4 * d + 4 > ld.data_used) fatal_line("load_sections: relocation outside the data");
+            word = ld.data + 4 * d;
+            d += 1;
+        } else {
+            fatal_line("error-1");
+        }
+        std::uint32_t v;
+        std::memcpy(&v, word, 4);
+        v += base;
+        std::memcpy(word, &v, 4);
+    }
+}
+
+void section_block(Loader& ld) {
+    std::int32_t entries = static_cast<std::int32_t>(number(ld.s));
+    for (std::int32_t j = 0; j < entries; ++j) {
+        need_stream(ld.s);
+        switch (number(ld.s)) {
+            case entry_none:
+                break;
+            case entry_section:
+                ld.section = static_cast<std::int32_t>(number(ld.s));
+                break;
+            case entry_ignored:
+                number(ld.s);
+                break;
+            case entry_start: {
+                std::uint32_t e = number(ld.s);
+                if (ld.section == 0) ld.entry = e;
+                break;
+            }
+            case entry_content:
+                content_block(ld, number(ld.s));
+                break;
+            case entry_relocations:
+                relocation_list(ld, static_cast<std::int32_t>(number(ld.s)));
+                break;
+            default:
+                fatal_line("error-2");
+        }
+    }
+}
+
+void directive_form(Loader& ld, std::int32_t directives, ServiceState& state) {
+    for (std::int32_t i = 0; i < directives; ++i) {
+        need_stream(ld.s);
+        switch (number(ld.s)) {
+            case directive_none:
+                break;
+            case directive_flags: {
+                std::uint32_t f = number(ld.s);
+                state.newline_at_exit = (f & flag_no_newline) == 0;
+                ld.convert = (f & flag_no_conversion) == 0;
+                break;
+            }
+            case 4: case 5: case 8: case 9: case 10: case 11:
+                number(ld.s);
+                break;
+            case directive_skip_values: {
+                std::int32_t m = static_cast<std::int32_t>(number(ld.s));
+                for (std::int32_t j = 0; j < m; ++j) {
+                    need_stream(ld.s);
+                    skip_value(ld.s);
+                }
+                break;
+            }
+            case directive_sections:
+                // Data is only written inside section blocks, so the data
+                // position, which the first of them moves to the data region,
+                // simply counts from there.
+                ld.section += 1;
+                section_block(ld);
+                break;
+            default:
+                fatal_line("error-3");
+        }
+    }
+}
+
+void simple_form(Loader& ld, const std::uint8_t* image_end, LaunchRecord& record, ServiceState& state) {
+    std::uint32_t f = number(ld.s);
+    state.newline_at_exit = (f & flag_no_newline) == 0;
+    ld.convert = (f & flag_no_conversion) == 0;
+    std::uint32_t registers = (f >> 3) & 3;
+    if (registers == 3) fatal_line("reg32-init: internal error");
+    if (registers >= 1) record.eax = number(ld.s);
+    if (registers == 2) record.ecx = number(ld.s);
+
+    // The code begins at the first byte of which no nibble was consumed; a
+    // low nibble left in the last header byte is dropped.
+    const std::uint8_t* code_start = nibble_stream_end(ld.s);
+    std::uint32_t bytes = code_start < image_end ? static_cast<std::uint32_t>(image_end - code_start) : 0;
+    std::uint32_t prefix = (f & flag_prefix) ? sizeof api_call_prefix : 0;
+    if (std::uint64_t{prefix} + bytes + 1 > ld.code_size) fatal_line("load_sections: code does not fit");
+
+    if (prefix) std::memcpy(ld.code, api_call_prefix, prefix);
+    if (bytes) std::memcpy(ld.code + prefix, code_start, bytes);
+    std::uint32_t written = prefix + bytes;
+    if (ld.convert) rjc(ld.code, ld.code + written, 0, 0, static_cast<std::int32_t>(written), false);
+    ld.code[written] = ret_opcode;
+    ld.code_used = written + 1;
+    ld.image_code = bytes;
+}
+
+}  // namespace
+
+std::uint32_t load_sections(NibbleStream& stream, const std::uint8_t* image_end,
+                            const LoadTarget& target, LaunchRecord& record,
+                            ServiceState& state) {
+    std::memset(target.guest_memory, 0, zeroed_guest_start);
+
+    Loader ld{stream,
+              target.code_buffer,
+              target.code_size,
+              0,
+              0,
+              target.guest_memory + guest_data,
+              target.guest_size - guest_data,
+              0,
+              true,
+              -1,
+              0};
+
+    std::int32_t directives = static_cast<std::int32_t>(number(stream));
+    if (directives == 0)
+        simple_form(ld, image_end, record, state);
+    else
+        directive_form(ld, directives, state);  // a negative count reads no directive
+
+    // Nothing from the image to run: refused rather than entered.
+    if (ld.image_code == 0) fatal_line("load_sections: no code");
+    if (ld.entry >= ld.code_used) fatal_line("load_sections: entry outside the code");
+    return ld.entry;
+}
+
+}  // namespace t01

@@ -1,0 +1,45 @@
+// The runtime's four fixed work areas, allocated once at start-up and held
+// until the process ends.
+//
+// They are anonymous mappings: pages come zeroed on first touch, so a start
+// costs nothing for the megabytes an application never uses, and the code
+// and guest memory get the execute right that heap memory lacks in a 32-bit
+// process. The application may patch its own code (it gets code_buffer's
+// start in EBX) and may place code in its data and memory, so both are
+// readable, writable and executable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace t01 {
+
+inline constexpr std::size_t file_buffer_size = 0x100000;
+inline constexpr std::size_t code_buffer_size = 0x100000;
+inline constexpr std::size_t guest_memory_size = 0x400000;
+inline constexpr std::size_t path_buffer_size = 0x10000;
+
+// The most start-up reads of a file: 16 bytes less than file_buffer, room
+// for the stream reader's fetches ahead.
+inline constexpr std::size_t file_read_limit = 0xffff0;
+
+// The map of guest_memory.
+inline constexpr std::uint32_t guest_entry_word = 0xfff8c;  // entry address, taken by the launch
+inline constexpr std::uint32_t guest_stack_top = 0xfff90;   // holds exit_stub's address
+inline constexpr std::uint32_t guest_data = 0x100000;       // data blocks
+inline constexpr std::uint32_t guest_free = 0x200000;       // free memory, EDX at the entry
+
+struct WorkAreas {
+    std::uint8_t* file_buffer;
+    std::uint8_t* code_buffer;
+    std::uint8_t* guest_memory;
+    char* path_buffer;
+};
+
+extern WorkAreas work_areas;
+
+// Maps the four areas in order; ends the process with a message when one
+// cannot be had.
+void allocate_work_areas();
+
+}  // namespace t01

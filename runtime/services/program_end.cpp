@@ -1,0 +1,22 @@
+// func4: the application ends the program with a status.
+#include "process_end.h"
+#include "services/services.h"
+
+namespace t01 {
+
+void func4(ApiStream& api, ServiceState& state) {
+    if (state.newline_at_exit) ensure_line_start(state);
+    std::uint32_t code = getnum_api(api, read_ordinary);
+    switch (code) {
+        case 0:
+            process_end(0);
+        case 1:
+            process_end(1);
+        case 3:
+            process_end(static_cast<int>(getnum_api(api, read_ordinary)));
+        default:
+            fatal_line("c_api: func4: error");
+    }
+}
+
+}  // namespace t01

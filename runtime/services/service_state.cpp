@@ -1,0 +1,20 @@
+#include "services/service_state.h"
+
+#include <cstdio>
+
+#include "api/registers.h"
+
+namespace t01 {
+
+ServiceState service_state{0, true, 0, {}};
+
+void ensure_line_start(const ServiceState& state) {
+    if (state.last_char != 0 && state.last_char != '\n') std::putc('\n', stdout);
+}
+
+void store_result(ApiStream& api, std::int32_t n, std::uint32_t value) {
+    if (n < 0) return;
+    write_reg32(api, static_cast<std::uint32_t>(n), value);
+}
+
+}  // namespace t01

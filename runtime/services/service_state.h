@@ -1,0 +1,32 @@
+// What the services share for the whole run, and the conventions they all
+// follow for results and line starts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "api/api_stream.h"
+#include "services/file_slot.h"
+
+namespace t01 {
+
+struct ServiceState {
+    std::uint8_t last_char;      // last character text output wrote; 0 before any
+    bool newline_at_exit;        // func4 ends an unfinished line first; set by the image
+    std::uint32_t option_flags;  // bit 0 -lc, bit 1 -noadc, bit 2 -usage
+    std::array<FileSlot, slot_count> file_slots;  // all free at start
+};
+
+extern ServiceState service_state;
+
+// One service: reads its own parameters from the call's stream.
+using ServiceHandler = void (*)(ApiStream& api, ServiceState& state);
+
+// Writes a newline when the current output line is unfinished.
+void ensure_line_start(const ServiceState& state);
+
+// Stores a result by a plain result-register number: below 0 nothing,
+// 0..7 a saved register, 8 and up the caller's stack word n - 8.
+void store_result(ApiStream& api, std::int32_t n, std::uint32_t value);
+
+}  // namespace t01

@@ -1,0 +1,43 @@
+# Objects that cannot become images, one per --defsym (t01pack_test.cpp).
+        .text
+        .globl _start
+_start: ret
+.ifdef UNDEFINED
+        call printf
+.endif
+.ifdef PC_TO_DATA
+        .long value - .
+.endif
+.ifdef GOTPC
+        addl $_GLOBAL_OFFSET_TABLE_, %ebx
+.endif
+.ifdef GOTOFF
+        movl value@GOTOFF(%ebx), %eax
+.endif
+.ifdef COPY_RELOC
+        .reloc ., R_386_COPY, value
+        .long 0
+.endif
+.ifdef WORD16
+        .word _start
+.endif
+.ifdef PC_ABSOLUTE
+        call 0x1234
+.endif
+.ifdef TLS
+        .section .tbss, "awT", @nobits
+        .long 0
+.endif
+.ifdef NO_CODE
+        .section .text.none, "ax"
+.endif
+        .data
+.ifdef UNALIGNED
+        .byte 1
+        .long _start
+.endif
+.ifdef DATA_PC
+        .long _start - .
+.endif
+value:  .long 5
+        .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,390 @@
+// t01pack as a user runs it: objects assembled by the build go in, images
+// come out and are read back with the runtime's nibble reader; refused
+// inputs end with a message and leave no image behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "image_reader.h"
+#include "process.h"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using relocs = std::vector<std::pair<std::uint32_t, int>>;
+
+std::string object(const std::string& name) { return std::string(OBJECTS) + "/" + name; }
+
+t01test::process_result pack(std::vector<std::string> args) {
+    args.insert(args.begin(), T01PACK);
+    return t01test::run_process(args);
+}
+
+// Packs `input` with `options` into a scratch image and reads it back.
+struct packed {
+    t01test::scratch_dir dir;
+    t01test::process_result run;
+    bytes image;
+    packtest::loaded_image loaded;
+};
+
+void pack_into(packed& p, const std::string& input, std::vector<std::string> options) {
+    std::string out = p.dir.file("out.t01");
+    options.push_back(input);
+    options.push_back("-o");
+    options.push_back(out);
+    p.run = pack(options);
+    ASSERT_EQ(p.run.exit_code, 0) << p.run.err;
+    EXPECT_EQ(p.run.err, "");
+    p.image = packtest::read_bytes(out);
+    p.loaded = packtest::load_image(p.image);
+}
+
+void put32(bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+relocs sorted(relocs r) {
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+bytes without_ret(const bytes& code) { return bytes(code.begin(), code.end() - 1); }
+
+struct refusal {
+    std::vector<std::string> args;  // before "-o out.t01"
+    int status;
+    const char* message;
+};
+void expect_refused(const refusal& r);
+
+// The code of layout.s as it must run: the assembled sections at their
+// places (NOPs between them), PC-relative fields resolved, absolute words
+// holding the offsets the loader adds its bases to.
+bytes layout_code() {
+    bytes text = packtest::read_bytes(object("layout.text.bin"));
+    bytes more = packtest::read_bytes(object("layout.more.bin"));
+    bytes code = text;
+    code.resize(0x20, 0x90);
+    code.insert(code.end(), more.begin(), more.end());
+    put32(code, 0x05, 0x20 - 0x09);         // call far_func
+    put32(code, 0x0a, 4);                   // $data_word
+    put32(code, 0x0f, 4);                   // $_start
+    put32(code, 0x14, 16);                  // $bss_word
+    put32(code, 0x19, 20);                  // $common_word
+    put32(code, 0x21, 4u - 0x25u);          // jmp _start
+    return code;
+}
+
+TEST(T01Pack, LaysOutCodeDataAndRelocationsAsTheObjectSays) {
+    packed p;
+    pack_into(p, object("layout.o"), {});
+    const auto& l = p.loaded;
+    EXPECT_FALSE(l.simple);
+    EXPECT_EQ(l.code_blocks, 1);
+    EXPECT_EQ(l.data_blocks, 1);
+    EXPECT_EQ(l.entry, 4u);
+    EXPECT_TRUE(l.convert);
+    EXPECT_TRUE(l.newline_at_exit);
+    EXPECT_EQ(without_ret(l.code), layout_code());
+    EXPECT_EQ(l.code.back(), 0xC3);
+    EXPECT_EQ(sorted(l.code_relocs), (relocs{{0x0a, 1}, {0x0f, 0}, {0x14, 1}, {0x19, 1}}));
+
+    // .data, .rodata, then .bss and the common symbol as zeros.
+    bytes data = {0x11, 0x11, 0x11, 0x11, 0x20, 0, 0, 0, 4, 0, 0, 0, 'R', 'O'};
+    ASSERT_GE(l.data.size(), 24u);
+    EXPECT_EQ(bytes(l.data.begin(), l.data.begin() + 14), data);
+    EXPECT_TRUE(std::all_of(l.data.begin() + 14, l.data.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(sorted(l.data_relocs), (relocs{{4, 0}, {8, 1}}));
+
+    // Stored in absolute form: the call holds its target's offset.
+    EXPECT_EQ(l.stored_code[5], 0x20);
+    EXPECT_NE(l.stored_code, without_ret(l.code));
+}
+
+TEST(T01Pack, PacksWhatGccCompiles) {
+    packed p;
+    pack_into(p, object("cprog.o"), {});
+    EXPECT_EQ(p.loaded.code_blocks, 1);
+    EXPECT_EQ(p.loaded.data_blocks, 1);
+    EXPECT_GT(p.loaded.entry, 0u);  // _start follows the other functions
+    EXPECT_FALSE(p.loaded.code_relocs.empty());
+    // `where` points at the message: a data word relocated against data.
+    EXPECT_EQ(p.loaded.data_relocs.size(), 1u);
+    std::string data(p.loaded.data.begin(), p.loaded.data.end());
+    EXPECT_NE(data.find("hello from C\n"), std::string::npos);
+
+    expect_refused({{object("cprog_pie.o")}, 1, "needs a global offset table"});
+}
+
+// What t01pack writes runs: relocations, conversion and entry as the
+// runtime applies them.
+TEST(T01Pack, PackedProgramsRunUnderT01run) {
+    const struct {
+        const char* object;
+        std::vector<std::string> options;
+        const char* out;
+        int status;
+    } cases[] = {
+        {"runs.o", {},
+         "hello from data\nin another section\ncalled through a data word\na pointer in data\n"
+         "bss counted\n",
+         42},
+        {"runs.o", {"--no-convert"},
+         "hello from data\nin another section\ncalled through a data word\na pointer in data\n"
+         "bss counted\n",
+         42},
+        {"prefixed.o", {"--prefix", "--eax", "5"}, "started by the prefix\nEAX was 5\n", 0},
+        {"prefixed.o", {"--prefix", "--eax", "4"}, "started by the prefix\n", 0},
+    };
+    for (const auto& c : cases) {
+        packed p;
+        pack_into(p, object(c.object), c.options);
+        auto run = t01test::run_process({T01RUN, p.dir.file("out.t01")});
+        EXPECT_EQ(run.exit_code, c.status) << c.object << run.out;
+        EXPECT_EQ(run.out, c.out) << c.object;
+    }
+}
+
+TEST(T01Pack, NoConvertAndNoNewlineGoInAFlagsDirective) {
+    packed p;
+    pack_into(p, object("layout.o"), {"--no-convert", "--no-newline"});
+    EXPECT_EQ(p.loaded.flags, 6u);
+    EXPECT_FALSE(p.loaded.convert);
+    EXPECT_FALSE(p.loaded.newline_at_exit);
+    EXPECT_EQ(without_ret(p.loaded.code), layout_code());
+    EXPECT_EQ(p.loaded.stored_code, layout_code());
+}
+
+TEST(T01Pack, EntryComesFromASymbolOrTheStartOfTheCode) {
+    {
+        packed p;
+        pack_into(p, object("layout.o"), {"--entry", "far_func"});
+        EXPECT_EQ(p.loaded.entry, 0x20u);
+    }
+    {
+        packed p;
+        pack_into(p, object("nostart.o"), {});
+        EXPECT_EQ(p.loaded.entry, 0u);
+    }
+    {
+        packed p;
+        pack_into(p, object("nostart.o"), {"--entry", "main"});
+        EXPECT_EQ(p.loaded.entry, 2u);
+    }
+}
+
+// The code of simple.s as it runs: `call back` resolved.
+bytes simple_code() {
+    bytes code = packtest::read_bytes(object("simple.text.bin"));
+    put32(code, 15, 20 - 19);
+    return code;
+}
+
+TEST(T01Pack, SimpleFormHeaders) {
+    const struct {
+        std::vector<std::string> options;
+        bytes header;  // the image up to the code
+        bool prefix;
+        std::uint32_t eax, ecx;
+    } cases[] = {
+        {{"--simple"}, {0x54, 0x01, 0x00}, false, 0, 0},
+        {{"--simple", "--no-convert"}, {0x54, 0x01, 0x04}, false, 0, 0},
+        {{"--simple", "--no-newline"}, {0x54, 0x01, 0x02}, false, 0, 0},
+        // Flags 9 (prefix, EAX) and EAX 5.
+        {{"--prefix", "--eax", "5"}, {0x54, 0x01, 0x08, 0x95}, true, 5, 0},
+        // Flags 16 (EAX, ECX), 1, 2: five nibbles, the last low nibble unused.
+        {{"--eax", "1", "--ecx", "2"}, {0x54, 0x01, 0x09, 0x01, 0x20}, false, 1, 2},
+        {{"--ecx", "0x12345"}, {0x54, 0x01, 0x09, 0x00, 0xf9, 0x23, 0x45}, false, 0, 0x12345},
+    };
+    for (const auto& c : cases) {
+        packed p;
+        pack_into(p, object("simple.o"), c.options);
+        std::string what = c.options[0] + (c.options.size() > 1 ? " " + c.options[1] : "");
+        ASSERT_GE(p.image.size(), c.header.size()) << what;
+        EXPECT_EQ(bytes(p.image.begin(), p.image.begin() + c.header.size()), c.header) << what;
+        EXPECT_EQ(p.loaded.header_end, c.header.size()) << what;
+        EXPECT_EQ(p.loaded.eax, c.eax) << what;
+        EXPECT_EQ(p.loaded.ecx, c.ecx) << what;
+        bytes expected = simple_code();
+        if (c.prefix) expected.insert(expected.begin(), {0xFF, 0x16});
+        EXPECT_EQ(without_ret(p.loaded.code), expected) << what;
+    }
+}
+
+TEST(T01Pack, RawCodeBecomesASimpleImage) {
+    // A call forward, a jump back to the start, and an E8 that is data.
+    const bytes raw = {0xE8, 0x05, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90,
+                       0xE9, 0xF1, 0xFF, 0xFF, 0xFF, 0xE8, 0x01, 0x02, 0x03, 0x04};
+    for (bool prefix : {false, true}) {
+        t01test::scratch_dir dir;
+        t01test::write_file(dir.file("code.bin"),
+                            std::string(raw.begin(), raw.end()));
+        packed p;
+        std::vector<std::string> options = {"--raw"};
+        if (prefix) options.push_back("--prefix");
+        pack_into(p, dir.file("code.bin"), options);
+        EXPECT_TRUE(p.loaded.simple);
+        bytes expected = raw;
+        if (prefix) expected.insert(expected.begin(), {0xFF, 0x16});
+        EXPECT_EQ(without_ret(p.loaded.code), expected) << prefix;
+        EXPECT_NE(p.loaded.stored_code, raw) << prefix;  // converted for storage
+    }
+}
+
+TEST(T01Pack, HeaderNumbersInAnyExactForm) {
+    packed reference;
+    pack_into(reference, object("layout.o"), {});
+    for (const char* form : {"plain8", "bytes1", "bytes4", "bytes6", "le16", "le32", "le64",
+                             "shift", "ones", "counted"}) {
+        packed p;
+        pack_into(p, object("layout.o"), {"--number-form", form});
+        EXPECT_GT(p.image.size(), reference.image.size()) << form;
+        EXPECT_EQ(p.loaded.code, reference.loaded.code) << form;
+        EXPECT_EQ(p.loaded.data, reference.loaded.data) << form;
+        EXPECT_EQ(p.loaded.code_relocs, reference.loaded.code_relocs) << form;
+        EXPECT_EQ(p.loaded.data_relocs, reference.loaded.data_relocs) << form;
+        EXPECT_EQ(p.loaded.entry, reference.loaded.entry) << form;
+    }
+}
+
+void expect_refused(const refusal& r) {
+    t01test::scratch_dir dir;
+    std::vector<std::string> args = r.args;
+    args.push_back("-o");
+    args.push_back(dir.file("out.t01"));
+    auto run = pack(args);
+    std::string what = r.args.empty() ? "" : r.args.back();
+    EXPECT_EQ(run.exit_code, r.status) << what << ": " << run.err;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << what << ": " << run.err;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_FALSE(t01test::file_exists(dir.file("out.t01"))) << what;
+}
+
+TEST(T01Pack, RefusesWhatAnImageCannotExpress) {
+    const refusal cases[] = {
+        {{object("fault_UNDEFINED.o")}, 1, "fault_UNDEFINED.o: .text+0x2: undefined symbol 'printf'"},
+        {{object("fault_PC_TO_DATA.o")}, 1, ".text+0x1: PC-relative reference from code to data"},
+        {{object("fault_GOTPC.o")}, 1, "R_386_GOTPC needs a global offset table"},
+        {{object("fault_GOTPC.o")}, 1, "-fno-pie"},
+        {{object("fault_GOTOFF.o")}, 1, "R_386_GOTOFF needs a global offset table"},
+        {{object("fault_COPY_RELOC.o")}, 1, ".text+0x1: relocation R_386_COPY is not supported"},
+        {{object("fault_WORD16.o")}, 1, "R_386_16 against '_start' cannot be relocated"},
+        {{object("fault_PC_ABSOLUTE.o")}, 1, "PC-relative reference to an absolute address cannot be expressed"},
+        {{object("fault_TLS.o")}, 1, ".tbss: thread-local data is not supported"},
+        {{object("fault_UNALIGNED.o")}, 1, ".data+0x1: relocated word for '_start' lies at data offset 0x1"},
+        {{object("fault_DATA_PC.o")}, 1, ".data+0x0: PC-relative reference to '_start' in data"},
+        {{object("dataonly.o")}, 1, "no code to pack"},
+        {{"--entry", "nope", object("layout.o")}, 1, "entry symbol 'nope' is not defined"},
+        {{"--entry", "data_word", object("layout.o")}, 1, "entry symbol 'data_word' is not in the code"},
+        {{"--simple", object("layout.o")}, 1, "the simple form has no data"},
+        {{"--simple", object("absolute.o")}, 1, "the simple form has no relocations (code offset 0x1"},
+        {{"--simple", "--entry", "back", object("simple.o")}, 1,
+         "the simple form starts at the first code byte, but back is at code offset 0x14"},
+        {{object("layout64.o")}, 1, "not a 32-bit ELF object"},
+        {{object("simple.exe")}, 1, "not a relocatable object (ELF type 2)"},
+        {{object("missing.o")}, 1, "missing.o: cannot open"},
+        {{"--eax", "lots", object("simple.o")}, 2, "--eax: 'lots' is not a 32-bit number"},
+        {{"--eax", "0x100000000", object("simple.o")}, 2, "is not a 32-bit number"},
+        {{"--number-form", "plain9", object("simple.o")}, 2, "no number form 'plain9'"},
+        {{"--frobnicate", object("simple.o")}, 2, "unknown option '--frobnicate'"},
+        {{object("simple.o"), object("layout.o")}, 2, "more than one input"},
+    };
+    for (const auto& c : cases) expect_refused(c);
+}
+
+TEST(T01Pack, RefusesFilesThatAreNoObjects) {
+    t01test::scratch_dir dir;
+    bytes layout = packtest::read_bytes(object("layout.o"));
+    t01test::write_file(dir.file("text.o"), "just some text, long enough to be a header if it were one\n");
+    t01test::write_file(dir.file("short.o"), std::string(layout.begin(), layout.begin() + 20));
+    t01test::write_file(dir.file("cut.o"), std::string(layout.begin(), layout.begin() + 200));
+    const refusal cases[] = {
+        {{dir.file("text.o")}, 1, "text.o: not an ELF object"},
+        {{dir.file("short.o")}, 1, "short.o: file too small for an ELF header"},
+        {{dir.file("cut.o")}, 1, "cut.o: section table"},
+    };
+    for (const auto& c : cases) expect_refused(c);
+}
+
+TEST(T01Pack, UsageWithoutAnInput) {
+    auto missing = pack({object("simple.o"), "--entry"});
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_NE(missing.err.find("--entry needs SYMBOL"), std::string::npos) << missing.err;
+    auto run = pack({});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("usage: t01pack"), std::string::npos);
+    auto help = pack({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("--number-form FORM"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(T01Pack, DefaultOutputNameReplacesTheExtension) {
+    t01test::scratch_dir dir;
+    t01test::write_file(dir.file("prog.o"), t01test::read_file(object("simple.o")));
+    auto run = pack({dir.file("prog.o")});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(t01test::file_exists(dir.file("prog.t01")));
+}
+
+TEST(T01Pack, DumpShowsHeaderBlocksAndRelocations) {
+    packed p;
+    pack_into(p, object("layout.o"), {});
+    auto run = pack({"--dump", p.dir.file("out.t01")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (const char* line : {
+             "form: directives (2)\n",
+             "directive 1: section block, 4 entries (section 0)\n",
+             "  entry: code offset 0x4\n",
+             "  code block: 37 bytes at code offset 0x0 (jumps converted), then a RET\n",
+             "    000000  90 90 90 90 e8 17 00 00 00 b8 04 00 00 00 bb 04\n",
+             "  relocations (base 0, the code area): 1 word in the code\n",
+             "    code offset 0xf\n",
+             "  relocations (base 1, the data region): 3 words in the code\n",
+             "  data block: 14 bytes at data offset 0x0, then 32 zero bytes\n",
+             "  relocations (base 0, the code area): 1 word in the data\n",
+             "    data offset 0x4\n",
+             "entry: code offset 0x4\n",
+         })
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+
+    packed s;
+    pack_into(s, object("simple.o"), {"--prefix", "--eax", "5"});
+    auto simple = pack({"--dump", s.dir.file("out.t01")});
+    ASSERT_EQ(simple.exit_code, 0) << simple.err;
+    EXPECT_NE(simple.out.find("form: simple, flags 0x9: prefix call *(%esi), newline at exit on, "
+                              "jump conversion on\nEAX: 0x5\n"),
+              std::string::npos)
+        << simple.out;
+    EXPECT_NE(simple.out.find("    000000  ff 16 e8 00 00 00 00"), std::string::npos) << simple.out;
+}
+
+TEST(T01Pack, DumpRefusesBrokenImages) {
+    packed p;
+    pack_into(p, object("layout.o"), {});
+    t01test::scratch_dir dir;
+    const struct {
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {std::string(p.image.begin(), p.image.begin() + 30), "the image ends inside a content block"},
+        {std::string(p.image.begin(), p.image.begin() + 4), "the image ends inside"},
+        {"T\x01\x12", "directive tag 2 (the loader stops: \"error-3\")"},
+        {"T\x01\x18\xd1\x30", "section entry tag 3 (the loader stops: \"error-2\")"},
+        {"T\x01\x18\xd1\x99\x12", "relocation base kind 2"},
+        {"hello", "not a TOMBOL01 image"},
+    };
+    for (const auto& c : cases) {
+        t01test::write_file(dir.file("bad.t01"), c.content);
+        auto run = pack({"--dump", dir.file("bad.t01")});
+        EXPECT_EQ(run.exit_code, 1) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << ": " << run.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+# Console control: text that the clear removes, white on dark blue, clear, text at (10, 5), a position
+# outside the screen (ignored), an unknown operation (ignored), more text.
+        .include "guest.inc"
+        GUEST_START
+        API     5, 4, 0, 5, 4, 0xc, 6, 0xa, 0xc, 7, 5, 0xc, 6, 0xe, 0xc, 6, 0xb   # "junk"
+        API     0xf, 0xe, 0xf, 0xf, 0xf, 0xf, 0xf, 0xf, 8, 0xc, 2, 8, 7, 8, 9, 3, 1, 8, 0xa, 5, 0
+        API     5, 4, 0, 5, 2, 0xc, 5, 8, 0xc, 5, 9                       # "XY"
+        API     0xf, 0xe, 0xf, 0xf, 0xf, 0xf, 0xf, 0xf, 8, 0xc, 1, 0xc, 0xc, 8, 3, 8, 9, 0
+        API     5, 4, 0, 5, 1, 0xc, 5, 0xa                                # "Z"
+        API     0xf, 0xe, 0xf, 0xf, 0xf, 0xf, 0xf, 0xf, 8, 0xc, 2, 8, 0xe, 8, 9, 1, 0, 0, 0
+        API     5, 4, 0, 5, 1, 0xc, 5, 0xb                                # "[" at (0, 0)
+        ret

@@ -1,0 +1,257 @@
+// load_sections in-process: both header forms, where code and data land,
+// relocations, the switches, and every refusal.
+#include "loader/load_sections.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "loader/work_areas.h"
+#include "runtime_test_util.h"
+
+namespace {
+
+using namespace t01test;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Loaded {
+    Bytes code;
+    Bytes guest;
+    t01::LaunchRecord record{};
+    t01::ServiceState state{0, true, 0, {}};
+    std::uint32_t entry = 0;
+    Outcome outcome;
+
+    const std::uint8_t* data() const { return guest.data() + t01::guest_data; }
+    std::uint32_t code_address() const { return address32(code.data()); }
+    std::uint32_t data_address() const { return address32(data()); }
+};
+
+// Loads `body` (the image behind the magic) with the image end at its last
+// byte and the stream limited to the buffer.
+Loaded load(const Bytes& body, std::size_t image_bytes, std::size_t code_size = 4096,
+            std::size_t data_room = 4096) {
+    Loaded l;
+    l.code.assign(code_size, 0xee);
+    l.guest.assign(t01::guest_data + data_room, 0xaa);
+    Bytes buf = body;
+    t01::NibbleStream s;
+    t01::nibble_start(s, buf.data(), buf.data() + buf.size());
+    t01::LoadTarget target{l.code.data(), static_cast<std::uint32_t>(code_size), l.guest.data(),
+                           static_cast<std::uint32_t>(l.guest.size())};
+    l.outcome = capture([&] {
+        l.entry = t01::load_sections(s, buf.data() + image_bytes, target, l.record, l.state);
+    });
+    return l;
+}
+
+Bytes simple(const NibbleWriter& header, std::initializer_list<std::uint8_t> code) {
+    NibbleWriter w = header;
+    w.raw(code);
+    return w.done();
+}
+
+std::size_t size_without_pad(const Bytes& b) { return b.size() - 16; }
+
+NibbleWriter& content(NibbleWriter& w, const Bytes& bytes) {
+    w.num(20).num(static_cast<std::uint32_t>(2 * bytes.size()));
+    for (std::uint8_t b : bytes) w.nib(b >> 4).nib(b & 15);
+    return w;
+}
+
+Bytes prefix(const Loaded& l, std::size_t n) { return Bytes(l.code.begin(), l.code.begin() + n); }
+
+// E8 09 00 00 00 is a call to offset 9 of its block; converted, the
+// displacement counts from the byte behind the operand.
+const std::initializer_list<std::uint8_t> call9 = {0xe8, 9, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90};
+
+TEST(SimpleForm, CodeIsConvertedAndEndsInRet) {
+    Bytes body = simple(NibbleWriter().nibs("0 0"), call9);
+    Loaded l = load(body, size_without_pad(body));
+    EXPECT_EQ(l.outcome.status, -1) << l.outcome.out;
+    EXPECT_EQ(prefix(l, 11), (Bytes{0xe8, 4, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90, 0xc3}));
+    EXPECT_EQ(l.entry, 0u);
+    EXPECT_TRUE(l.state.newline_at_exit);
+    EXPECT_EQ(l.guest[0], 0);
+    EXPECT_EQ(l.guest[31], 0);
+    EXPECT_EQ(l.guest[32], 0xaa);
+}
+
+TEST(SimpleForm, FlagBits) {
+    {   // bit 2: no conversion
+        Bytes body = simple(NibbleWriter().nibs("0 4"), call9);
+        Loaded l = load(body, size_without_pad(body));
+        EXPECT_EQ(prefix(l, 11), (Bytes{0xe8, 9, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90, 0xc3}));
+    }
+    {   // bit 1: no newline at exit
+        Bytes body = simple(NibbleWriter().nibs("0 2"), call9);
+        EXPECT_FALSE(load(body, size_without_pad(body)).state.newline_at_exit);
+    }
+    {   // bits 0 and 3 (flags 9 in two nibbles), EAX 5: the prefix is converted too
+        Bytes body = simple(NibbleWriter().nibs("0 8 9 5"), call9);
+        Loaded l = load(body, size_without_pad(body));
+        EXPECT_EQ(l.record.eax, 5u);
+        EXPECT_EQ(prefix(l, 13), (Bytes{0xff, 0x16, 0xe8, 2, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90, 0xc3}));
+    }
+    {   // bits 3-4 = 2: EAX then ECX
+        Bytes body = simple(NibbleWriter().nibs("0 9 4 5 8 7"), {0x90});
+        Loaded l = load(body, size_without_pad(body));
+        EXPECT_EQ(l.record.eax, 5u);
+        EXPECT_EQ(l.record.ecx, 7u);
+        EXPECT_EQ(prefix(l, 2), (Bytes{0x90, 0xc3}));
+    }
+}
+
+TEST(SimpleForm, LeftOverHeaderNibbleIsDropped) {
+    Bytes body = {0x08, 0x4f, 0x90, 0x91};  // 0, flags 8 4, then a nibble f
+    body.resize(body.size() + 16);
+    Loaded l = load(body, 4);
+    EXPECT_EQ(prefix(l, 3), (Bytes{0x90, 0x91, 0xc3}));
+}
+
+struct RefusalCase {
+    const char* what;
+    Bytes body;
+    std::size_t image_bytes;
+    std::size_t code_size;
+    std::size_t data_room;
+    const char* out;
+};
+
+NibbleWriter directive_image(std::uint32_t directives) { return NibbleWriter().num(directives); }
+
+std::vector<RefusalCase> refusal_cases() {
+    std::vector<RefusalCase> cases;
+    auto add = [&](const char* what, const NibbleWriter& w, const char* out, std::size_t code = 4096,
+                   std::size_t data = 4096) {
+        Bytes b = w.done();
+        cases.push_back({what, b, size_without_pad(b), code, data, out});
+    };
+    add("register count 3", NibbleWriter().nibs("0 9 8"), "reg32-init: internal error\n");
+    add("simple form without code", NibbleWriter().nibs("0 4"), "load_sections: no code\n");
+    {
+        Bytes b = simple(NibbleWriter().nibs("0 4"), {1, 2, 3, 4, 5, 6, 7});
+        cases.push_back({"simple code too large", b, size_without_pad(b), 7, 4096,
+                         "load_sections: code does not fit\n"});
+    }
+    add("directive tag 7", directive_image(1).num(7), "error-3\n");
+    add("entry tag 3", directive_image(1).num(13).num(1).num(3), "error-2\n");
+    add("relocation kind 2", directive_image(1).num(13).num(1).num(25).num(1).num(2), "error\n");
+    {
+        NibbleWriter w = directive_image(1).num(13).num(2).num(1).num(2);
+        w.num(25).num(2).num(0).num(0);
+        add("relocation in section 2", w, "error-1\n");
+    }
+    {
+        NibbleWriter w = directive_image(1).num(13).num(1);
+        content(w, Bytes(8, 0x90));
+        add("code block too large", w, "load_sections: code does not fit\n", 8);
+    }
+    {
+        NibbleWriter w = directive_image(2).num(13).num(1);
+        content(w, {0x90});
+        w.num(13).num(1);
+        content(w, Bytes(100, 1));
+        add("data block too large", w, "load_sections: data does not fit\n", 4096, 131);
+    }
+    {
+        NibbleWriter w = directive_image(1).num(13).num(2);
+        content(w, Bytes(6, 0x90));
+        w.num(25).num(2).num(0).num(4);  // word at 4..7, behind the 7 bytes loaded
+        add("relocation outside the code", w, "load_sections: relocation outside the code\n");
+    }
+    {
+        NibbleWriter w = directive_image(2).num(13).num(1);
+        content(w, {0x90});
+        w.num(13).num(2);
+        content(w, Bytes(8, 0));
+        w.num(25).num(2).num(0).num(10);  // word 10: the data with its 32 zeros is 40 bytes
+        add("relocation outside the data", w, "load_sections: relocation outside the data\n");
+    }
+    add("only data", [] {
+        NibbleWriter w = directive_image(1).num(13).num(2).num(1).num(1);
+        content(w, {1, 2, 3});
+        return w;
+    }(), "load_sections: no code\n");
+    {
+        NibbleWriter w = directive_image(1).num(13).num(2);
+        content(w, {0x90});
+        w.num(4).num(2);
+        add("entry outside the code", w, "load_sections: entry outside the code\n");
+    }
+    add("negative directive count", NibbleWriter().nibs("7 0"), "load_sections: no code\n");
+    add("count runs past the buffer", directive_image(0xffffff), "load_sections: image too short\n");
+    {
+        NibbleWriter w = directive_image(1).num(13).num(1).num(20).num(0x100000);
+        add("content past the buffer", w, "load_sections: image too short\n");
+    }
+    return cases;
+}
+
+TEST(Loader, Refusals) {
+    for (const RefusalCase& c : refusal_cases()) {
+        Loaded l = load(c.body, c.image_bytes, c.code_size, c.data_room);
+        EXPECT_EQ(l.outcome.status, 1) << c.what;
+        EXPECT_EQ(l.outcome.out, c.out) << c.what;
+    }
+}
+
+// Code in two blocks, data in one, relocations of both kinds, an entry.
+TEST(DirectiveForm, BlocksRelocationsAndEntry) {
+    NibbleWriter w = directive_image(3);
+    w.num(13).num(5);
+    content(w, {0x90, 0x90});
+    content(w, {0xb8, 0x10, 0, 0, 0, 0xe8, 0, 0, 0, 0});  // mov eax, data+0x10; a call
+    w.num(25).num(2).num(1).num(4);  // data base into the word at code offset 4
+    w.num(4).num(3);
+    w.num(0);
+    w.num(13).num(3);
+    content(w, {0x01, 0, 0, 0, 0x02, 0, 0, 0, 0x05});
+    w.num(4).num(1);                          // entry outside code sections: ignored
+    w.num(25).num(3).num(0).num(0).num(0);    // code base into data words 0 and 1
+    w.num(0);
+    Bytes body = w.done();
+    Loaded l = load(body, size_without_pad(body));
+    ASSERT_EQ(l.outcome.status, -1) << l.outcome.out;
+
+    std::uint32_t word;
+    EXPECT_EQ(prefix(l, 3), (Bytes{0x90, 0x90, 0xc3}));
+    EXPECT_EQ(l.code[3], 0xb8);
+    std::memcpy(&word, &l.code[4], 4);
+    EXPECT_EQ(word, l.data_address() + 0x10);
+    EXPECT_EQ(l.code[13], 0xc3);
+    EXPECT_EQ(l.code[14], 0xee);
+    EXPECT_EQ(l.entry, 3u);
+
+    std::memcpy(&word, l.data(), 4);
+    EXPECT_EQ(word, l.code_address() + 1);
+    std::memcpy(&word, l.data() + 4, 4);
+    EXPECT_EQ(word, l.code_address() + 2);
+    EXPECT_EQ(l.data()[8], 5);
+    for (int i = 9; i < 9 + 32; ++i) EXPECT_EQ(l.data()[i], 0) << i;
+    EXPECT_EQ(l.data()[41], 0xaa);
+    EXPECT_TRUE(l.state.newline_at_exit);
+}
+
+TEST(DirectiveForm, SwitchesSkipsAndSectionOverride) {
+    NibbleWriter w = directive_image(6);
+    w.num(3).num(6);                       // newline off, no conversion
+    w.num(12).num(2).num(1).num(7).num(17).num(3).nibs("abc");  // two values skipped
+    w.num(9).num(100);
+    w.num(13).num(2).num(1).num(1);        // first section block, but data
+    content(w, {0x33});
+    w.num(13).num(4);                      // the next is section 2: content consumed
+    w.num(20).num(5).nibs("12345");        // odd count: the fifth nibble is dropped
+    w.num(1).num(0);                       // now code
+    content(w, {0xe8, 0, 0, 0, 1, 0x90});  // not converted
+    w.num(2).num(9);
+    w.num(0);
+    Bytes body = w.done();
+    Loaded l = load(body, size_without_pad(body));
+    ASSERT_EQ(l.outcome.status, -1) << l.outcome.out;
+    EXPECT_FALSE(l.state.newline_at_exit);
+    EXPECT_EQ(l.data()[0], 0x33);
+    EXPECT_EQ(prefix(l, 7), (Bytes{0xe8, 0, 0, 0, 1, 0x90, 0xc3}));
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// t01run as a user runs it: start-up and app-file lookup, the state at the
+// entry, API calls from real guest code, the ends of a run, text output, and
+// the console in a real terminal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "loader/rjc.h"
+#include "process.h"
+#include "runtime_test_util.h"
+
+namespace {
+
+using namespace t01test;
+namespace fs = std::filesystem;
+
+const std::string t01run = T01RUN;
+std::string guest(const std::string& name) { return std::string(GUESTS) + "/" + name + ".t01"; }
+
+process_result run(std::vector<std::string> args, const std::string& cwd = "") {
+    args.insert(args.begin(), t01run);
+    return run_process(args, {.input = "", .cwd = cwd});
+}
+
+// A simple-form image whose code is an API call (the FF 16 prefix) over
+// `stream`, then the RET behind the code: flags 5 (prefix, no conversion).
+std::string prefixed_image(const std::vector<std::uint8_t>& stream) {
+    std::string image = "T\x01\x05";
+    image.append(stream.begin(), stream.end());
+    return image;
+}
+
+std::vector<std::uint8_t> nibbles(const std::string& digits) {
+    std::vector<std::uint8_t> out;
+    bool high = true;
+    for (char c : digits) {
+        if (c == ' ') continue;
+        unsigned n = static_cast<unsigned>(std::stoul(std::string(1, c), nullptr, 16));
+        if (high) out.push_back(static_cast<std::uint8_t>(n << 4));
+        else out.back() |= static_cast<std::uint8_t>(n);
+        high = !high;
+    }
+    return out;
+}
+
+struct Expect {
+    std::vector<std::string> args;
+    const char* out;
+    int status;
+};
+
+TEST(StartUp, MissingOrUnusableAppFile) {
+    scratch_dir dir;
+    write_file(dir.file("text.t01"), "hello\n");
+    write_file(dir.file("empty.t01"), "");
+    write_file(dir.file("t.t01"), "T");
+    write_file(dir.file("magic1.t01"), "T\x02\x00\xc3");
+    const Expect cases[] = {
+        {{}, "Can't open app-file.\n", 1},
+        {{"-lc"}, "Can't open app-file.\n", 1},
+        {{"-x", "-noadc"}, "Can't open app-file.\n", 1},
+        {{"nothing-here"}, "Can't open app-file.\n", 1},
+        {{std::string(70000, 'a')}, "Can't open app-file.\n", 1},  // longer than the path buffer
+        {{"text"}, "Not TOMBOL01 file.\n", 1},
+        {{"empty.t01"}, "Not TOMBOL01 file.\n", 1},
+        {{"t"}, "Not TOMBOL01 file.\n", 1},
+        {{"magic1"}, "Not TOMBOL01 file.\n", 1},
+    };
+    for (const Expect& c : cases) {
+        process_result r = run(c.args, dir.path);
+        EXPECT_EQ(r.out, c.out) << (c.args.empty() ? "(none)" : c.args[0].substr(0, 20));
+        EXPECT_EQ(r.exit_code, c.status);
+    }
+}
+
+TEST(StartUp, FourNamesInOrder) {
+    scratch_dir dir;
+    fs::create_directory(dir.file("bin"));
+    fs::create_directory(dir.file("work"));
+    fs::copy_file(t01run, dir.file("bin/t01run"));
+    fs::copy_file(guest("ends"), dir.file("bin/beside.t01"));            // candidate 4
+    fs::copy_file(guest("ends_no_newline"), dir.file("bin/plain"));      // candidate 3
+    fs::copy_file(guest("ends_no_newline"), dir.file("work/both"));      // candidate 1 ...
+    fs::copy_file(guest("ends"), dir.file("work/both.t01"));             // ... before 2
+    fs::copy_file(guest("ends"), dir.file("work/typed.t01"));            // candidate 2
+    const std::string runtime = dir.file("bin/t01run");
+    struct Case {
+        const char* arg;
+        const char* out;
+    } cases[] = {
+        {"beside", "abc\n"},
+        {"plain", "abc"},
+        {"both", "abc"},
+        {"typed", "abc\n"},
+        {"typed.t01", "abc\n"},
+    };
+    for (const Case& c : cases) {
+        process_result r = run_process({runtime, c.arg}, {.input = "", .cwd = dir.file("work")});
+        EXPECT_EQ(r.out, c.out) << c.arg;
+        EXPECT_EQ(r.exit_code, 0) << c.arg;
+    }
+}
+
+TEST(StartUp, OptionsBeforeTheAppFileAreTakenOrIgnored) {
+    process_result r = run({"-x", "-lc", "-noadc", guest("ends"), "-lc", "more"});
+    EXPECT_EQ(r.out, "abc\n");
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+// The file is read only up to 0xffff0 bytes: code copied from offset 3 ends
+// at code offset 0xfffed, where the loader's RET follows. The code reports
+// the byte there as its status.
+TEST(StartUp, LongFileIsCut) {
+    std::string image = "T\x01\x04";
+    const std::uint8_t code[] = {
+        0x0f, 0xb6, 0x83, 0xed, 0xff, 0x0f, 0x00,  // movzbl 0xfffed(%ebx), %eax
+        0x31, 0xff,                                // xor %edi, %edi
+        0xff, 0x16, 0x43, 0x60,                    // call *(%esi): 4 3 6 0, exit with EAX
+    };
+    image.append(code, code + sizeof code);
+    image.resize(0x100000, '\x90');
+    scratch_dir dir;
+    write_file(dir.file("long.t01"), image);
+    process_result r = run({dir.file("long.t01")});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exit_code, 0xc3);
+}
+
+TEST(Launch, StateAtTheEntry) {
+    process_result r = run({guest("entry_state")});
+    EXPECT_EQ(r.exit_code, 0) << "first failed check";
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");  // the sanitizer build reports here
+}
+
+TEST(Launch, ApiCallsKeepTheCallersState) {
+    process_result r = run({guest("api_calls")});
+    EXPECT_EQ(r.exit_code, 0x56) << "a check failed when below 12";
+    EXPECT_EQ(r.out, "xyab\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Launch, ReturnFromTheEntryEndsThroughTheExitStub) {
+    process_result with = run({guest("ends")});
+    EXPECT_EQ(with.out, "abc\n");
+    EXPECT_EQ(with.exit_code, 0);
+    process_result without = run({guest("ends_no_newline")});
+    EXPECT_EQ(without.out, "abc");
+    EXPECT_EQ(without.exit_code, 0);
+}
+
+// A directive-form image around assembled code: the code block in the
+// absolute form an image keeps (its near calls converted as a packer
+// would), a data block, relocations of both base kinds, and no tag 4 (the
+// entry is 0).
+TEST(Launch, DirectiveFormWithDataAndRelocations) {
+    std::string bin = read_file(std::string(GUESTS) + "/directive_code.bin");
+    ASSERT_GT(bin.size(), 8u);
+    std::vector<std::uint8_t> code(bin.begin(), bin.end() - 8);
+    std::uint32_t r1, r2;
+    std::memcpy(&r1, bin.data() + code.size(), 4);
+    std::memcpy(&r2, bin.data() + code.size() + 4, 4);
+    const std::int32_t len = static_cast<std::int32_t>(code.size());
+    t01::rjc(code.data(), code.data() + code.size(), 0, 0, len, true);
+
+    // fn is the last routine: "movl $7, %eax; ret" is the 6 bytes before the
+    // offsets.
+    const std::uint32_t fn_offset = static_cast<std::uint32_t>(code.size() - 6);
+    NibbleWriter w;
+    w.num(2);
+    w.num(13).num(2).num(20).num(static_cast<std::uint32_t>(2 * code.size()));
+    for (std::uint8_t b : code) w.nib(b >> 4).nib(b & 15);
+    w.num(25).num(3).num(1).num(r1).num(r2 - (r1 + 4));
+    const std::uint8_t data[8] = {static_cast<std::uint8_t>(fn_offset), static_cast<std::uint8_t>(fn_offset >> 8),
+                                  0, 0, 42, 0, 0, 0};
+    w.num(13).num(2).num(20).num(16);
+    for (std::uint8_t b : data) w.nib(b >> 4).nib(b & 15);
+    w.num(25).num(2).num(0).num(0);
+    std::vector<std::uint8_t> body = w.done(0);
+    std::string image = "T\x01";
+    image.append(body.begin(), body.end());
+
+    scratch_dir dir;
+    write_file(dir.file("d.t01"), image);
+    process_result r = run({dir.file("d.t01")});
+    EXPECT_EQ(r.exit_code, 9) << "the failing check";
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(TextOutput, CurrentAndLegacyForms) {
+    process_result r = run({guest("text")});
+    EXPECT_EQ(r.out, "abchi!xyzok\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+struct StreamCase {
+    const char* stream;
+    const char* out;
+    int status;
+};
+
+// Streams run by the image's own prefix call; a service that returns sends
+// the call behind its stream, onto the loader's RET and the exit stub.
+TEST(Streams, ServicesAndTheirReports) {
+    const StreamCase cases[] = {
+        {"4 3 a a", "", 42},
+        {"4 3 b d", "", 128},          // scaled: 128
+        {"4 3 6 8 8", "", 2},          // the return word: the stream, code_buffer + 2
+        {"4 2", "c_api: func4: error\n", 1},
+        {"1", "c_api: error i=1\n", 1},
+        {"8 7", "c_api: error i=7\n", 1},
+        {"f e f f f f f f 5", "c_api: junk_error i=5\n", 1},
+        {"5 4 0 5 2 c 6 8 c 6 9", "hi\n", 0},
+        {"3 5 4 0 5 1 c 6 8 0 5 4 0 5 1 c 6 9 3", "hi\n", 0},
+        {"5 4 1", "c_api: func5: error\n", 1},
+        {"5 4 0 5 7 4 8 0 0 0 0 0 0 0", "c_api: func5: error\n", 1},  // negative count, no block
+        {"4 3 6 b 5", "read_reg32: internal error\n", 1},
+        {"4 3 6 c 3 5", "getreg32idx: internal error\n", 1},
+        {"4 3 6 b 0", "getnum_api: internal error: 6...\ni=2147483632", 1},
+        {"f e f f f f f f 8 c 4 c 5 1 9 a 0", "consctrl1: console size over (81,26)\n", 1},
+        {"f e f f f f f f 8 c 4 c 5 1 9 9 4 c 5 0 b a 0", "", 0},  // 81x25, 80x58 pass
+        {"f e f f f f f f 8 c 3 2 8 7 8 9 1 8 a 5 0", "", 0},      // no terminal: nothing
+    };
+    scratch_dir dir;
+    for (const StreamCase& c : cases) {
+        write_file(dir.file("s.t01"), prefixed_image(nibbles(c.stream)));
+        process_result r = run({dir.file("s.t01")});
+        EXPECT_EQ(r.out, c.out) << c.stream;
+        EXPECT_EQ(r.exit_code, c.status) << c.stream;
+        EXPECT_EQ(r.err, "") << c.stream;
+    }
+}
+
+TEST(Example, BannerRuns) {
+    process_result r = run({EXAMPLE_IMAGE});
+    EXPECT_EQ(r.out,
+              " t01run example \nHello from i386 code running inside t01run.\n"
+              "Counting: 1 2 3 4 5 6 7 8 9\n");
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Console, RedirectedOutputHoldsOnlyTheText) {
+    process_result r = run({guest("console")});
+    EXPECT_EQ(r.out, "junkXYZ[\n");
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+// The console guest in an 80x25 tmux pane; the screen as tmux holds it.
+struct TmuxScreen {
+    std::string plain;
+    std::string colored;
+};
+
+TmuxScreen run_in_tmux(const std::string& image) {
+    scratch_dir dir;
+    const std::string socket = dir.file("tmux.sock");
+    const std::string done = dir.file("done");
+    write_file(dir.file("tmux.conf"), "set -g status off\n");
+    std::vector<std::string> tmux = {"/usr/bin/tmux", "-S", socket, "-f", dir.file("tmux.conf")};
+    auto tmux_do = [&](std::vector<std::string> args) {
+        std::vector<std::string> all = tmux;
+        all.insert(all.end(), args.begin(), args.end());
+        return run_process(all);
+    };
+    // The shell stays behind the run so the pane keeps its screen as the
+    // application left it.
+    tmux_do({"new-session", "-d", "-x", "80", "-y", "25",
+             t01run + " " + image + "; touch " + done + "; sleep 60"});
+    for (int i = 0; i < 500 && !file_exists(done); ++i) usleep(10000);
+    TmuxScreen screen{tmux_do({"capture-pane", "-p"}).out, tmux_do({"capture-pane", "-p", "-e"}).out};
+    tmux_do({"kill-server"});
+    return screen;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+TEST(Console, LocateColourAndClearInATerminal) {
+    if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+    TmuxScreen s = run_in_tmux(guest("console"));
+    std::vector<std::string> plain = lines_of(s.plain);
+    ASSERT_GE(plain.size(), 6u) << s.plain;
+    EXPECT_EQ(plain[0].substr(0, 1), "[");
+    EXPECT_EQ(plain[5], std::string(10, ' ') + "XYZ");  // (200, 3) left the cursor behind XY
+    for (int row : {1, 2, 3, 4}) EXPECT_EQ(plain[static_cast<std::size_t>(row)], "") << row;
+
+    EXPECT_EQ(s.plain.find("junk"), std::string::npos) << "the clear left text behind";
+
+    // tmux writes only the changes from cell to cell. Dark yellow (33) on
+    // dark blue (44) at (0, 0); the blanks before XYZ are cleared cells, still
+    // on dark blue (the background never returns to the default, 49), and
+    // XYZ is white (97).
+    std::vector<std::string> colored = lines_of(s.colored);
+    ASSERT_GE(colored.size(), 6u);
+    EXPECT_EQ(colored[0], "\x1b[33m\x1b[44m[");
+    EXPECT_EQ(colored[5], "\x1b[39m          \x1b[97mXYZ");
+    std::string upto_xyz = s.colored.substr(0, s.colored.find("XYZ"));
+    EXPECT_EQ(upto_xyz.find("\x1b[49m"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// nestlab as a user meets it: the frame's steps around its scan, listing
+// and expansion, with exit codes, messages and files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+using t01test::file_exists;
+using t01test::read_file;
+using t01test::run_process;
+using t01test::write_file;
+
+const std::string nestlab = NESTLAB_PATH;
+
+struct nestlab_run : testing::Test {
+    t01test::scratch_dir dir;
+    std::string in = dir.file("in.txt");
+    std::string out = dir.file("out.txt");
+    std::string lst = dir.file("layout.lst");
+
+    t01test::process_result run(std::vector<std::string> args) {
+        args.insert(args.begin(), nestlab);
+        return run_process(args);
+    }
+    void SetUp() override { write_file(out, "old output"); }
+};
+
+TEST_F(nestlab_run, usage_and_argument_numbers) {
+    auto r = run({});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "usage>nestlab in:infile [out:outfile] [flags:#] [mul:#] [lst:debuginfo]\n");
+    EXPECT_EQ(r.out, "");
+
+    r = run({"lst:" + lst, "mul:2+x"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "getnum: error: 'x'\n");
+    EXPECT_FALSE(file_exists(lst));
+}
+
+TEST_F(nestlab_run, expands_and_lists) {
+    write_file(in, "lbstk0(100);\nlbstk1(0,1,1);\nL lbstk2(0,0):\n"
+                   "lbstk5(\"a\",10) lbstk5(\"b\",5) lbstk5(\"a\",20);\n");
+    auto r = run({"in:" + in, "out:" + out, "lst:" + lst});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(out), "\n\nL 100:\nDB(0x00,0x00,0x00,0x0A) DB(0x00,0x00,0x03,0xED) DB(0x00,0x00,0x00,0x14);\n");
+    EXPECT_EQ(read_file(lst), "     0 -     20 : \"a\"\n"
+                              "  1000 -   1005 : \"b\"\n");
+}
+
+TEST_F(nestlab_run, listing_formats) {
+    struct listing_case {
+        std::string source;
+        std::string listing;
+    };
+    const listing_case cases[] = {
+        {"no names here", ""},
+        {"lbstk5(\"big\",999899) lbstk5(\"next\",0xGI) lbstk5(\"\",1)",
+         "     0 - 999899 : \"big\"\n"
+         "1000000 - 999999 : \"next\"\n"  // start + size wraps
+         "1001000 - 1001001 : \"\"\n"},
+        {"lbstk5(\"with blanks and 'quotes'\",7)", "     0 -      7 : \"with blanks and 'quotes'\"\n"},
+    };
+    for (const listing_case& c : cases) {
+        write_file(in, c.source);
+        auto r = run({"in:" + in, "lst:" + lst});
+        EXPECT_EQ(r.exit_code, 0) << c.source;
+        ASSERT_TRUE(file_exists(lst)) << c.source;
+        EXPECT_EQ(read_file(lst), c.listing) << c.source;
+    }
+}
+
+TEST_F(nestlab_run, report_line_on_standard_output) {
+    write_file(in, "lbstk0(42);lbstk1(0,0,1);lbstk2(0,0) lbstk2(0,0)");
+    auto r = run({"in:" + in, "out:" + out, "flags:1", "mul:2"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "lbstk0=42, mul=2, flags=1\n");
+    EXPECT_EQ(read_file(out), "42 42");
+
+    r = run({"in:" + in, "out:" + out, "mul:2"});
+    EXPECT_EQ(r.out, "");
+}
+
+// A scan error ends with 1 before anything is listed or expanded.
+TEST_F(nestlab_run, scan_errors_exit_1_without_listing_or_output) {
+    struct scan_error {
+        std::string source;
+        const char* err;
+    };
+    std::string many;
+    for (int i = 0; i < 1024; ++i) many += "lbstk5(\"n" + std::to_string(i) + "\",0)";
+    const scan_error cases[] = {
+        {"lbstk5(x,1)", "lbstk5: syntax error\n"},
+        {"lbstk5(\"" + std::string(1024, 'n') + "\",1)", "lbstk5: too long filename\n"},
+        {many, "lbstk5: too many filenames\n"},
+    };
+    for (const scan_error& c : cases) {
+        write_file(in, c.source);
+        write_file(out, "old output");
+        auto r = run({"in:" + in, "out:" + out, "lst:" + lst, "flags:1"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");  // the expansion never started
+        EXPECT_FALSE(file_exists(out));
+        EXPECT_FALSE(file_exists(lst));
+    }
+}
+
+// A directive error fails the expansion: exit 0, no output file, but the
+// listing was written before.
+TEST_F(nestlab_run, directive_error_exits_0_without_output) {
+    write_file(in, "lbstk5(\"a\",1) lbstk1(1,1,1);");
+    auto r = run({"in:" + in, "out:" + out, "lst:" + lst});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "nestlab: error: stkp[1] != 0\n");
+    EXPECT_FALSE(file_exists(out));
+    EXPECT_EQ(read_file(lst), "     0 -      1 : \"a\"\n");
+
+    write_file(out, "old output");
+    r = run({"in:" + in, "out:" + out, "flags:2"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(out), "old output");
+}
+
+TEST_F(nestlab_run, malformed_number_in_directive_exits_2_without_output) {
+    for (const char* source : {"lbstk3(1);lbstk4(1 1)", "lbstk5(\"a\",0x1)", "lbstk0(x);"}) {
+        write_file(in, source);
+        write_file(out, "old output");
+        auto r = run({"in:" + in, "out:" + out});
+        EXPECT_EQ(r.exit_code, 2) << source;
+        EXPECT_EQ(r.err.substr(0, 16), "getnum: error: '") << source;
+        EXPECT_FALSE(file_exists(out)) << source;
+    }
+}
+
+TEST_F(nestlab_run, listing_that_cannot_be_created_exits_1) {
+    write_file(in, "lbstk5(\"a\",1)");
+    std::string bad = dir.file("no/folder/x.lst");
+    auto r = run({"in:" + in, "out:" + out, "lst:" + bad, "flags:1"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "fopen error: '" + bad + "'\n");
+    EXPECT_EQ(r.out, "");  // before the expansion
+    EXPECT_FALSE(file_exists(out));
+}
+
+TEST_F(nestlab_run, output_larger_than_its_buffer_fails_the_run) {
+    std::string source = "lbstk5(\"n\",0);";
+    for (int i = 0; i < 60000; ++i) source += "lbstk5(\"n\",0)\n";  // 14 bytes in, 23 out
+    write_file(in, source);
+    auto r = run({"in:" + in, "out:" + out});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "too large output: over 1048576 bytes\n");
+    EXPECT_FALSE(file_exists(out));
+}
+
+}  // namespace
