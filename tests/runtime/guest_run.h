@@ -2,6 +2,7 @@
 // guest image as a user does, and images made of a bare parameter stream.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,26 @@ inline std::string nibble_bytes(const std::string& digits) {
 // returns behind its stream onto the loader's RET and the exit stub.
 inline std::string stream_image(const std::string& digits) {
     return std::string("T\x01\x05", 3) + nibble_bytes(digits);
+}
+
+}  // namespace t01test
+
+namespace t01test {
+
+// A header number: 7 bits a byte, high group first, bit 0 set in the last.
+inline std::string header_number(std::uint32_t v) {
+    std::string out(1, static_cast<char>(((v & 0x7f) << 1) | 1));
+    for (v >>= 7; v != 0; v >>= 7) out.insert(out.begin(), static_cast<char>((v & 0x7f) << 1));
+    return out;
+}
+
+// A container of method 0x83 that holds `content` as one run of literals.
+inline std::string literal_container(const std::string& content) {
+    std::uint32_t w = 0;
+    while ((std::uint64_t{1} << (8 + w)) < content.size()) ++w;
+    return std::string("\x83\xff\xff\xff\x01\x00\x00\x00VELTACMP", 16) + header_number(static_cast<std::uint32_t>(content.size())) +
+           header_number(1 | (w << 1)) + header_number(0) + std::string(1, '\0') +
+           header_number(static_cast<std::uint32_t>(content.size())) + header_number(1) + content;
 }
 
 }  // namespace t01test
