@@ -268,7 +268,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (o.container.unpack) {
-        write_output(o.output, unpack_container(read_input(o.input), o.input));
+        unpack_file(o.input, o.output);
         return 0;
     }
     std::vector<std::uint8_t> image = o.container.data ? read_input(o.input) : build_image(o);
