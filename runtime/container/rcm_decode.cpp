@@ -125,10 +125,54 @@ T01_HOT std::uint32_t rcm_matched_literal(rcm_decoder& d, range_decoder& rc, std
 
     const unsigned group_shift = static_cast<unsigned>(__builtin_popcount(step));  // log2(m + 1)
     bool free_run = true;
+    bool usual = true;  // every record involved at s = 5, t = 5
     if (!K::fixed) {
         auto free8 = [](const prob_params& r) { return !r.may_need_clamp && (r.countdown == 0 || r.countdown > 8); };
+        auto at55 = [](const prob_params& r) { return r.t == fixed_t && r.qmask == fixed_qmask; };
         free_run = free8(mr);
-        for (unsigned i = 0; i < (8u >> group_shift); ++i) free_run = free_run && free8(lit[i]);
+        usual = at55(mr);
+        for (unsigned i = 0; i < (8u >> group_shift); ++i) {
+            free_run = free_run && free8(lit[i]);
+            usual = usual && at55(lit[i]);
+        }
+    }
+    if (free_run && usual) {
+        // As in rc_tree_bits: one byte per bit at most once the range has
+        // been normalised for the first one.
+        rc_normalize(rc.range, rc.code, rc.cur, rc.end);
+        if (rc.end - rc.cur >= 8) {
+            std::uint32_t range = rc.range, code = rc.code;
+            const std::uint8_t* cur = rc.cur;
+            std::uint32_t q = 1;
+            std::uint32_t matching = ~0u;  // all ones while every bit so far matched
+            unsigned matched_bits = 0;     // bits coded with the matched-bit record
+            for (unsigned i = 0; i < 8; ++i) {
+                if (range <= 0xFFFFFFu) {
+                    range <<= 8;
+                    code = (code << 8) | *cur++;
+                }
+                const std::uint32_t mb = (match_byte >> (7 - i)) & 1;
+                prob_cell* const cell = matching ? bits + 2 * q + mb : plain + q;
+                matched_bits += matching & 1;
+                const std::uint32_t p = *cell;
+                std::uint32_t np;
+                const std::uint32_t one = 1 & rc_split(range, code, rc_bound<K::fixed>(range, p), np,
+                                                       p + (((prob_top - p) >> fixed_t) & fixed_qmask),
+                                                       p - ((p >> fixed_t) & fixed_qmask));
+                *cell = static_cast<prob_cell>(np);
+                matching &= 0u - (1 ^ one ^ mb);
+                q = 2 * q + one;
+            }
+            if (!K::fixed) {
+                if (mr.countdown != 0) mr.countdown -= matched_bits;
+                for (unsigned i = matched_bits; i < 8; ++i)
+                    if (lit[i >> group_shift].countdown != 0) --lit[i >> group_shift].countdown;
+            }
+            rc.range = range;
+            rc.code = code;
+            rc.cur = cur;
+            return q & 0xFF;
+        }
     }
     if (free_run) {
         range_decoder coder = rc;
