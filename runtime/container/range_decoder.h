@@ -23,12 +23,16 @@
 //   adaptive (model types 5 and 9): rmask 0xFFFFFFFF, a 64-bit product, the
 //     record's t and qmask, countdowns and change points.
 //
-// Speed (measured on the benchmark corpus, 32-bit build): tree bits are
-// decoded without a branch on the bit, and the two children's cells are
-// loaded before the bit is known; both took the literal loop from about 38
-// to about 60 MB/s (adaptive) and from 55 to 85 MB/s (fixed). A record with
-// a countdown counts a whole tree's uses at once when no change point can
-// fall inside it.
+// Speed (measured 2024-06 on the benchmark corpus, 32-bit build, GCC 12;
+// instruction and misprediction counts from cachegrind, since the machine's
+// timings were noisy): tree bits are decoded without a branch on the bit
+// (a literal's bits are as good as random), the two children's cells are
+// loaded before the bit is known (the load then leaves the chain from one
+// bit to the next), a record with a countdown counts a whole tree's uses at
+// once when no change point can fall inside it, and records at s = 5,
+// t = 5 take their shifts as constants. Together these took 2 MB of text
+// from about 240M instructions and 1.3M mispredictions to about 180M and
+// 0.9M (model type 1).
 //
 // The decoder knows where its source ends: a broken stream that needs a
 // byte beyond it, like a change point that fails, abandons the decode at
