@@ -20,6 +20,7 @@
 #include "range_decoder.h"
 #include "rcm_model.h"
 
+#include <bit>
 #include <memory>
 #include <new>
 
@@ -44,6 +45,7 @@ struct rcm_decoder {
     prob_params* cls[class_count];  // the record of each class
     std::uint8_t* dst;
     std::uint32_t size;
+    unsigned literal_group_shift;  // log2(step mask + 1): bits of a literal per record
 };
 
 // The decode loop and its helpers are instantiated twice: for model type 1
@@ -123,7 +125,7 @@ T01_HOT std::uint32_t rcm_matched_literal(rcm_decoder& d, range_decoder& rc, std
     prob_params& mr = *d.cls[cls_matched_literal];
     prob_params* const lit = x.rec + rec_literal;
 
-    const unsigned group_shift = static_cast<unsigned>(__builtin_popcount(step));  // log2(m + 1)
+    const unsigned group_shift = d.literal_group_shift;
     bool free_run = true;
     bool usual = true;  // every record involved at s = 5, t = 5
     if (!K::fixed) {
@@ -240,7 +242,7 @@ int rcm_run(rcm_decoder& d) {
 
     std::uint32_t state = 0;
     std::uint32_t rep0 = 1, rep1 = 2, rep2 = 3, rep3 = 4;
-    bool after_match = false;
+    // After a match (until the next literal) the state is 7 or above.
 
     if (rc_bit<A>(rc, x, cells + match_flag(0, 0), match0_rec) == D) return 1;
     dst[0] = static_cast<std::uint8_t>(rc_bits<A>(rc, x, cells + literal_base(0), literal_mode, 1, &literal_rec));
@@ -250,6 +252,7 @@ int rcm_run(rcm_decoder& d) {
         const std::uint32_t ps = pos & pb_mask;
         if (rc_bit<A>(rc, x, cells + match_flag(ps, state), state == 0 ? match0_rec : match_rec) != D) {
             const std::uint32_t c = (std::uint32_t{dst[pos - 1]} >> (8 - lc)) | ((pos & lp_mask) << lc);
+            const bool after_match = state >= 7;
             state = next_state_after_literal[state];
             std::uint32_t byte;
             if (after_match)
@@ -259,11 +262,9 @@ int rcm_run(rcm_decoder& d) {
             else
                 byte = rc_bits<A>(rc, x, cells + literal_base(c), literal_mode, 1, &literal_rec);
             dst[pos++] = static_cast<std::uint8_t>(byte);
-            after_match = false;
             continue;
         }
 
-        after_match = true;
         std::uint32_t count;
         if (rc_bit<A>(rc, x, cells + repeat_flag(state), rep_rec) != D) {
             rep3 = rep2;
@@ -333,6 +334,7 @@ int rcm_decode(byte_source src, std::uint8_t* dst, std::uint32_t size) {
     for (unsigned k = 0; k < class_count; ++k) d.cls[k] = &m.rec[m.cls[k]];
     d.dst = dst;
     d.size = size;
+    d.literal_group_shift = static_cast<unsigned>(std::popcount(m.literal_mode >> 4));
     if (!rc_start(d.x.rc, src.at, src.end)) return 1;
     try {
         return head.type == 1 ? rcm_run<true>(d) : rcm_run<false>(d);

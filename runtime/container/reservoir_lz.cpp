@@ -35,7 +35,9 @@ struct reservoir_state {
 
 constexpr std::uint32_t unary_limit = 16;
 
-bool read_count(reservoir_state& r, std::uint32_t& count) {
+// The count whose bits do not all lie in the reservoir: the reservoir's
+// zeros, then further bytes.
+bool read_count_refill(reservoir_state& r, std::uint32_t& count) {
     std::uint32_t zeros = 0;  // zero bits taken so far
     for (;;) {
         if (r.nbits == 0) {
@@ -67,6 +69,19 @@ bool read_count(reservoir_state& r, std::uint32_t& count) {
     r.ip = n.at;
     count = unary_limit + 1 + extra;  // extra <= 2^31 - 1: no wrap
     return true;
+}
+
+// Most counts end within the bits already in the reservoir (bits above
+// nbits are 0, so a 1 in `bits` is one of them, and at most 8 come first).
+inline bool read_count(reservoir_state& r, std::uint32_t& count) {
+    if (r.bits != 0) {
+        const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(r.bits));
+        r.bits >>= tz + 1;
+        r.nbits -= tz + 1;
+        count = tz + 1;
+        return true;
+    }
+    return read_count_refill(r, count);
 }
 
 bool read_offset(reservoir_state& r, std::uint32_t& value) {
