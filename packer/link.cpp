@@ -322,6 +322,11 @@ void find_entry(const object_file& o, const layout& l, const link_options& optio
     else t = {l.sections[s.shndx].where, l.sections[s.shndx].offset + s.value};
     if (t.where != region::code)
         fail("%s: entry symbol '%s' is not in the code", o.path.c_str(), s.name.c_str());
+    // A symbol's value may lie anywhere; the entry must be inside its
+    // section (its end is the RET the loader puts behind the code).
+    if (s.shndx != shn_abs && s.shndx != shn_common && s.value > o.sections[s.shndx].size)
+        fail("%s: entry symbol '%s' lies outside %s (offset 0x%x of 0x%x bytes)", o.path.c_str(),
+             s.name.c_str(), o.sections[s.shndx].name.c_str(), s.value, o.sections[s.shndx].size);
     out.entry = t.value;
     out.entry_name = s.name;
 }

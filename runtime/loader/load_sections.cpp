@@ -84,18 +84,19 @@ struct Loader {
 
 std::uint32_t number(NibbleStream& s) { return getnum_stream(s, false); }
 
-// How many bytes the stream can still read before its limit, or a huge
-// number when it has none.
-std::uint64_t bytes_left(const NibbleStream& s) {
+// How many nibbles the stream can still read before its limit, or a huge
+// number when it has none. Counted in nibbles, not from the stream end: a
+// byte whose high nibble is consumed still holds one for the next item.
+std::uint64_t nibbles_left(const NibbleStream& s) {
     if (s.limit == nullptr) return ~std::uint64_t{0};
-    auto end = reinterpret_cast<std::uintptr_t>(nibble_stream_end(s));
-    auto limit = reinterpret_cast<std::uintptr_t>(s.limit);
-    return end >= limit ? 0 : limit - end;
+    const std::int64_t consumed_at = 2 * static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(s.next_byte)) - s.held;
+    const std::int64_t limit_at = 2 * static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(s.limit));
+    return consumed_at >= limit_at ? 0 : static_cast<std::uint64_t>(limit_at - consumed_at);
 }
 
-// Before each item of the header: the image must still have bytes for it.
+// Before each item of the header: the image must still have a nibble for it.
 void need_stream(const NibbleStream& s) {
-    if (bytes_left(s) == 0) fatal_line("load_sections: image too short");
+    if (nibbles_left(s) == 0) fatal_line("load_sections: image too short");
 }
 
 std::uint8_t take_byte(NibbleStream& s) {
@@ -107,7 +108,7 @@ std::uint8_t take_byte(NibbleStream& s) {
 
 void content_block(Loader& ld, std::uint32_t nibbles) {
     std::uint32_t bytes = nibbles / 2;
-    if ((nibbles + std::uint64_t{1}) / 2 > bytes_left(ld.s)) fatal_line("load_sections: image too short");
+    if (nibbles > nibbles_left(ld.s)) fatal_line("load_sections: image too short");
 
     if (ld.section == 0) {
         if (std::uint64_t{ld.code_used} + bytes + 1 > ld.code_size) fatal_line("load_sections: code does not fit");

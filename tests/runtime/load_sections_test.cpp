@@ -255,3 +255,24 @@ TEST(DirectiveForm, SwitchesSkipsAndSectionOverride) {
 }
 
 }  // namespace
+
+// The image ends with its last header item in the low nibble of its last
+// byte, and the stream's limit is that end: the half-read byte still holds
+// the item, so the image loads. (Found by the load_sections fuzz target:
+// the guard counted whole bytes and refused such images.)
+TEST(Loader, LastItemInTheLastLowNibble) {
+    NibbleWriter w;
+    w.nibs("1 8d 2 94 2 90 0");  // 1 directive: 13, 2 entries: content 2 nibbles (90), nothing
+    Bytes body = w.done();
+    body.resize(size_without_pad(body));
+    ASSERT_EQ(body.size(), 5u);
+    Loaded l = load(body, body.size());
+    EXPECT_EQ(l.outcome.status, -1) << l.outcome.out;
+    EXPECT_EQ(prefix(l, 2), (Bytes{0x90, 0xc3}));
+
+    // A content block that claims one nibble more than the image has left
+    // (4 nibbles, of which 3 remain) runs past the limit.
+    body[3] = 0x49;
+    Loaded cut = load(body, body.size());
+    EXPECT_EQ(cut.outcome.out, "load_sections: image too short\n");
+}

@@ -28,6 +28,10 @@ _start: ret
         .section .tbss, "awT", @nobits
         .long 0
 .endif
+.ifdef ENTRY_OUTSIDE
+        .globl far
+        .set far, _start + 0x1000
+.endif
 .ifdef NO_CODE
         .section .text.none, "ax"
 .endif
