@@ -45,7 +45,6 @@ TEST(KeysFromAPipe, CodesAndWhatIsDropped) {
         // The end of the input: no key; waiting for one ends the run.
         {{}, "ab", "97 98 \nc_api: junk_inkey: end of input while waiting for a key\n", 1},
         {{}, "\x1b[", "c_api: junk_inkey: end of input while waiting for a key\n", 1},
-        {{"p", "n:6"}, "a\x1b[Bb\x1b", "97 0 98 0 0 0 \n", 0},
         {{"p", "n:3"}, "", "0 0 0 \n", 0},
     };
     for (const PipeCase& c : cases) {
@@ -61,12 +60,17 @@ TEST(KeysFromAPipe, CodesAndWhatIsDropped) {
     }
 }
 
+// A file's bytes are all there from the start, so polls see them in order.
 TEST(KeysFromAPipe, FromAFileAndWithoutInput) {
     scratch_dir dir;
     write_file(dir.file("keys.txt"), "k\nq");
+    write_file(dir.file("polls.txt"), "a\x1b[Bb\x1b");
     process_result r = run_process({"/bin/sh", "-c", t01run_path + " " + guest_image("keys") + " < keys.txt"},
                                    {.input = "", .cwd = dir.path, .timeout_s = 10});
     EXPECT_EQ(r.out, "107 13 113 \n");
+    process_result polls = run_process({"/bin/sh", "-c", t01run_path + " " + guest_image("keys") + " p n:6 < polls.txt"},
+                                       {.input = "", .cwd = dir.path, .timeout_s = 10});
+    EXPECT_EQ(polls.out, "97 0 98 0 0 0 \n");
     process_result closed = run_process({"/bin/sh", "-c", t01run_path + " " + guest_image("keys") + " p n:2 <&-"},
                                         {.input = "", .cwd = "", .timeout_s = 10});
     EXPECT_EQ(closed.out, "0 0 \n");
