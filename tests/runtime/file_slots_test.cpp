@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "codec.h"
 #include "guest_run.h"
 
 namespace {
@@ -106,22 +105,18 @@ TEST_F(FileSlots, WhatIsUnpacked) {
     EXPECT_EQ(copied(dir, {"files", "binary.bin"}), binary);
 }
 
-// Files packed by the packer's encoders, with each method, unpacked when
-// they are opened.
+// Files packed by t01pack with each method, unpacked when they are opened.
 TEST_F(FileSlots, ContainersOfEveryMethod) {
     std::string content;
     for (int i = 0; content.size() < 30000; ++i) content += "line " + std::to_string(i * i % 977) + " of the packed file\n";
-    for (pack::codec_method method : {pack::codec_method::nibble_lz, pack::codec_method::reservoir_lz,
-                                      pack::codec_method::range_lz}) {
-        pack::encode_options options;
-        options.method = method;
-        std::vector<std::uint8_t> container =
-            pack::encode_container(reinterpret_cast<const std::uint8_t*>(content.data()), content.size(), options);
-        write_file(dir.file("big.cmp"), std::string(container.begin(), container.end()));
-        EXPECT_LT(container.size(), content.size() / 2);
+    write_file(dir.file("content"), content);
+    for (const char* method : {"83", "85", "89"}) {
+        process_result packed = run_process({T01PACK, "--data", "--pack", method, dir.file("content"), "-o", dir.file("big.cmp")});
+        ASSERT_EQ(packed.exit_code, 0) << packed.out << packed.err;
+        EXPECT_LT(read_file(dir.file("big.cmp")).size(), content.size() / 2);
         std::string copy = copied(dir, {"files", "big.cmp"});
-        EXPECT_EQ(copy.size(), content.size()) << static_cast<int>(method);
-        EXPECT_TRUE(copy == content) << static_cast<int>(method);
+        EXPECT_EQ(copy.size(), content.size()) << method;
+        EXPECT_TRUE(copy == content) << method;
     }
 }
 
