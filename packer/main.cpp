@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "container_pack.h"
 #include "elf_reader.h"
 #include "image_dump.h"
 #include "image_writer.h"
@@ -29,6 +30,7 @@ struct pack_options {
     bool raw = false;
     link_options link;
     image_options image;
+    container_options container;
 };
 
 std::uint32_t parse_number(const char* option, const char* text) {
@@ -93,12 +95,61 @@ const option_def option_table[] = {
      "                      plain16/20/24/32, bytes1..6, shift, ones, counted, le16, le32, le64"},
     {"--dump", nullptr, [](pack_options& o, const char*, const char*) { o.dump = true; },
      "print what the image INPUT holds"},
+    {"--pack", "METHOD",
+     [](pack_options& o, const char* n, const char* v) { o.container.method = parse_method(n, v); },
+     "wrap the output in a VELTACMP container of METHOD: 83, 85 or 89"},
+    {"--compact", nullptr, [](pack_options& o, const char*, const char*) { o.container.compact = true; },
+     "write the image in the compact form (its body range-coded)"},
+    {"--compact-form", "N",
+     [](pack_options& o, const char* n, const char* v) {
+         o.container.compact = true;
+         o.container.compact_form = static_cast<int>(parse_number(n, v));
+         if (o.container.compact_form > 3) fail_usage("%s: '%s' is not 0 to 3", n, v);
+     },
+     "compact form with form nibble N: 0 (own model, default), 1, 2, 3 (the\n"
+     "                      runtime's built-in models of type 5, 9, 1, with lc = lp = pb = 0)"},
+    {"--model", "TYPE",
+     [](pack_options& o, const char* n, const char* v) {
+         o.container.model_type = parse_number(n, v);
+         if (o.container.model_type != 1 && o.container.model_type != 5 && o.container.model_type != 9)
+             fail_usage("%s: '%s' is no model type (1, 5 or 9)", n, v);
+     },
+     "method 89 and the compact form: model type 1 (default), 5 or 9"},
+    {"--model-params", "P",
+     [](pack_options& o, const char* n, const char* v) {
+         const std::uint32_t p = parse_number(n, v);
+         if (p > 255) fail_usage("%s: '%s' is not a byte", n, v);
+         o.container.model_params = static_cast<int>(p);
+     },
+     "the model's parameter byte (lc = P % 9; default: lc 3, lp 0, pb 2)"},
+    {"--model-flags", "F",
+     [](pack_options& o, const char* n, const char* v) {
+         const std::uint32_t f = parse_number(n, v);
+         if (f > 255) fail_usage("%s: '%s' is not a byte", n, v);
+         o.container.model_flags = static_cast<int>(f);
+     },
+     "model type 9: the flags byte (default 0x7C)"},
+    {"--change-points", "POLICY",
+     [](pack_options& o, const char* n, const char* v) { o.container.policy = parse_policy(n, v); },
+     "models 5 and 9: keep (default) or cycle the adaptation records' settings"},
+    {"--level", "N",
+     [](pack_options& o, const char* n, const char* v) {
+         o.container.level = static_cast<int>(parse_number(n, v));
+         if (o.container.level < 1 || o.container.level > 9) fail_usage("%s: '%s' is not 1 to 9", n, v);
+     },
+     "how hard the compressor looks for matches: 1 to 9 (default 6)"},
+    {"--data", nullptr, [](pack_options& o, const char*, const char*) { o.container.data = true; },
+     "the input is any file, taken as it is (with --pack or --compact)"},
+    {"--unpack", nullptr, [](pack_options& o, const char*, const char*) { o.container.unpack = true; },
+     "the input is a container: write what it holds"},
 };
 
 void usage(std::FILE* out) {
     std::fputs("usage: t01pack [options] INPUT.o [-o OUTPUT.t01]\n"
                "       t01pack --raw [options] CODE.bin -o OUTPUT.t01\n"
                "       t01pack --dump IMAGE.t01\n"
+               "       t01pack --data --pack METHOD [options] FILE -o OUTPUT\n"
+               "       t01pack --unpack CONTAINER -o OUTPUT\n"
                "options:\n",
                out);
     for (const option_def& s : option_table) {
@@ -135,6 +186,10 @@ pack_options parse_options(int argc, char** argv) {
         usage(stderr);
         pack_exit(status_usage);
     }
+    if ((o.container.data || o.container.unpack) && o.output.empty())
+        fail_usage("%s needs -o OUTPUT", o.container.unpack ? "--unpack" : "--data");
+    if (o.container.data && o.container.method == 0 && !o.container.compact)
+        fail_usage("--data needs --pack or --compact");
     if (o.output.empty() && !o.dump) {
         std::string base = o.input;
         std::size_t dot = base.find_last_of('.');
@@ -212,8 +267,12 @@ int run(int argc, char** argv) {
         dump_image(image, o.input, stdout);
         return 0;
     }
-    std::vector<std::uint8_t> image = build_image(o);
-    write_output(o.output, image);
+    if (o.container.unpack) {
+        write_output(o.output, unpack_container(read_input(o.input), o.input));
+        return 0;
+    }
+    std::vector<std::uint8_t> image = o.container.data ? read_input(o.input) : build_image(o);
+    write_output(o.output, apply_container_options(std::move(image), o.container, o.input));
     return 0;
 }
 

@@ -72,12 +72,7 @@ std::uint32_t raw_value(ApiStream& api) {
     std::uint32_t v;
     switch (api.elem_mode) {
         case 8:
-            give_back(s, s.held >> 1);
-            s.held &= 1;
-            s.write_pos = (s.read_pos + s.held) % ring_slots;
-            v = guest_load8(reinterpret_cast<std::uintptr_t>(s.next_byte));
-            s.next_byte += 1;
-            return v;
+            return api_raw_byte(api);
         case 16:
             nibble_fill(s);
             if (reinterpret_cast<std::uintptr_t>(s.next_byte) & 1) give_back(s, 1);
@@ -131,6 +126,16 @@ std::uint32_t open_value_block(ApiStream& api) {
 }
 
 }  // namespace
+
+std::uint8_t api_raw_byte(ApiStream& api) {
+    NibbleStream& s = api.stream;
+    give_back(s, s.held >> 1);
+    s.held &= 1;
+    s.write_pos = (s.read_pos + s.held) % ring_slots;
+    std::uint8_t v = static_cast<std::uint8_t>(guest_load8(reinterpret_cast<std::uintptr_t>(s.next_byte)));
+    s.next_byte += 1;
+    return v;
+}
 
 std::uint32_t getnum_api_general(ApiStream& api, int kind) {
     for (;;) {

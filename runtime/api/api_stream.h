@@ -79,6 +79,11 @@ inline std::uint32_t getnum_api(ApiStream& api, int kind) {
     return getnum_api_general(api, kind);
 }
 
+// One raw byte: the first byte the stream has not touched (its stream end).
+// A nibble held from a half-read byte stays held and is the first nibble
+// read after the raw bytes; nibble reading then goes on behind them.
+std::uint8_t api_raw_byte(ApiStream& api);
+
 // Consumes `nibble` when it is next (only while elem_mode is 0).
 bool nibble_match(ApiStream& api, std::uint8_t nibble);
 

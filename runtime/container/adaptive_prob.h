@@ -35,6 +35,11 @@ struct prob_params {
     std::uint32_t lowmask;    // ~qmask
     std::uint32_t countdown;  // uses left before the next change point; 0: none ever
     std::uint32_t period;     // what countdown is reloaded with after a change point
+    // Not part of the format: set once a change point has given the record
+    // an s and t it did not have. Until then every cell of the record is
+    // already within its limits and bringing it into them changes nothing
+    // (see prob_clamp), so the decoder skips that step.
+    bool may_need_clamp;
 };
 
 inline constexpr unsigned record_count = 32;
@@ -53,6 +58,14 @@ inline void rc_setparams(prob_params& r, unsigned s, unsigned t) {
 // pmin lies above pmax, and a p below pmin becomes pmin. pmin and pmax are
 // multiples of 2^s, so the last case (clear the low bits) covers a p that
 // is already a multiple too.
+//
+// When pmin <= pmax, a p that is a multiple of 2^s within [pmin, pmax]
+// stays one after either update below: a step down takes
+// 2^s * floor(p / 2^(s+t)) away and never passes pmin = 2^(s+t) - 2^s, a
+// step up mirrors it below 2^16. So the limits only ever act on cells that
+// were last written under other values of s and t. The start values of
+// every model (0x8000, and 0xFFFF in records with s = 0) lie within their
+// records' limits.
 inline std::uint32_t prob_clamp(std::uint32_t p, const prob_params& r) {
     return p < r.pmin ? r.pmin : p > r.pmax ? r.pmax : (p & r.qmask);
 }

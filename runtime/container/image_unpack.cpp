@@ -54,7 +54,7 @@ compact_head read_compact_head(const std::uint8_t* image, std::size_t length) {
 
 }  // namespace
 
-std::size_t unwrap_container(const work_areas& areas, std::size_t length) {
+std::size_t unwrap_container(const unpack_areas& areas, std::size_t length) {
     // cmp_getsize looks at 32 bytes: a size number that runs past the
     // bytes read must meet zeros, which never end it.
     const std::size_t clear_end = std::min(areas.file_capacity, length + container_probe_bytes);
@@ -70,7 +70,7 @@ std::size_t unwrap_container(const work_areas& areas, std::size_t length) {
     return decoded;
 }
 
-std::size_t expand_compact(const work_areas& areas, std::size_t length) {
+std::size_t expand_compact(const unpack_areas& areas, std::size_t length) {
     const compact_head head = read_compact_head(areas.file_buffer, length);
     if (head.decoded_size > areas.file_capacity - read_ahead_room - 2) fatal_line(broken_format);
 

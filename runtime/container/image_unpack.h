@@ -28,7 +28,7 @@ inline constexpr std::size_t read_ahead_room = 16;
 
 inline constexpr std::uint8_t compact_form_marker = 0x70;
 
-struct work_areas {
+struct unpack_areas {
     std::uint8_t* file_buffer;
     std::size_t file_capacity;
     std::uint8_t* code_buffer;
@@ -37,11 +37,11 @@ struct work_areas {
 
 // `length` bytes were read into file_buffer (at most file_capacity -
 // read_ahead_room). Answers the image's length afterwards.
-std::size_t unwrap_container(const work_areas& areas, std::size_t length);
+std::size_t unwrap_container(const unpack_areas& areas, std::size_t length);
 
 // file_buffer holds an image of `length` bytes whose bytes 0..2 are the
 // magic and the marker. Answers the expanded image's length, 2 + the
 // decoded size; ends the process on failure.
-std::size_t expand_compact(const work_areas& areas, std::size_t length);
+std::size_t expand_compact(const unpack_areas& areas, std::size_t length);
 
 }  // namespace t01

@@ -3,15 +3,13 @@
 
 namespace t01 {
 
-bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end,
-              std::uint32_t rmask) {
+bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end) {
     if (end - at < 4) return false;
     rc.code = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
               (std::uint32_t{at[2]} << 8) | at[3];
     rc.cur = at + 4;
     rc.end = end;
     rc.range = 0xFFFFFFFFu;
-    rc.rmask = rmask;
     return true;
 }
 
@@ -21,15 +19,17 @@ void rc_source_exhausted() { throw decode_abandoned{}; }
 // countdown, so a change point never starts another.
 void rc_reparam(rc_context& x, prob_params& r) {
     const unsigned k = static_cast<unsigned>(&r - x.rec);
-    if (!rc_bit(x, x.cells + rcm::continue_flag, x.rec[rcm::rec_continue]))
+    if (!rc_bit<false>(x.rc, x, x.cells + rcm::continue_flag, x.rec[rcm::rec_continue]))
         throw decode_abandoned{};
-    const std::uint32_t keep = rc_bit(x, x.cells + rcm::change_flag(k, r.last), x.rec[rcm::rec_change_flag]);
+    const std::uint32_t keep = rc_bit<false>(x.rc, x, x.cells + rcm::change_flag(k, r.last), x.rec[rcm::rec_change_flag]);
     r.last = static_cast<std::uint8_t>(keep);
     if (keep) return;
-    const std::uint32_t s = rc_tree(x, x.cells + rcm::new_s_base, 4, 1, x.rec[rcm::rec_new_st]) & 15;
+    const std::uint32_t s = rc_tree<false>(x.rc, x, x.cells + rcm::new_s_base, 4, 1, x.rec[rcm::rec_new_st]) & 15;
     if (s == 15) throw decode_abandoned{};
-    const std::uint32_t v = rc_tree(x, x.cells + rcm::new_t_base, 4, 1, x.rec[rcm::rec_new_st]) & 15;
-    rc_setparams(r, s, ((v - 1) & 15) + 1);
+    const std::uint32_t v = rc_tree<false>(x.rc, x, x.cells + rcm::new_t_base, 4, 1, x.rec[rcm::rec_new_st]) & 15;
+    const std::uint32_t t = ((v - 1) & 15) + 1;
+    if (s != r.s || t != r.t) r.may_need_clamp = true;
+    rc_setparams(r, s, t);
 }
 
 }  // namespace t01

@@ -1,7 +1,7 @@
 // The range decoder of method 0x89 and its bit primitives.
 //
 // How the model uses them:
-//   rc_bit      one modelled bit on a cell with its record;
+//   rc_bit      one modelled bit on a cell with its record: a decision;
 //   rc_tree     a bit tree of n bits on one record (start 1 gives 2^n plus the
 //               bits read, most significant first);
 //   rc_bits     the same with a record step mask (the literal trees), where
@@ -14,6 +14,21 @@
 // and scaled against range & rmask, and a record with a countdown may run a
 // change point (rc_reparam) before the bit that exhausts it. Normalisation
 // comes before every bit, never after.
+//
+// Two arithmetics, chosen by the template parameter `fixed`:
+//   fixed (model type 1): rmask 0xFFFFF800, every record at s = 5, t = 5 and
+//     without countdown. Every p is then a multiple of 32, and
+//     ((range & 0xFFFFF800) * p) >> 16 is (range >> 11) * (p >> 5), a 32-bit
+//     product; the updates are the shift-5 updates of 11-bit probabilities.
+//   adaptive (model types 5 and 9): rmask 0xFFFFFFFF, a 64-bit product, the
+//     record's t and qmask, countdowns and change points.
+//
+// Speed (measured on the benchmark corpus, 32-bit build): tree bits are
+// decoded without a branch on the bit, and the two children's cells are
+// loaded before the bit is known; both took the literal loop from about 38
+// to about 60 MB/s (adaptive) and from 55 to 85 MB/s (fixed). A record with
+// a countdown counts a whole tree's uses at once when no change point can
+// fall inside it.
 //
 // The decoder knows where its source ends: a broken stream that needs a
 // byte beyond it, like a change point that fails, abandons the decode at
@@ -34,7 +49,7 @@ struct range_decoder {
     const std::uint8_t* end;  // one past the last source byte
     std::uint32_t range;      // width of the current interval
     std::uint32_t code;       // position of the code inside the interval
-    std::uint32_t rmask;      // mask on range before it is scaled
+    // rmask is fixed by the model type and is the template parameter `fixed`.
 };
 
 // Everything a change point touches: the coder, the records, the cells.
@@ -46,8 +61,7 @@ struct rc_context {
 
 // Starts on `at` (4 bytes loaded as a big-endian code); false when fewer
 // than 4 bytes are there.
-bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end,
-              std::uint32_t rmask);
+bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end);
 
 // The change point of record `r`, run when its countdown runs out:
 // throws decode_abandoned on a continue flag of 0 or a new s of 15.
@@ -55,72 +69,181 @@ void rc_reparam(rc_context& x, prob_params& r);
 
 [[noreturn]] void rc_source_exhausted();
 
-inline void rc_normalize(range_decoder& rc) {
-    while (rc.range <= 0xFFFFFFu) {
-        if (rc.cur == rc.end) rc_source_exhausted();
-        rc.range <<= 8;
-        rc.code = (rc.code << 8) | *rc.cur++;
+#define T01_HOT inline __attribute__((always_inline))
+
+T01_HOT void rc_normalize(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
+                          const std::uint8_t* end) {
+    while (range <= 0xFFFFFFu) {
+        if (cur == end) rc_source_exhausted();
+        range <<= 8;
+        code = (code << 8) | *cur++;
     }
 }
 
-inline std::uint32_t rc_bit(rc_context& x, prob_cell* cell, prob_params& r) {
-    std::uint32_t p = *cell;
-    if (r.countdown != 0) {
-        if (--r.countdown == 0) {
-            rc_reparam(x, r);
-            r.countdown = r.period;
-        }
-        p = prob_clamp(p, r);
+inline constexpr std::uint32_t fixed_rmask = 0xFFFFF800u;
+inline constexpr unsigned fixed_t = 5;
+inline constexpr std::uint32_t fixed_qmask = 0xFFE0u;
+
+template <bool fixed>
+T01_HOT std::uint32_t rc_bound(std::uint32_t range, std::uint32_t p) {
+    if (fixed) return (range >> 11) * (p >> 5);
+    // (range * p) >> 16 from two 32-bit products: range = hi * 2^16 + lo
+    // gives hi * p + ((lo * p) >> 16) exactly, and on i386 that is cheaper
+    // than a 64-bit product, which ties up edx:eax.
+    return (range >> 16) * p + (((range & 0xFFFFu) * p) >> 16);
+}
+
+// One bit, without a branch on its value: answers the bit and writes the
+// cell's new value. Tree bits are as good as random, and a mispredicted
+// branch per bit costs more than computing both outcomes.
+template <bool fixed>
+T01_HOT std::uint32_t rc_step(range_decoder& rc, prob_cell* cell, std::uint32_t p, std::uint32_t t,
+                              std::uint32_t qmask) {
+    if (fixed) {
+        t = fixed_t;
+        qmask = fixed_qmask;
     }
-    range_decoder& rc = x.rc;
-    rc_normalize(rc);
-    const std::uint32_t bound = prob_bound(rc.range, rc.rmask, p);
+    rc_normalize(rc.range, rc.code, rc.cur, rc.end);
+    const std::uint32_t bound = rc_bound<fixed>(rc.range, p);
+    const std::uint32_t one = rc.code < bound ? 1 : 0;
+    const std::uint32_t m = 0u - one;
+    rc.range = (bound & m) | ((rc.range - bound) & ~m);
+    rc.code -= bound & ~m;
+    const std::uint32_t up = p + (((prob_top - p) >> t) & qmask);
+    const std::uint32_t down = p - ((p >> t) & qmask);
+    *cell = static_cast<prob_cell>((up & m) | (down & ~m));
+    return one;
+}
+
+// The coder state `rc` is passed apart from the context, so that a decode
+// loop can keep it in a local (in registers) and hand it over to the change
+// point, which works on x.rc, only when a countdown runs out.
+template <bool fixed>
+T01_HOT void rc_count_use(range_decoder& rc, rc_context& x, prob_params& r) {
+    if (!fixed && r.countdown != 0 && --r.countdown == 0) {
+        x.rc = rc;
+        rc_reparam(x, r);
+        rc = x.rc;
+        r.countdown = r.period;
+    }
+}
+
+// One modelled bit, with a branch on its value: a decision. The countdown
+// decides whether the step "bring p into the limits" applies at all;
+// may_need_clamp says whether it can change anything (see prob_clamp), and
+// it is only ever set on records with a countdown.
+template <bool fixed>
+T01_HOT std::uint32_t rc_bit(range_decoder& rc, rc_context& x, prob_cell* cell, prob_params& r) {
+    rc_count_use<fixed>(rc, x, r);
+    std::uint32_t p = *cell;
+    if (!fixed && r.may_need_clamp) p = prob_clamp(p, r);
+    const std::uint32_t t = fixed ? fixed_t : r.t;
+    const std::uint32_t qmask = fixed ? fixed_qmask : r.qmask;
+    rc_normalize(rc.range, rc.code, rc.cur, rc.end);
+    const std::uint32_t bound = rc_bound<fixed>(rc.range, p);
     if (rc.code < bound) {
         rc.range = bound;
-        *cell = static_cast<prob_cell>(prob_after_one(p, r));
+        *cell = static_cast<prob_cell>(p + (((prob_top - p) >> t) & qmask));
         return 1;
     }
     rc.code -= bound;
     rc.range -= bound;
-    *cell = static_cast<prob_cell>(prob_after_zero(p, r));
+    *cell = static_cast<prob_cell>(p - ((p >> t) & qmask));
     return 0;
 }
 
-// A tree of `nbits` bits on one record, from node `start`.
-inline std::uint32_t rc_tree(rc_context& x, prob_cell* base, unsigned nbits, std::uint32_t start,
-                             prob_params& r) {
-    std::uint32_t v = start;
-    do {
-        v = 2 * v + rc_bit(x, base + v, r);
-    } while (--nbits != 0);
+// The bits of a tree without branches, from node v. `usual` takes t = 5
+// and qmask = 0xFFE0 as constants.
+template <bool fixed, bool usual>
+T01_HOT std::uint32_t rc_tree_bits(range_decoder& rc, prob_cell* base, unsigned nbits, std::uint32_t v,
+                                   std::uint32_t t, std::uint32_t qmask) {
+    if (usual) {
+        t = fixed_t;
+        qmask = fixed_qmask;
+    }
+    range_decoder c = rc;
+    std::uint32_t p = base[v];
+    while (--nbits != 0) {
+        const std::uint32_t p0 = base[2 * v], p1 = base[2 * v + 1];
+        const std::uint32_t bit = rc_step<fixed>(c, base + v, p, t, qmask);
+        v = 2 * v + bit;
+        p = bit ? p1 : p0;
+    }
+    v = 2 * v + rc_step<fixed>(c, base + v, p, t, qmask);
+    rc = c;
     return v;
 }
 
-// A tree with mode: mode & 15 bits, mode >> 4 the record step mask.
-inline std::uint32_t rc_bits(rc_context& x, prob_cell* base, unsigned mode, std::uint32_t start,
-                             prob_params* r) {
+// Where the tree loop goes is a matter of i386's few registers, measured
+// on the benchmark corpus with GCC 12 (2024-06): for the fixed arithmetic
+// a function of its own is faster (about 88 against 72 MB/s), while the
+// adaptive one does better inlined into the decode loop (about 84 against
+// 62 MB/s), whose coder state then stays in registers across decisions.
+template <bool fixed, bool usual>
+__attribute__((noinline)) std::uint32_t rc_tree_apart(range_decoder& rc, prob_cell* base, unsigned nbits,
+                                                      std::uint32_t v, std::uint32_t t, std::uint32_t qmask) {
+    return rc_tree_bits<fixed, usual>(rc, base, nbits, v, t, qmask);
+}
+
+template <bool fixed, bool usual>
+T01_HOT std::uint32_t rc_tree_run(range_decoder& rc, prob_cell* base, unsigned nbits, std::uint32_t v,
+                                  std::uint32_t t, std::uint32_t qmask) {
+    if (fixed) return rc_tree_apart<fixed, usual>(rc, base, nbits, v, t, qmask);
+    return rc_tree_bits<fixed, usual>(rc, base, nbits, v, t, qmask);
+}
+
+// A tree of `nbits` bits on one record, from node `start`. When no change
+// point can fall inside the tree and the record's cells need no limits, its
+// uses are counted at once and the bits run without branches; the two
+// children of a node are loaded before its bit is known, which takes the
+// load off the chain from one bit to the next. Otherwise bit by bit.
+template <bool fixed>
+T01_HOT std::uint32_t rc_tree(range_decoder& rc, rc_context& x, prob_cell* base, unsigned nbits,
+                              std::uint32_t start, prob_params& r) {
+    std::uint32_t v = start;
+    if (!fixed && (r.may_need_clamp || (r.countdown != 0 && r.countdown <= nbits))) {
+        do {
+            v = 2 * v + rc_bit<fixed>(rc, x, base + v, r);
+        } while (--nbits != 0);
+        return v;
+    }
+    if (!fixed && r.countdown != 0) r.countdown -= nbits;
+    // Records mostly keep their start values s = 5, t = 5; with them as
+    // constants the shifts need no count register (i386 has few).
+    if (fixed || (r.t == fixed_t && r.qmask == fixed_qmask))
+        return rc_tree_run<fixed, true>(rc, base, nbits, v, fixed_t, fixed_qmask);
+    return rc_tree_run<fixed, false>(rc, base, nbits, v, r.t, r.qmask);
+}
+
+// A tree with mode: mode & 15 bits, mode >> 4 the record step mask m; after
+// each bit, (bits left & m) == 0 moves on to the next record. That makes the
+// tree a run of sub-trees of equal depth, one record each.
+template <bool fixed>
+T01_HOT std::uint32_t rc_bits(range_decoder& rc, rc_context& x, prob_cell* base, unsigned mode,
+                              std::uint32_t start, prob_params* r) {
     unsigned n = mode & 15;
     const unsigned step = mode >> 4;
     std::uint32_t v = start;
-    do {
-        v = 2 * v + rc_bit(x, base + v, *r);
-        --n;
-        if ((n & step) == 0 && n != 0) ++r;
-    } while (n != 0);
+    while (n != 0) {
+        // Bits up to the next multiple of (step + 1) below n use record r.
+        unsigned run = 1;
+        while (run < n && ((n - run) & step) != 0) ++run;
+        v = rc_tree<fixed>(rc, x, base, run, v, *r);
+        n -= run;
+        if (n != 0) ++r;
+    }
     return v;
 }
 
-inline std::uint32_t rc_direct(range_decoder& rc, unsigned n, std::uint32_t lead) {
+T01_HOT std::uint32_t rc_direct(range_decoder& rc, unsigned n, std::uint32_t lead) {
     std::uint32_t v = lead;
     do {
-        rc_normalize(rc);
+        rc_normalize(rc.range, rc.code, rc.cur, rc.end);
         rc.range >>= 1;
-        std::uint32_t bit = 1;
-        if (rc.code >= rc.range) {
-            rc.code -= rc.range;
-            bit = 0;
-        }
-        v = (v << 1) | bit;
+        // code >= range: a 0, and the upper half; without a branch.
+        const std::uint32_t zero = rc.code >= rc.range ? 1 : 0;
+        rc.code -= rc.range & (0u - zero);
+        v = (v << 1) | (zero ^ 1);
     } while (--n != 0);
     return v;
 }

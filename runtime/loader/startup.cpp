@@ -5,9 +5,9 @@
 //    4  app_argc/app_argv, then the command-line state (before any open)
 //    5  the app file: as typed, with ".t01", and both again in argv[0]'s folder
 //    6  read at most 0xffff0 bytes
-//    7  (a VELTACMP container around the whole file is unwrapped here)
+//    7  a VELTACMP container around the whole file is unwrapped
 //    8  the magic 0x54 0x01
-//    9  (the compact form, byte 2 = 0x70, is expanded here)
+//    9  the compact form, byte 2 = 0x70, is expanded behind the magic
 //   10  a nibble stream at byte 2, limited to file_buffer
 //   11  the launch record and load_sections
 //   12  entry and exit-stub words on the application's stack, and the launch
@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "container/image_unpack.h"
 #include "launch/fiber.h"
 #include "launch/launch.h"
 #include "loader/load_sections.h"
@@ -109,13 +110,15 @@ void start_up(int argc, char** argv) {
     int fd = open_app_file(invocation, argv[app]);
     if (fd < 0) fatal_line(cant_open);
     std::uint8_t* const image = work_areas.file_buffer;
-    const std::uint8_t* image_end = image + read_app_file(fd);
-
-    // Container step: unwrapping a VELTACMP file into code_buffer and back.
+    const unpack_areas areas{image, file_buffer_size, work_areas.code_buffer, code_buffer_size};
+    // A container whose decoded size does not fit leaves the file as read,
+    // like one that does not decode, and fails the magic check below.
+    std::size_t image_length = unwrap_container(areas, read_app_file(fd));
 
     if (image[0] != 0x54 || image[1] != 0x01) fatal_line("Not TOMBOL01 file.");
 
-    // Compact form: byte 2 = 0x70, expanded behind the magic.
+    if (image_length > 2 && image[2] == compact_form_marker) image_length = expand_compact(areas, image_length);
+    const std::uint8_t* image_end = image + image_length;
 
     NibbleStream stream;
     nibble_start(stream, image + 2, image + file_buffer_size);

@@ -28,10 +28,21 @@ struct ServiceLine {
 constexpr ServiceLine service_lines[] = {
     {4, func4},
     {5, func5},
+    {6, func6},
 };
 
 constexpr ServiceLine extension_lines[] = {
+    {1, kt01_getcmdlin},
+    {2, junk_fclose},
+    {3, junk_fopen},
+    {4, junk_freadwrite},
+    {7, junk_pakk},
+    {8, junk_malloc},
+    {9, junk_nop},
+    {10, junk_sleep},
+    {11, junk_inkey},
     {12, junk_consctrl},
+    {13, junk_time},
 };
 
 template <std::size_t N, std::size_t M>

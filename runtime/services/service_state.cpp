@@ -6,7 +6,7 @@
 
 namespace t01 {
 
-ServiceState service_state{0, true, 0};
+ServiceState service_state{0, true, 0, {}};
 
 void ensure_line_start(const ServiceState& state) {
     if (state.last_char != 0 && state.last_char != '\n') std::putc('\n', stdout);

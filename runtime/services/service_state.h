@@ -2,9 +2,11 @@
 // follow for results and line starts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "api/api_stream.h"
+#include "services/file_slot.h"
 
 namespace t01 {
 
@@ -12,7 +14,7 @@ struct ServiceState {
     std::uint8_t last_char;      // last character text output wrote; 0 before any
     bool newline_at_exit;        // func4 ends an unfinished line first; set by the image
     std::uint32_t option_flags;  // bit 0 -lc, bit 1 -noadc, bit 2 -usage
-    // The file slots join here with the file services.
+    std::array<FileSlot, slot_count> file_slots;  // all free at start
 };
 
 extern ServiceState service_state;

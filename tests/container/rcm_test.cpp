@@ -187,17 +187,19 @@ TEST(AdaptiveRecords, ClampKeepsTheOrderOfItsCases) {
 }
 
 // A decoder on a fixed 4-byte code with all cells at 0x8000 and record 0
-// at (5, 5) without countdown.
+// at (5, 5) without countdown. rc_bit<false> is the arithmetic of model
+// types 5 and 9 (range unmasked), rc_bit<true> that of model type 1 (range
+// masked to 0xFFFFF800).
 struct bit_rig {
     std::uint8_t code[8];
     std::vector<t01::prob_cell> cells = std::vector<t01::prob_cell>(16, 0x8000);
     t01::prob_params rec[32] = {};
     t01::rc_context x{};
-    bit_rig(std::uint32_t c, std::uint32_t rmask) {
+    explicit bit_rig(std::uint32_t c) {
         for (int i = 0; i < 4; ++i) code[i] = static_cast<std::uint8_t>(c >> (24 - 8 * i));
         for (int i = 4; i < 8; ++i) code[i] = 0;
         for (auto& r : rec) t01::rc_setparams(r, 5, 5);
-        EXPECT_TRUE(t01::rc_start(x.rc, code, code + 8, rmask));
+        EXPECT_TRUE(t01::rc_start(x.rc, code, code + 8));
         x.rec = rec;
         x.cells = cells.data();
     }
@@ -205,33 +207,33 @@ struct bit_rig {
 
 TEST(RangeDecoder, FirstBitAgainstTheMaskedRange) {
     {
-        bit_rig rig(0, 0xFFFFFFFF);
-        EXPECT_EQ(t01::rc_bit(rig.x, rig.x.cells, rig.rec[0]), 1u);
+        bit_rig rig(0);
+        EXPECT_EQ(t01::rc_bit<false>(rig.x.rc, rig.x, rig.x.cells, rig.rec[0]), 1u);
         EXPECT_EQ(rig.x.rc.range, 0x7FFFFFFFu);
         EXPECT_EQ(rig.cells[0], 0x8000 + 0x400);
     }
     {
-        bit_rig rig(0xFFFFFFFF, 0xFFFFFFFF);
-        EXPECT_EQ(t01::rc_bit(rig.x, rig.x.cells, rig.rec[0]), 0u);
+        bit_rig rig(0xFFFFFFFF);
+        EXPECT_EQ(t01::rc_bit<false>(rig.x.rc, rig.x, rig.x.cells, rig.rec[0]), 0u);
         EXPECT_EQ(rig.cells[0], 0x8000 - 0x400);
     }
     {
-        bit_rig rig(0, 0xFFFFF800);
-        EXPECT_EQ(t01::rc_bit(rig.x, rig.x.cells, rig.rec[0]), 1u);
+        bit_rig rig(0);
+        EXPECT_EQ(t01::rc_bit<true>(rig.x.rc, rig.x, rig.x.cells, rig.rec[0]), 1u);
         EXPECT_EQ(rig.x.rc.range, 0x7FFFFC00u);
     }
 }
 
 TEST(RangeDecoder, DirectBitsAndBitReverse) {
     for (std::uint32_t code : {0u, 0x80000000u, 0xFFFFFFFFu, 0x12345678u}) {
-        bit_rig a(code, 0xFFFFFFFF);
+        bit_rig a(code);
         const std::uint32_t v1 = t01::rc_direct(a.x.rc, 3, 1);
         EXPECT_GE(v1, 8u);
         EXPECT_LE(v1, 15u);
-        bit_rig b(code, 0xFFFFFFFF);
+        bit_rig b(code);
         EXPECT_EQ(t01::rc_direct(b.x.rc, 3, 0), v1 - 8) << code;
     }
-    bit_rig zero(0, 0xFFFFFFFF);
+    bit_rig zero(0);
     EXPECT_EQ(t01::rc_direct(zero.x.rc, 3, 1), 15u);  // code 0: every bit is 1
     EXPECT_EQ(t01::bit_reverse(0b1011, 4), 0b1101u);
     EXPECT_EQ(t01::bit_reverse(0x51, 6), 0b100010u);
@@ -240,13 +242,13 @@ TEST(RangeDecoder, DirectBitsAndBitReverse) {
 TEST(RangeDecoder, RefusesFewerThanFourStartBytes) {
     const std::uint8_t b[4] = {1, 2, 3, 4};
     t01::range_decoder rc;
-    EXPECT_FALSE(t01::rc_start(rc, b, b + 3, 0xFFFFFFFF));
-    EXPECT_TRUE(t01::rc_start(rc, b, b + 4, 0xFFFFFFFF));
+    EXPECT_FALSE(t01::rc_start(rc, b, b + 3));
+    EXPECT_TRUE(t01::rc_start(rc, b, b + 4));
     EXPECT_EQ(rc.code, 0x01020304u);
 }
 
 TEST(RangeDecoder, NeedingAByteBeyondTheSourceAbandons) {
-    bit_rig rig(0, 0xFFFFFFFF);
+    bit_rig rig(0);
     rig.x.rc.end = rig.code + 4;
     // code 0 takes the lower part every time; the range halves per bit and
     // falls to 2^24 after 8 bits, so the 9th needs a source byte.

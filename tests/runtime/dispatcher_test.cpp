@@ -25,7 +25,7 @@ struct Call {
     }
 };
 
-void reset_state() { t01::service_state = t01::ServiceState{0, true, 0}; }
+void reset_state() { t01::service_state = t01::ServiceState{0, true, 0, {}}; }
 
 struct ReturnCase {
     std::string nibbles;
@@ -80,7 +80,6 @@ TEST(Dispatcher, NumbersWithoutAService) {
         {"1", "c_api: error i=1\n"},
         {"2", "c_api: error i=2\n"},
         {"8 7", "c_api: error i=7\n"},
-        {"8 6", "c_api: error i=6\n"},  // the command-line service is not here yet
         {"9 0", "c_api: error i=16\n"},
         {"7 4 f f f f f f f e", "c_api: error i=-2\n"},
         {"f e f f f f f f 5", "c_api: junk_error i=5\n"},
@@ -118,7 +117,7 @@ TEST(Func4, StatusAndTheNewlineRule) {
         {"4 2", 'x', true, 1, "\nc_api: func4: error\n"},
     };
     for (const EndCase& c : cases) {
-        t01::service_state = t01::ServiceState{c.last_char, c.newline_at_exit, 0};
+        t01::service_state = t01::ServiceState{c.last_char, c.newline_at_exit, 0, {}};
         Call call(NibbleWriter().nibs(c.nibbles));
         call.frame.reg(0) = 9;
         Outcome o = capture([&] { call.run(); });

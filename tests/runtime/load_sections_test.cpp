@@ -18,7 +18,7 @@ struct Loaded {
     Bytes code;
     Bytes guest;
     t01::LaunchRecord record{};
-    t01::ServiceState state{0, true, 0};
+    t01::ServiceState state{0, true, 0, {}};
     std::uint32_t entry = 0;
     Outcome outcome;
 

@@ -214,7 +214,7 @@ TEST(Streams, ServicesAndTheirReports) {
         {"4 3 6 8 8", "", 2},          // the return word: the stream, code_buffer + 2
         {"4 2", "c_api: func4: error\n", 1},
         {"1", "c_api: error i=1\n", 1},
-        {"8 6", "c_api: error i=6\n", 1},
+        {"8 7", "c_api: error i=7\n", 1},
         {"f e f f f f f f 5", "c_api: junk_error i=5\n", 1},
         {"5 4 0 5 2 c 6 8 c 6 9", "hi\n", 0},
         {"3 5 4 0 5 1 c 6 8 0 5 4 0 5 1 c 6 9 3", "hi\n", 0},

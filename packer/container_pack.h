@@ -1,0 +1,43 @@
+// t01pack's container options: wrapping an image (or any file) in a
+// container of any method, the compact image form, and unpacking a
+// container from the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec.h"
+
+namespace pack {
+
+struct container_options {
+    int method = 0;             // 0: no container; else 0x83, 0x85 or 0x89
+    bool compact = false;       // write the image in the compact form
+    int compact_form = -1;      // the form nibble 0..3; -1: 0
+    int level = 6;              // 1..9
+    unsigned model_type = 1;    // method 0x89: 1, 5 or 9
+    int model_params = -1;      // the parameter byte; -1: lc 3, lp 0, pb 2
+    int model_flags = -1;       // model type 9; -1: 0x7C
+    change_policy policy = change_policy::keep;
+    bool data = false;          // the input is any file, not an object
+    bool unpack = false;        // the input is a container: write its content
+};
+
+// Option values; each fails with a usage message on a bad one.
+int parse_method(const char* option, const char* text);
+change_policy parse_policy(const char* option, const char* text);
+
+// The method-0x89 model that the options name.
+range_lz_options range_model(const container_options& o);
+
+// Applies --compact and then --pack to `bytes` (an image, or with --data
+// any file); fails with a message naming `input` when they cannot be.
+std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const container_options& o,
+                                                  const std::string& input);
+
+// The content of the container `bytes`; fails when it is none or does not
+// decode.
+std::vector<std::uint8_t> unpack_container(const std::vector<std::uint8_t>& bytes, const std::string& input);
+
+}  // namespace pack

@@ -1,0 +1,238 @@
+// The command-line queries: func6 without the definition marker, and
+// kt01_getcmdlin.
+//
+// func6 query codes (an unscaled number first):
+//   63        usage text, then the end with status 1
+//   62 e r    the number of arguments of entry e into register operand r
+//   60 e [k]  print the k-th argument of entry e (k only for a repeatable
+//             entry); 61 prints its value part
+//   e [k] ... the value query on entry e: its further parameters depend on
+//             the entry's type (file, number, switch, text, arguments,
+//             command line)
+// Both services fix the table first (the default one when the
+// application defined none) and so parse the arguments.
+#include <cstring>
+
+#include "api/guest_access.h"
+#include "api/registers.h"
+#include "process_end.h"
+#include "services/cmdline.h"
+#include "services/file_slots.h"
+#include "services/services.h"
+
+namespace t01 {
+
+namespace {
+
+constexpr std::uint32_t query_print = 60;
+constexpr std::uint32_t query_print_value = 61;
+constexpr std::uint32_t query_count = 62;
+constexpr std::uint32_t query_usage = 63;
+
+constexpr std::int32_t copy_counted = 2;     // length into a register, no terminator
+constexpr std::int32_t copy_terminated = 3;  // a terminating NUL
+
+inline std::int32_t read_int(ApiStream& api) { return static_cast<std::int32_t>(getnum_api(api, read_ordinary)); }
+
+inline std::int32_t read_pointer(ApiStream& api) {
+    pointer_operand_rule(api);
+    return static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+}
+
+inline char* guest_text(std::int32_t address) {
+    return const_cast<char*>(reinterpret_cast<const char*>(guest_bytes(static_cast<std::uint32_t>(address))));
+}
+
+bool in_table(const RuntimeState& rs, std::uint32_t e) {
+    return static_cast<std::int32_t>(e) >= 0 && static_cast<std::int32_t>(e) < rs.entry_count;
+}
+
+// The k-th argument of entry e (k below 0 counts as 0), or null.
+int nth_argument_of(const RuntimeState& rs, std::uint32_t e, std::int32_t k) {
+    if (k < 0) k = 0;
+    for (int i = 1; rs.arg_map[i] != arg_end; ++i) {
+        if ((rs.arg_map[i] & arg_entry_bits) != e) continue;
+        if (k-- == 0) return i;
+    }
+    return 0;
+}
+
+// The k-th copied argument (k from 1), or null.
+const char* nth_copied(const RuntimeState& rs, std::int32_t k) {
+    for (int i = 1; rs.arg_map[i] != arg_end; ++i) {
+        if ((rs.arg_map[i] & arg_copied) && --k == 0) return app_argv[i];
+    }
+    return nullptr;
+}
+
+// An argument given as name:value was not copied; its value is behind the
+// name and the ':'. A copied one is its own value.
+const char* value_part(const RuntimeState& rs, std::uint32_t e, int i) {
+    const char* arg = app_argv[i];
+    if (rs.arg_map[i] & arg_copied) return arg;
+    std::size_t n = std::strlen(rs.option_table[e].name);
+    return arg[n] == ':' ? arg + n + 1 : arg + n;
+}
+
+// The text that query 60 or 61 prints, or that the value query works on.
+const char* entry_text(const RuntimeState& rs, std::uint32_t e, std::int32_t k, bool whole) {
+    const OptionEntry& entry = rs.option_table[e];
+    if (entry.type == option_type_cmdline) return rs.cmdline;
+    if (entry.type == option_type_arguments) return k <= 0 ? rs.app_name : nth_copied(rs, k);
+    int i = nth_argument_of(rs, e, k);
+    if (i == 0) return nullptr;
+    return whole ? app_argv[i] : value_part(rs, e, i);
+}
+
+std::uint32_t argument_count(const RuntimeState& rs, std::uint32_t e) {
+    const OptionEntry& entry = rs.option_table[e];
+    if (entry.type == option_type_cmdline) return 1;
+    std::uint32_t n = 0;
+    for (int i = 1; rs.arg_map[i] != arg_end; ++i) {
+        if (entry.type == option_type_arguments ? (rs.arg_map[i] & arg_copied) != 0
+                                                : (rs.arg_map[i] & arg_entry_bits) == e)
+            ++n;
+    }
+    return entry.type == option_type_arguments ? n + 1 : n;
+}
+
+// The tail of the value query for texts: mode, size limit, [register],
+// destination.
+void text_copy(ApiStream& api, ServiceState& state, const char* s) {
+    const std::int32_t m = read_int(api);
+    if (m != copy_counted && m != copy_terminated) fatal_line("func6: mode != 2/3");
+    const std::int32_t max = read_int(api);
+    std::uint32_t r = 0;
+    if (m == copy_counted) r = getreg32idx(api);
+    char* p = guest_text(read_pointer(api));
+    if (s == nullptr) return;
+
+    const std::size_t len = std::strlen(s);
+    if (static_cast<std::int64_t>(len) >= max) {
+        ensure_line_start(state);
+        if (max <= 47) fatal_verbatim("Too long Command line (\"%s\" max:%d)\n", s, max);
+        fatal_verbatim("Too long Command line (max:%d)\n", max);
+    }
+    std::memcpy(p, s, len);
+    if (m == copy_terminated) p[len] = '\0';
+    else write_reg32(api, r, static_cast<std::uint32_t>(len));
+}
+
+void cmdlin_fopen(ServiceState& state, std::int32_t mode, std::int32_t slot, const char* s) {
+    if (mode != slot_mode_read && mode != slot_mode_write) std::printf("debug: cmdlin_fopen: %d %d %s\n", mode, slot, s);
+    if (!is_app_slot(slot)) fatal_verbatim("c_api: junk_fopen: slot over %d\n", slot);
+    slot_open(state, mode, slot, s);
+}
+
+inline void write_presence(ApiStream& api, std::uint32_t r, const char* s) { write_reg32(api, r, s != nullptr ? 1 : 0); }
+
+void value_query(ApiStream& api, ServiceState& state, RuntimeState& rs, std::uint32_t e) {
+    if (!in_table(rs, e)) fatal_line("func6: internal error (8)");
+    const OptionEntry& entry = rs.option_table[e];
+    std::int32_t k = 0;
+    if (entry.flags & option_repeatable) k = read_pointer(api);
+    const bool presence = (entry.flags & (option_optional | option_repeatable)) != 0;
+
+    switch (entry.type) {
+        case option_type_cmdline:
+            text_copy(api, state, rs.cmdline);
+            return;
+        case option_type_arguments: {
+            const char* s = entry_text(rs, e, k, false);
+            write_presence(api, getreg32idx(api), s);
+            text_copy(api, state, s);
+            return;
+        }
+        case option_type_file:
+        case option_type_number:
+        case option_type_switch:
+        case option_type_text:
+            break;
+        default:
+            fatal_line("func6: internal error (0)");
+    }
+
+    const char* s = entry_text(rs, e, k, false);
+    if (presence) write_presence(api, getreg32idx(api), s);
+    switch (entry.type) {
+        case option_type_file: {
+            const std::int32_t mode = read_int(api);
+            const std::int32_t slot = read_int(api);
+            if (s != nullptr) cmdlin_fopen(state, mode, slot, s);
+            break;
+        }
+        case option_type_number: {
+            const std::uint32_t v = getreg32idx(api);
+            if (s != nullptr) write_reg32(api, v, static_cast<std::uint32_t>(cmdlin_expr(s)));
+            break;
+        }
+        case option_type_text:
+            text_copy(api, state, s);
+            break;
+        default:  // a switch: its presence is all there is
+            break;
+    }
+}
+
+void print_query(ApiStream& api, ServiceState& state, RuntimeState& rs, bool whole) {
+    const std::uint32_t e = getnum_api(api, read_unscaled);
+    if (!in_table(rs, e)) fatal_line("func6: internal error (9)");
+    std::int32_t k = 0;
+    if (rs.option_table[e].flags & option_repeatable) k = read_pointer(api);
+    const char* s = entry_text(rs, e, k, whole);
+    if (s == nullptr) return;
+    std::fputs(s, stdout);
+    std::fflush(stdout);
+    state.last_char = 1;
+}
+
+}  // namespace
+
+void func6_query(ApiStream& api, ServiceState& state) {
+    RuntimeState& rs = runtime_state;
+    cmdlin_fix(rs, state);
+    const std::uint32_t q = getnum_api(api, read_unscaled);
+    switch (q) {
+        case query_usage:
+            func06_putusage(rs);
+            process_end(1);
+        case query_count: {
+            const std::uint32_t e = getnum_api(api, read_unscaled);
+            const std::uint32_t r = getreg32idx(api);
+            if (!in_table(rs, e)) fatal_verbatim("func6: count of an entry outside the table (%d)\n", static_cast<int>(e));
+            write_reg32(api, r, argument_count(rs, e));
+            return;
+        }
+        case query_print:
+        case query_print_value:
+            print_query(api, state, rs, q == query_print);
+            return;
+        default:
+            value_query(api, state, rs, q);
+    }
+}
+
+void kt01_getcmdlin(ApiStream& api, ServiceState& state) {
+    RuntimeState& rs = runtime_state;
+    cmdlin_fix(rs, state);
+    const std::int32_t opt = read_int(api);
+    if (opt != 0 && api.elem_mode != 0) fatal_line("kt01_getcmdlin: opt!=0");
+    const std::int32_t m = read_int(api);
+    if (m != copy_counted && m != copy_terminated) fatal_line("kt01_getcmdlin: mode!=2_ or 3_");
+    default_nibble_rule(api, 1);
+    if (getnum_api(api, read_ordinary) != 1) fatal_verbatim("kt01_getcmdlin: mode!=%d_1", m);
+    const std::int32_t max = read_int(api);
+    const std::int32_t n = m == copy_counted ? read_int(api) : -1;
+    char* p = guest_text(read_pointer(api));
+
+    const std::size_t len = std::strlen(rs.cmdline);
+    if (static_cast<std::int64_t>(len) >= max) {
+        ensure_line_start(state);
+        fatal_verbatim("Too long Command line (max:%d)\n", max);
+    }
+    std::memcpy(p, rs.cmdline, len);
+    if (n < 0) p[len] = '\0';
+    else store_result(api, n, static_cast<std::uint32_t>(len));
+}
+
+}  // namespace t01

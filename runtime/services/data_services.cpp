@@ -1,0 +1,89 @@
+// junk_pakk, junk_malloc and junk_nop: the container and the jump filter on
+// application memory, and memory for the application.
+//
+// junk_pakk operations (the result goes to a result-register number, a
+// negative one discards it):
+//   1 data                 the container's decoded size, or -1
+//   2 len src dst          unpack: 0, or -1 when the decode fails
+//   3 d 2 len p b f g      the jump filter over [p, p + len): targets in
+//                          [b, b + g) with the block at b + f; d = 0 turns
+//                          absolute operands relative, d != 0 back
+// Addresses are the application's own; the runtime shares its address
+// space, so they are used as they are.
+#include "container.h"
+#include "loader/rjc.h"
+#include "api/guest_access.h"
+#include "process_end.h"
+#include "services/guest_arena.h"
+#include "services/services.h"
+
+namespace t01 {
+
+namespace {
+
+inline std::uint32_t read_number(ApiStream& api) { return getnum_api(api, read_ordinary); }
+
+inline std::uint32_t read_pointer(ApiStream& api) {
+    pointer_operand_rule(api);
+    return getnum_api(api, read_ordinary);
+}
+
+inline std::uint8_t* memory_at(std::uint32_t address) { return const_cast<std::uint8_t*>(guest_bytes(address)); }
+
+std::int32_t jump_conversion(ApiStream& api) {
+    const std::uint32_t d = read_number(api);
+    if (read_number(api) != 2) fatal_line("c_api: rjc error");
+    const std::uint32_t length = read_number(api);
+    const std::uint32_t p = read_pointer(api);
+    const std::uint32_t b = read_number(api);
+    const std::uint32_t f = read_number(api);
+    const std::uint32_t g = read_number(api);
+    // Addresses wrap at 32 bits like the filter's own arithmetic; a block
+    // whose end wraps is empty to the filter (its end lies below its start).
+    return rjc(memory_at(p), memory_at(p + length), static_cast<std::int32_t>(b),
+               static_cast<std::int32_t>(b + f), static_cast<std::int32_t>(b + g), d != 0);
+}
+
+}  // namespace
+
+void junk_pakk(ApiStream& api, ServiceState&) {
+    const std::uint32_t c = read_number(api);
+    std::int32_t r;
+    switch (c) {
+        case 1:
+            r = cmp_getsize(memory_at(read_pointer(api)));
+            break;
+        case 2: {
+            const std::uint32_t length = read_number(api);
+            const std::uint32_t src = read_pointer(api);
+            const std::uint32_t dst = read_pointer(api);
+            r = cmp_decode(memory_at(src), memory_at(dst), length);
+            break;
+        }
+        case 3:
+            r = jump_conversion(api);
+            break;
+        default:
+            fatal_verbatim("c_api: junk_pakk: error i=%d\n", static_cast<int>(c));
+    }
+    store_result(api, static_cast<std::int32_t>(read_number(api)), static_cast<std::uint32_t>(r));
+}
+
+void junk_malloc(ApiStream& api, ServiceState&) {
+    read_number(api);  // not used
+    const auto z = static_cast<std::int32_t>(read_number(api));
+    const auto n = static_cast<std::int32_t>(read_number(api));
+    std::uint8_t* block = z < 0 ? nullptr : arena_allocate(static_cast<std::size_t>(z));
+    if (block == nullptr) fatal_verbatim("Out of memory (need:%d)\n", z);
+    // A negative result-register number discards the address, as it does
+    // for every other service's result.
+    store_result(api, n, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block)));
+}
+
+void junk_nop(ApiStream& api, ServiceState&) {
+    read_number(api);
+    read_number(api);
+    read_number(api);
+}
+
+}  // namespace t01

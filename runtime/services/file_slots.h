@@ -1,0 +1,25 @@
+// Opening and releasing file slots: the step shared by junk_fopen and the
+// command-line file entries.
+#pragma once
+
+#include "services/service_state.h"
+
+namespace t01 {
+
+// Open modes of slot_open.
+inline constexpr int slot_mode_read = 0;
+inline constexpr int slot_mode_write = 3;
+
+inline bool is_app_slot(std::int32_t slot) { return slot >= first_app_slot && slot <= last_app_slot; }
+
+// Opens `name` into `slot` (4..63; the caller has checked), releasing what
+// the slot held first. Mode 0 reads (a packed file is unpacked at once
+// unless option bit 1 is set), mode 3 creates or empties the file for
+// writing; any other mode, or a file that does not open, is fatal.
+void slot_open(ServiceState& state, int mode, int slot, const char* name);
+
+// Closes the slot's file (flushing a written one) or frees its content;
+// the slot is free afterwards. A free slot stays free.
+void slot_release(ServiceState& state, int slot);
+
+}  // namespace t01

@@ -1,0 +1,129 @@
+// func6: the option table's definition, and the choice between it and the
+// queries.
+//
+// A definition is the nibble 5 behind the service number, then (unless a
+// second 5 says that no entry takes positional arguments) the index of the
+// first positional entry, then entry codes up to the code 4:
+//   0..3     a named entry, flags = code & 3 (bit 0 optional, bit 1
+//            repeatable): name length - 1, the name's bytes, the type, the
+//            usage text's length and its bytes (raw bytes in the stream)
+//   7        a line break in the usage text of the entry before
+//   8..11    an "in" file entry, flags = code & 3
+//   12..15   an "out" file entry, flags = code & 3
+// The table is fixed by the first definition, or by the first query with
+// the default table. A definition on a fixed table prints the usage text
+// and changes nothing; its entries are still read, so that the caller
+// continues behind them.
+#include <cstring>
+
+#include "process_end.h"
+#include "services/cmdline.h"
+#include "services/services.h"
+
+namespace t01 {
+
+namespace {
+
+constexpr std::uint32_t code_table_end = 4;
+constexpr std::uint32_t code_error_6 = 5;
+constexpr std::uint32_t code_error_5 = 6;
+constexpr std::uint32_t code_line_break = 7;
+
+constexpr char file_usage[] = {0x01, 'p', 'u', 't', '-', 0x02, '\0'};
+
+using OptionTable = std::array<OptionEntry, max_entries>;
+
+// `count` raw bytes of the stream into `out`, NUL-terminated.
+void read_text(ApiStream& api, char* out, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = static_cast<char>(api_raw_byte(api));
+    out[count] = '\0';
+}
+
+OptionEntry read_named_entry(ApiStream& api, std::uint8_t flags) {
+    OptionEntry e{};
+    e.flags = flags;
+    const std::uint32_t name_len = getnum_api(api, read_ordinary) + 1;
+    if (name_len > max_name_bytes) fatal_verbatim("func6: option name over %d bytes\n", static_cast<int>(max_name_bytes));
+    read_text(api, e.name, name_len);
+    e.type = static_cast<std::uint8_t>(getnum_api(api, read_ordinary));
+    const std::uint32_t usage_len = getnum_api(api, read_ordinary);
+    if (usage_len > max_usage_bytes) fatal_verbatim("func6: usage text over %d bytes\n", static_cast<int>(max_usage_bytes));
+    read_text(api, e.usage, usage_len);
+    return e;
+}
+
+OptionEntry file_entry(const char* name, std::uint8_t flags) {
+    OptionEntry e{};
+    std::strcpy(e.name, name);
+    std::memcpy(e.usage, file_usage, sizeof file_usage);
+    e.type = option_type_file;
+    e.flags = flags;
+    return e;
+}
+
+// Reads a definition behind its marker into `table`; answers the number of
+// entries.
+std::int32_t read_definition(ApiStream& api, OptionTable& table, std::int32_t& first_positional) {
+    first_positional = no_positional;
+    if (!nibble_match(api, 5)) first_positional = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+
+    std::int32_t j = 0;
+    for (;;) {
+        const std::uint32_t c = getnum_api(api, read_ordinary);
+        if (c == code_table_end) return j;
+        if (j == max_entries) fatal_line("func6: internal error (2)");
+        if (c == code_error_6) fatal_line("func6: internal error (6)");
+        if (c == code_error_5) fatal_line("func6: internal error (5)");
+        if (c == code_line_break) {
+            if (j == 0) fatal_line("func6: internal error (3)");
+            char* usage = table[static_cast<std::size_t>(j - 1)].usage;
+            std::size_t len = std::strlen(usage);
+            if (len >= max_usage_bytes) fatal_verbatim("func6: usage text over %d bytes\n", static_cast<int>(max_usage_bytes));
+            usage[len] = 0x1f;
+            usage[len + 1] = '\0';
+            continue;
+        }
+        const auto flags = static_cast<std::uint8_t>(c & 3);
+        const std::int32_t kind = static_cast<std::int32_t>(c) >> 2;
+        OptionEntry& e = table[static_cast<std::size_t>(j)];
+        switch (kind) {
+            case 0:
+                e = read_named_entry(api, flags);
+                break;
+            case 2:
+                e = file_entry("in", flags);
+                break;
+            case 3:
+                e = file_entry("out", flags);
+                break;
+            default:
+                std::puts("func6: internal error (4)");
+                fatal_verbatim("i=%d j=%d\n", kind, j);
+        }
+        if (nibble_match(api, 5)) fatal_line("func6: internal error (7)");
+        ++j;
+    }
+}
+
+void func6_definition(ApiStream& api, ServiceState& state) {
+    RuntimeState& rs = runtime_state;
+    if (rs.table_state & 1) {
+        func06_putusage(rs);
+        static OptionTable ignored;
+        std::int32_t ignored_first;
+        read_definition(api, ignored, ignored_first);
+        return;
+    }
+    rs.table_state |= 1;
+    rs.entry_count = read_definition(api, rs.option_table, rs.first_positional);
+    cmdlin_parse(rs, state);
+}
+
+}  // namespace
+
+void func6(ApiStream& api, ServiceState& state) {
+    if (nibble_match(api, 5)) func6_definition(api, state);
+    else func6_query(api, state);
+}
+
+}  // namespace t01

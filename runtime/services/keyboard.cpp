@@ -1,0 +1,157 @@
+// poll_key and junk_inkey: key presses from standard input.
+//
+// The accepted codes are 8 (Backspace; a terminal sends 127 for it, and
+// both count), 9, 13 (Enter) and 32..126. A rejected byte reads as no key
+// and takes along the escape sequence it starts (ESC [ parameters final,
+// or ESC O and one byte: cursor and function keys), also when the rest of
+// the sequence arrives a moment later.
+//
+// On a terminal a rejected key also takes every byte still waiting, so
+// nothing typed along with a key the application cannot use reaches it.
+// Otherwise (a pipe or a file, driven by a script) the bytes are the key
+// presses: a line feed counts as Enter, a rejected byte goes alone or with
+// its sequence and never takes the input behind it, and the end of the
+// input means no key. Waiting for a key at the end of the input could
+// never end, so it ends the process with a message instead.
+#include <cerrno>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "api/registers.h"
+#include "process_end.h"
+#include "services/services.h"
+#include "services/terminal.h"
+
+namespace t01 {
+
+namespace {
+
+constexpr int key_escape = 27;
+constexpr int key_delete = 127;
+constexpr int key_backspace = 8;
+constexpr int key_enter = 13;
+constexpr int key_line_feed = 10;
+
+// How long the rest of an escape sequence may take to arrive.
+constexpr int sequence_wait_ms = 100;
+// The wait between two polls while the application waits for a key.
+constexpr long key_wait_ms = 10;
+
+struct KeyInput {
+    int pushed_back;  // a byte read ahead that belongs to the next key, or -1
+    bool ended;       // the input is at its end (or broken): no more keys
+};
+KeyInput input{-1, false};
+
+bool accepted(int c) { return (c >= 32 && c <= 126) || c == 8 || c == 9 || c == 13; }
+
+// The next byte of standard input when one arrives within `wait_ms`
+// milliseconds, or -1.
+int next_byte(int wait_ms) {
+    if (input.pushed_back >= 0) {
+        int c = input.pushed_back;
+        input.pushed_back = -1;
+        return c;
+    }
+    if (input.ended) return -1;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&p, 1, wait_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return -1;
+    if (p.revents & POLLNVAL) {
+        input.ended = true;
+        return -1;
+    }
+    unsigned char c;
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, &c, 1);
+    } while (n < 0 && errno == EINTR);
+    if (n == 1) return c;
+    if (n == 0 || errno != EAGAIN) input.ended = true;
+    return -1;
+}
+
+enum class Sequence { none, escape, csi, ss3 };
+
+// Where a sequence stands after byte `c`; false when `c` does not belong to
+// it (it is then the next key's first byte).
+bool sequence_step(Sequence& seq, int c) {
+    switch (seq) {
+        case Sequence::escape:
+            seq = c == '[' ? Sequence::csi : c == 'O' ? Sequence::ss3 : Sequence::none;
+            return seq != Sequence::none;
+        case Sequence::csi:
+            if (c >= 0x20 && c <= 0x3f) return true;  // parameters, intermediates
+            seq = Sequence::none;
+            return c >= 0x40 && c <= 0x7e;            // the final byte
+        case Sequence::ss3:
+            seq = Sequence::none;
+            return c >= 0x40 && c <= 0x7e;
+        case Sequence::none:
+            break;
+    }
+    return false;
+}
+
+// Drops the rejected byte `c` with what goes along with it.
+void drop_rejected(int c, bool terminal) {
+    Sequence seq = c == key_escape ? Sequence::escape : Sequence::none;
+    for (;;) {
+        if (seq == Sequence::none && !terminal) return;
+        int b = next_byte(seq != Sequence::none ? sequence_wait_ms : 0);
+        if (b < 0) return;
+        if (sequence_step(seq, b)) continue;
+        if (terminal) {
+            // Everything waiting goes; an escape among it starts a sequence
+            // whose late rest goes too.
+            if (b == key_escape) seq = Sequence::escape;
+            continue;
+        }
+        input.pushed_back = b;
+        return;
+    }
+}
+
+void wait_ms(long ms) {
+    timespec t{0, ms * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+int poll_key() {
+    const bool terminal = input_is_terminal();
+    if (terminal && !terminal_key_mode()) return 0;
+    int c = next_byte(0);
+    if (c < 0) return 0;
+    if (c == key_delete) c = key_backspace;
+    if (!terminal && c == key_line_feed) c = key_enter;
+    if (accepted(c)) return c;
+    drop_rejected(c, terminal);
+    return 0;
+}
+
+void junk_inkey(ApiStream& api, ServiceState& state) {
+    const auto o = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    int k = poll_key();
+    const std::uint32_t r = getreg32idx(api);
+    if (o != 2 && o != 3) fatal_verbatim("c_api: junk_inkey: bad option (%d)\n", o);
+    if (o == 3) {
+        while (k == 0) {
+            if (input.ended && input.pushed_back < 0) {
+                ensure_line_start(state);
+                fatal_line("c_api: junk_inkey: end of input while waiting for a key");
+            }
+            wait_ms(key_wait_ms);
+            k = poll_key();
+        }
+    }
+    write_reg32(api, r, static_cast<std::uint32_t>(k));
+}
+
+}  // namespace t01

@@ -1,0 +1,106 @@
+// slot_open and slot_release.
+//
+// A file opened for reading is first checked for a container: its first 32
+// bytes (zeros behind a shorter file) go to cmp_getsize. A container with a
+// size above 0 is read whole and decoded into memory, and the slot then
+// serves the decoded bytes; every way this can fail (no memory, a short
+// read, a failed decode) is silent and leaves the slot reading the file as
+// it is, from its start. A file that cannot be moved back to its start (a
+// pipe, a terminal) is never checked: the bytes taken for the check would
+// be lost to the application.
+#include <cstdlib>
+#include <cstring>
+#include <sys/types.h>
+
+#include "container.h"
+#include "process_end.h"
+#include "services/file_slots.h"
+
+namespace t01 {
+
+namespace {
+
+constexpr std::uint32_t option_no_unpack = 2;
+
+// The file's length, the file back at its start; -1 when it has none.
+off_t file_length(std::FILE* f) {
+    if (fseeko(f, 0, SEEK_END) != 0) return -1;
+    off_t length = ftello(f);
+    if (fseeko(f, 0, SEEK_SET) != 0) return -1;
+    return length;
+}
+
+// Unpacks the container that `f` holds into the slot; false (the file back
+// at its start) when it is none or cannot be unpacked.
+bool unpack_into(FileSlot& slot, std::FILE* f) {
+    if (fseeko(f, 0, SEEK_CUR) != 0) return false;  // not seekable
+
+    std::uint8_t head[container_probe_bytes] = {};
+    std::size_t got = std::fread(head, 1, sizeof head, f);
+    (void)got;  // the bytes not read stay 0
+    if (fseeko(f, 0, SEEK_SET) != 0) return false;
+    std::int32_t size = cmp_getsize(head);
+    if (size <= 0) return false;
+
+    off_t length = file_length(f);
+    if (length <= 0 || static_cast<std::uint64_t>(length) > SIZE_MAX) {
+        std::clearerr(f);
+        fseeko(f, 0, SEEK_SET);
+        return false;
+    }
+    const std::size_t packed_size = static_cast<std::size_t>(length);
+    auto* content = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+    auto* packed = static_cast<std::uint8_t*>(std::malloc(packed_size));
+    bool ok = content != nullptr && packed != nullptr &&
+              std::fread(packed, 1, packed_size, f) == packed_size &&
+              cmp_decode(packed, content, packed_size) == 0;
+    std::free(packed);
+    if (!ok) {
+        std::free(content);
+        std::clearerr(f);
+        fseeko(f, 0, SEEK_SET);
+        return false;
+    }
+    std::fclose(f);
+    slot.form = SlotForm::content;
+    slot.stream = nullptr;
+    slot.content = content;
+    slot.content_size = size;
+    slot.read_pos = 0;
+    return true;
+}
+
+}  // namespace
+
+void slot_release(ServiceState& state, int s) {
+    FileSlot& slot = state.file_slots[static_cast<std::size_t>(s)];
+    if (slot.stream != nullptr) std::fclose(slot.stream);
+    std::free(slot.content);
+    slot = FileSlot{};
+}
+
+void slot_open(ServiceState& state, int mode, int s, const char* name) {
+    FileSlot& slot = state.file_slots[static_cast<std::size_t>(s)];
+    if (slot.state == SlotState::open) slot_release(state, s);
+
+    if (mode == slot_mode_read) {
+        std::FILE* f = std::fopen(name, "rb");
+        if (f == nullptr) {
+            ensure_line_start(state);
+            fatal_verbatim("File read open error: %s\n", name);
+        }
+        slot = FileSlot{SlotState::open, SlotForm::read_file, f, 0, 0, nullptr};
+        if ((state.option_flags & option_no_unpack) == 0) unpack_into(slot, f);
+    } else if (mode == slot_mode_write) {
+        std::FILE* f = std::fopen(name, "wb");
+        if (f == nullptr) {
+            ensure_line_start(state);
+            fatal_verbatim("File write open error: %s\n", name);
+        }
+        slot = FileSlot{SlotState::open, SlotForm::write_file, f, 0, 0, nullptr};
+    } else {
+        fatal_line("c_api: junk_fopen: error");
+    }
+}
+
+}  // namespace t01

@@ -1,0 +1,67 @@
+// What the end-to-end tests of the services share: running t01run on a
+// guest image as a user does, and images made of a bare parameter stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace t01test {
+
+inline const std::string t01run_path = T01RUN;
+
+inline std::string guest_image(const std::string& name) { return std::string(GUESTS) + "/" + name + ".t01"; }
+
+// t01run with `args` (the app file first), in `cwd`, with `input` on
+// standard input.
+inline process_result run_t01(std::vector<std::string> args, const std::string& cwd = "",
+                              const std::string& input = "") {
+    args.insert(args.begin(), t01run_path);
+    return run_process(args, {.input = input, .cwd = cwd});
+}
+
+// Nibbles written as hex digits ("6 5 0 7"), packed high first; an odd
+// count leaves the last low nibble 0.
+inline std::string nibble_bytes(const std::string& digits) {
+    std::string out;
+    bool high = true;
+    for (char c : digits) {
+        if (c == ' ') continue;
+        unsigned n = static_cast<unsigned>(std::stoul(std::string(1, c), nullptr, 16));
+        if (high) out.push_back(static_cast<char>(n << 4));
+        else out.back() = static_cast<char>(static_cast<unsigned char>(out.back()) | n);
+        high = !high;
+    }
+    return out;
+}
+
+// A simple-form image whose code is one API call over the stream `digits`
+// (the 0xff 0x16 prefix of flags bit 0, no jump conversion); the call
+// returns behind its stream onto the loader's RET and the exit stub.
+inline std::string stream_image(const std::string& digits) {
+    return std::string("T\x01\x05", 3) + nibble_bytes(digits);
+}
+
+}  // namespace t01test
+
+namespace t01test {
+
+// A header number: 7 bits a byte, high group first, bit 0 set in the last.
+inline std::string header_number(std::uint32_t v) {
+    std::string out(1, static_cast<char>(((v & 0x7f) << 1) | 1));
+    for (v >>= 7; v != 0; v >>= 7) out.insert(out.begin(), static_cast<char>((v & 0x7f) << 1));
+    return out;
+}
+
+// A container of method 0x83 that holds `content` as one run of literals.
+inline std::string literal_container(const std::string& content) {
+    std::uint32_t w = 0;
+    while ((std::uint64_t{1} << (8 + w)) < content.size()) ++w;
+    return std::string("\x83\xff\xff\xff\x01\x00\x00\x00VELTACMP", 16) + header_number(static_cast<std::uint32_t>(content.size())) +
+           header_number(1 | (w << 1)) + header_number(0) + std::string(1, '\0') +
+           header_number(static_cast<std::uint32_t>(content.size())) + header_number(1) + content;
+}
+
+}  // namespace t01test
