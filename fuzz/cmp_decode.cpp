@@ -45,12 +45,12 @@ void decode_container(const std::vector<std::uint8_t>& src) {
 struct areas {
     std::unique_ptr<std::uint8_t[]> file{new std::uint8_t[area_size]};
     std::unique_ptr<std::uint8_t[]> code{new std::uint8_t[area_size]};
-    t01::work_areas view() const { return {file.get(), area_size, code.get(), area_size}; }
+    t01::unpack_areas view() const { return {file.get(), area_size, code.get(), area_size}; }
 };
 
 void start_up_steps(int mode, const std::vector<std::uint8_t>& bytes) {
     static areas a;
-    const t01::work_areas w = a.view();
+    const t01::unpack_areas w = a.view();
     std::size_t length = 0;
     if (mode == 2) {
         w.file_buffer[length++] = 0x54;

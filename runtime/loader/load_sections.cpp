@@ -140,18 +140,21 @@ void relocation_list(Loader& ld, std::int32_t count) {
     const std::uint32_t base = static_cast<std::uint32_t>(
         reinterpret_cast<std::uintptr_t>(kind == 0 ? ld.code : ld.data));
 
-    std::uint64_t d = 0;
+    // The running offset is a 32-bit sum, so a distance that reads as
+    // negative goes back: two relocated words that overlap, or the same
+    // word twice, are written that way. Each word is checked on its own.
+    std::uint32_t d = 0;
     for (std::int32_t i = 1; i < count; ++i) {
         need_stream(ld.s);
         d += number(ld.s);
         std::uint8_t* word;
         if (ld.section == 0) {
-            if (d + 4 > ld.code_used) fatal_line("load_sections: relocation outside the code");
+            if (std::uint64_t{d} + 4 > ld.code_used) fatal_line("load_sections: relocation outside the code");
             word = ld.code + d;
             d += 4;
         } else if (ld.section == 1) {
-            if (4 * d + 4 > ld.data_used) fatal_line("load_sections: relocation outside the data");
-            word = ld.data + 4 * d;
+            if (4 * std::uint64_t{d} + 4 > ld.data_used) fatal_line("load_sections: relocation outside the data");
+            word = ld.data + 4 * std::uint64_t{d};
             d += 1;
         } else {
             fatal_line("error-1");

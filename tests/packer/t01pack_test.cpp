@@ -281,6 +281,7 @@ TEST(T01Pack, RefusesWhatAnImageCannotExpress) {
         {{object("dataonly.o")}, 1, "no code to pack"},
         {{"--entry", "nope", object("layout.o")}, 1, "entry symbol 'nope' is not defined"},
         {{"--entry", "data_word", object("layout.o")}, 1, "entry symbol 'data_word' is not in the code"},
+        {{object("fault_OVERLAP.o")}, 1, "fault_OVERLAP.o: relocated words at code offsets 0x1 and 0x3 overlap"},
         {{"--entry", "far", object("fault_ENTRY_OUTSIDE.o")}, 1,
          "entry symbol 'far' lies outside .text (offset 0x1000 of 0x1 bytes)"},
         {{"--simple", object("layout.o")}, 1, "the simple form has no data"},
