@@ -91,6 +91,8 @@ TEST(DataStreams, ResultsAndReports) {
         {"3 f e f f f f f f 8 8 0 7 4 7 f f f f f f f 0 f e f f f f f f 8 8 0 7 4 7 f f f f f f f 0"
          " f e f f f f f f 8 8 0 7 4 7 f f f f f f f 0 3", "Out of memory (need:2147483647)\n", 1},
         {"f e f f f f f f 8 8 0 7 4 f f f f f f f b 0", "Out of memory (need:-5)\n", 1},
+        // A negative result register discards the address (EAX stays 0).
+        {"3 f e f f f f f f 8 8 0 1 7 4 f f f f f f f e 4 3 6 0 3", "", 0},
         // junk_nop takes three numbers, then the run ends with status 42.
         {"3 f e f f f f f f 8 9 1 2 3 4 3 a a", "", 42},
         // The code's own bytes (at EBX) are no container: -1 into EAX,
