@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_row.h"
 #include "filename_table.h"
 #include "frame.h"
 #include "lbstk_expand.h"
@@ -108,5 +109,6 @@ int main() {
                 source.text.size(), source.directives, source.data_heads, table->used, out_size, rounds,
                 best * 1e3,
                 mb / best);
+    bench_row("nestlab scan+expand", mb / best, 0, "MB/s", ">= 100 MB/s");
     return 0;
 }

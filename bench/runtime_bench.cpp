@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_row.h"
+
 extern char** environ;
 
 namespace {
@@ -94,10 +96,12 @@ double best_run(const std::string& code, std::uint32_t calls, const std::string&
     return best;
 }
 
-void per_call(const char* what, const std::string& code, std::uint32_t calls, const std::string& path) {
+double per_call(const char* what, const std::string& code, std::uint32_t calls, const std::string& path) {
     double empty = best_run(code, 0, path);
     double full = best_run(code, calls, path);
-    std::printf("%-10s %9u calls  %7.1f ns per call\n", what, calls, (full - empty) * 1e9 / calls);
+    double ns = (full - empty) * 1e9 / calls;
+    std::printf("%-10s %9u calls  %7.1f ns per call\n", what, calls, ns);
+    return ns;
 }
 
 }  // namespace
@@ -107,8 +111,10 @@ int main() {
     if (!mkdtemp(dir_template)) return 1;
     const std::string image_path = std::string(dir_template) + "/bench.t01";
 
-    per_call("API call", read_all(API_LOOP_BIN), 10000000, image_path);
-    per_call("func5", read_all(TEXT_LOOP_BIN), 1000000, image_path);
+    bench_row("t01run API call", per_call("API call", read_all(API_LOOP_BIN), 10000000, image_path), 0,
+              "ns", "<= 50 ns");
+    bench_row("t01run func5, one character", per_call("func5", read_all(TEXT_LOOP_BIN), 1000000, image_path),
+              0, "ns", "<= 2000 ns");
 
     std::vector<double> runtime_times, hello_times;
     for (int i = 0; i < 300; ++i) {
@@ -118,6 +124,7 @@ int main() {
     double rt = median(runtime_times), ht = median(hello_times);
     std::printf("start-up   t01run example %6.0f us, C hello %6.0f us, ratio %.2f\n", rt * 1e6, ht * 1e6,
                 rt / ht);
+    bench_row("t01run start-up (peer: C hello)", rt * 1e6, ht * 1e6, "us", "ratio <= 2");
 
     unlink(image_path.c_str());
     rmdir(dir_template);

@@ -56,8 +56,8 @@ void relocation_lists(nibble_writer& w, const std::vector<relocated_word>& words
         number(w, tag_relocations, o);
         number(w, static_cast<std::uint32_t>(offsets.size() + 1), o);
         number(w, base, o);
-        // Distances from the end of the previous word; overlapping words
-        // give a negative distance, which the loader's 32-bit sum takes.
+        // Distances from the end of the previous word (words never overlap:
+        // the linker refuses that).
         std::uint32_t next = 0;
         for (std::uint32_t at : offsets) {
             number(w, at - next, o);

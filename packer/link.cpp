@@ -322,8 +322,23 @@ void find_entry(const object_file& o, const layout& l, const link_options& optio
     else t = {l.sections[s.shndx].where, l.sections[s.shndx].offset + s.value};
     if (t.where != region::code)
         fail("%s: entry symbol '%s' is not in the code", o.path.c_str(), s.name.c_str());
+    // A symbol's value may lie anywhere; the entry must be inside its
+    // section (its end is the RET the loader puts behind the code).
+    if (s.shndx != shn_abs && s.shndx != shn_common && s.value > o.sections[s.shndx].size)
+        fail("%s: entry symbol '%s' lies outside %s (offset 0x%x of 0x%x bytes)", o.path.c_str(),
+             s.name.c_str(), o.sections[s.shndx].name.c_str(), s.value, o.sections[s.shndx].size);
     out.entry = t.value;
     out.entry_name = s.name;
+}
+
+// The loader adds the bases list by list, all words of base 0 first, so two
+// relocated words that share a byte would come out other than the object
+// means; no sensible object has them.
+void refuse_overlaps(const object_file& o, const std::vector<relocated_word>& words, const char* region) {
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (words[i].offset < words[i - 1].offset + 4)
+            fail("%s: relocated words at %s offsets 0x%x and 0x%x overlap", o.path.c_str(), region,
+                 words[i - 1].offset, words[i].offset);
 }
 
 }  // namespace
@@ -338,6 +353,8 @@ linked_program link_object(const object_file& object, const link_options& option
     };
     std::stable_sort(out.code_relocs.begin(), out.code_relocs.end(), by_offset);
     std::stable_sort(out.data_relocs.begin(), out.data_relocs.end(), by_offset);
+    refuse_overlaps(object, out.code_relocs, "code");
+    refuse_overlaps(object, out.data_relocs, "data");
     find_entry(object, l, options, out);
     return out;
 }

@@ -22,7 +22,8 @@
 // any GOT or TLS relocation (position-independent or thread-local code), an
 // absolute 8- or 16-bit field against code or data, an undefined symbol, a
 // data word that the loader cannot patch because it is not at a multiple of
-// 4 in the data region, and relocation types we do not know.
+// 4 in the data region, two relocated words that share bytes, and relocation
+// types we do not know.
 #pragma once
 
 #include <cstdint>

@@ -112,7 +112,8 @@ std::uint32_t open_value_block(ApiStream& api) {
         pointer_operand_rule(api);
         std::uint32_t p = getnum_api(api, read_ordinary);
         api.saved_stream = api.stream;
-        nibble_start(api.stream, guest_bytes(p));
+        // The block is read under the call stream's limit (none in a run).
+        nibble_start(api.stream, guest_bytes(p), api.stream.limit);
     } else {
         fatal_line("getnum_api: internal error: 6x...");
     }
@@ -131,7 +132,7 @@ std::uint8_t api_raw_byte(ApiStream& api) {
     give_back(s, s.held >> 1);
     s.held &= 1;
     s.write_pos = (s.read_pos + s.held) % ring_slots;
-    std::uint8_t v = *s.next_byte;
+    std::uint8_t v = static_cast<std::uint8_t>(guest_load8(reinterpret_cast<std::uintptr_t>(s.next_byte)));
     s.next_byte += 1;
     return v;
 }

@@ -84,18 +84,19 @@ struct Loader {
 
 std::uint32_t number(NibbleStream& s) { return getnum_stream(s, false); }
 
-// How many bytes the stream can still read before its limit, or a huge
-// number when it has none.
-std::uint64_t bytes_left(const NibbleStream& s) {
+// How many nibbles the stream can still read before its limit, or a huge
+// number when it has none. Counted in nibbles, not from the stream end: a
+// byte whose high nibble is consumed still holds one for the next item.
+std::uint64_t nibbles_left(const NibbleStream& s) {
     if (s.limit == nullptr) return ~std::uint64_t{0};
-    auto end = reinterpret_cast<std::uintptr_t>(nibble_stream_end(s));
-    auto limit = reinterpret_cast<std::uintptr_t>(s.limit);
-    return end >= limit ? 0 : limit - end;
+    const std::int64_t consumed_at = 2 * static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(s.next_byte)) - s.held;
+    const std::int64_t limit_at = 2 * static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(s.limit));
+    return consumed_at >= limit_at ? 0 : static_cast<std::uint64_t>(limit_at - consumed_at);
 }
 
-// Before each item of the header: the image must still have bytes for it.
+// Before each item of the header: the image must still have a nibble for it.
 void need_stream(const NibbleStream& s) {
-    if (bytes_left(s) == 0) fatal_line("load_sections: image too short");
+    if (nibbles_left(s) == 0) fatal_line("load_sections: image too short");
 }
 
 std::uint8_t take_byte(NibbleStream& s) {
@@ -107,7 +108,7 @@ std::uint8_t take_byte(NibbleStream& s) {
 
 void content_block(Loader& ld, std::uint32_t nibbles) {
     std::uint32_t bytes = nibbles / 2;
-    if ((nibbles + std::uint64_t{1}) / 2 > bytes_left(ld.s)) fatal_line("load_sections: image too short");
+    if (nibbles > nibbles_left(ld.s)) fatal_line("load_sections: image too short");
 
     if (ld.section == 0) {
         if (std::uint64_t{ld.code_used} + bytes + 1 > ld.code_size) fatal_line("load_sections: code does not fit");
@@ -139,18 +140,21 @@ void relocation_list(Loader& ld, std::int32_t count) {
     const std::uint32_t base = static_cast<std::uint32_t>(
         reinterpret_cast<std::uintptr_t>(kind == 0 ? ld.code : ld.data));
 
-    std::uint64_t d = 0;
+    // The running offset is a 32-bit sum, so a distance that reads as
+    // negative goes back: two relocated words that overlap, or the same
+    // word twice, are written that way. Each word is checked on its own.
+    std::uint32_t d = 0;
     for (std::int32_t i = 1; i < count; ++i) {
         need_stream(ld.s);
         d += number(ld.s);
         std::uint8_t* word;
         if (ld.section == 0) {
-            if (d + 4 > ld.code_used) fatal_line("load_sections: relocation outside the code");
+            if (std::uint64_t{d} + 4 > ld.code_used) fatal_line("load_sections: relocation outside the code");
             word = ld.code + d;
             d += 4;
         } else if (ld.section == 1) {
-            if (4 * d + 4 > ld.data_used) fatal_line("load_sections: relocation outside the data");
-            word = ld.data + 4 * d;
+            if (4 * std::uint64_t{d} + 4 > ld.data_used) fatal_line("load_sections: relocation outside the data");
+            word = ld.data + 4 * std::uint64_t{d};
             d += 1;
         } else {
             fatal_line("error-1");

@@ -47,7 +47,7 @@ bool in_table(const RuntimeState& rs, std::uint32_t e) {
     return static_cast<std::int32_t>(e) >= 0 && static_cast<std::int32_t>(e) < rs.entry_count;
 }
 
-// The k-th argument of entry e (k below 0 counts as 0), or null.
+// The index of the k-th argument of entry e (k below 0 counts as 0), or 0.
 int nth_argument_of(const RuntimeState& rs, std::uint32_t e, std::int32_t k) {
     if (k < 0) k = 0;
     for (int i = 1; rs.arg_map[i] != arg_end; ++i) {

@@ -34,7 +34,7 @@ constexpr int key_enter = 13;
 constexpr int key_line_feed = 10;
 
 // How long the rest of an escape sequence may take to arrive.
-constexpr int sequence_wait_ms = 50;
+constexpr int sequence_wait_ms = 100;
 // The wait between two polls while the application waits for a key.
 constexpr long key_wait_ms = 10;
 

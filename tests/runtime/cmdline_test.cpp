@@ -47,20 +47,36 @@ void run_cases(const std::vector<LineCase>& cases) {
     }
 }
 
+// The default table's last line: the value query on the arguments entry
+// for k = 0..3 (presence:text), then the lengths of the command line as
+// the value query and kt01_getcmdlin copy it.
+std::string default_values(const std::string& name, const std::vector<std::string>& copied, const std::string& cmdline) {
+    std::string out;
+    for (std::size_t k = 0; k < 4; ++k) {
+        bool present = k == 0 || k <= copied.size();
+        out += " " + std::to_string(k) + ":" + (present ? "1=" : "0=") + (k == 0 ? name : present ? copied[k - 1] : "");
+    }
+    const std::string len = std::to_string(cmdline.size());
+    return out + " cmdline:" + len + " getcmdlin:" + len + "\n";
+}
+
 const std::string example_usage = "usage>prog [in:]input-file [[out:]output-file] [v (verbose)]\n";
 const std::string legacy_usage = "usage>prog   - legacy-mode -\n";
 
 TEST(CommandLine, DefaultTable) {
     run_cases({
         {"cmdline_default", {"a", "b c", "x:y"},
-         "[prog a \"b c\"]\n0:1:prog a \"b c\"=prog a \"b c\"\n1:3:prog=prog|a=a|b c=b c\n", 0},
-        {"cmdline_default", {}, "[prog]\n0:1:prog=prog\n1:1:prog=prog\n", 0},
+         "[prog a \"b c\"]\n0:1:prog a \"b c\"=prog a \"b c\"\n1:3:prog=prog|a=a|b c=b c\n" +
+             default_values("prog", {"a", "b c"}, "prog a \"b c\""), 0},
+        {"cmdline_default", {}, "[prog]\n0:1:prog=prog\n1:1:prog=prog\n" + default_values("prog", {}, "prog"), 0},
         // "::" is one ':'; the runtime's options are taken out; an empty
         // argument is not copied and takes no entry.
         {"cmdline_default", {"p::q", "-t01run-lc", "", "-t01run-noadc", "a::"},
-         "[prog p:q a:]\n0:1:prog p:q a:=prog p:q a:\n1:3:prog=prog|p::q=p::q|a::=a::\n", 0},
+         "[prog p:q a:]\n0:1:prog p:q a:=prog p:q a:\n1:3:prog=prog|p::q=p::q|a::=a::\n" +
+             default_values("prog", {"p::q", "a::"}, "prog p:q a:"), 0},
         // A single ':' keeps an argument out; ":x" names entry 0, whose name is empty.
-        {"cmdline_default", {":x", "a:::b", "a"}, "[prog a]\n0:1:prog a=prog a\n1:2:prog=prog|a=a\n", 0},
+        {"cmdline_default", {":x", "a:::b", "a"},
+         "[prog a]\n0:1:prog a=prog a\n1:2:prog=prog|a=a\n" + default_values("prog", {"a"}, "prog a"), 0},
         {"cmdline_default", {"a", "-usage"}, legacy_usage, 0},
     });
 }
@@ -128,7 +144,7 @@ TEST(CommandLine, NameOfTheApplication) {
     fs::create_directory(dir.file("d"));
     fs::copy_file(guest_image("cmdline_default"), dir.file("d/sub\\app"));
     process_result r = run_t01({"d/sub\\app", "x"}, dir.path);
-    EXPECT_EQ(r.out, "[app x]\n0:1:app x=app x\n1:2:app=app|x=x\n");
+    EXPECT_EQ(r.out, "[app x]\n0:1:app x=app x\n1:2:app=app|x=x\n" + default_values("app", {"x"}, "app x"));
     EXPECT_EQ(r.exit_code, 0);
 }
 

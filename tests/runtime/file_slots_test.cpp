@@ -105,6 +105,21 @@ TEST_F(FileSlots, WhatIsUnpacked) {
     EXPECT_EQ(copied(dir, {"files", "binary.bin"}), binary);
 }
 
+// Files packed by t01pack with each method, unpacked when they are opened.
+TEST_F(FileSlots, ContainersOfEveryMethod) {
+    std::string content;
+    for (int i = 0; content.size() < 30000; ++i) content += "line " + std::to_string(i * i % 977) + " of the packed file\n";
+    write_file(dir.file("content"), content);
+    for (const char* method : {"83", "85", "89"}) {
+        process_result packed = run_process({T01PACK, "--data", "--pack", method, dir.file("content"), "-o", dir.file("big.cmp")});
+        ASSERT_EQ(packed.exit_code, 0) << packed.out << packed.err;
+        EXPECT_LT(read_file(dir.file("big.cmp")).size(), content.size() / 2);
+        std::string copy = copied(dir, {"files", "big.cmp"});
+        EXPECT_EQ(copy.size(), content.size()) << method;
+        EXPECT_TRUE(copy == content) << method;
+    }
+}
+
 TEST_F(FileSlots, ReadForms) {
     const std::string size = std::to_string(plain.size());
     run_cases({

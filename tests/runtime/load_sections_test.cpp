@@ -255,3 +255,53 @@ TEST(DirectiveForm, SwitchesSkipsAndSectionOverride) {
 }
 
 }  // namespace
+
+// The image ends with its last header item in the low nibble of its last
+// byte, and the stream's limit is that end: the half-read byte still holds
+// the item, so the image loads. (Found by the load_sections fuzz target:
+// the guard counted whole bytes and refused such images.)
+TEST(Loader, LastItemInTheLastLowNibble) {
+    NibbleWriter w;
+    w.nibs("1 8d 2 94 2 90 0");  // 1 directive: 13, 2 entries: content 2 nibbles (90), nothing
+    Bytes body = w.done();
+    body.resize(size_without_pad(body));
+    ASSERT_EQ(body.size(), 5u);
+    Loaded l = load(body, body.size());
+    EXPECT_EQ(l.outcome.status, -1) << l.outcome.out;
+    EXPECT_EQ(prefix(l, 2), (Bytes{0x90, 0xc3}));
+
+    // A content block that claims one nibble more than the image has left
+    // (4 nibbles, of which 3 remain) runs past the limit.
+    body[3] = 0x49;
+    Loaded cut = load(body, body.size());
+    EXPECT_EQ(cut.outcome.out, "load_sections: image too short\n");
+}
+
+// Relocation distances are a 32-bit sum: one that reads as negative goes
+// back to a word that overlaps the previous one (code) or to the same word
+// again (data), as t01pack writes them. Each patch adds its base once.
+// (Found by the object_reader fuzz target: the loader summed in 64 bits and
+// refused such images as relocations outside the code.)
+TEST(DirectiveForm, NegativeRelocationDistances) {
+    NibbleWriter w = directive_image(2);
+    w.num(13).num(2);
+    content(w, Bytes(8, 0));
+    w.num(25).num(3).num(0).num(0).num(0xfffffffe);  // words at 0..3 and 2..5
+    w.num(13).num(2);
+    content(w, Bytes(8, 0));
+    w.num(25).num(3).num(1).num(1).num(0xffffffff);  // data word 1, twice
+    Bytes body = w.done();
+    Loaded l = load(body, size_without_pad(body));
+    ASSERT_EQ(l.outcome.status, -1) << l.outcome.out;
+
+    const std::uint32_t base = l.code_address();
+    std::uint32_t first, second;
+    std::memcpy(&first, &l.code[0], 4);
+    std::memcpy(&second, &l.code[2], 4);
+    // The second patch adds to the word the first one left in bytes 2..3.
+    EXPECT_EQ(first & 0xffff, base & 0xffff);
+    EXPECT_EQ(second, (base >> 16) + base);
+    std::uint32_t data_word;
+    std::memcpy(&data_word, l.data() + 4, 4);
+    EXPECT_EQ(data_word, 2 * l.data_address());
+}

@@ -28,6 +28,15 @@ _start: ret
         .section .tbss, "awT", @nobits
         .long 0
 .endif
+.ifdef OVERLAP
+        .reloc ., R_386_32, value
+        .reloc .+2, R_386_32, _start
+        .long 0, 0
+.endif
+.ifdef ENTRY_OUTSIDE
+        .globl far
+        .set far, _start + 0x1000
+.endif
 .ifdef NO_CODE
         .section .text.none, "ax"
 .endif

@@ -203,5 +203,53 @@
         .ifdef DEFAULT_TABLE
         PROBE_ENTRY 0
         PROBE_ENTRY 1, rep=1
+        # The value query on the arguments entry for k = 0..3 (presence,
+        # then the copy), on the command-line entry (counted), and
+        # kt01_getcmdlin counted.
+        xorl    %ebx, %ebx
+1:      movb    $0, (%ebp)
+        movl    $7, %ecx
+        t01_call
+        t01_num 6
+        t01_unum 1
+        t01_ptr ebx
+        t01_dest ecx
+        t01_num 3
+        t01_num 0x20000
+        t01_ptr ebp
+        t01_end
+        movl    %ebx, %eax
+        PUT_VALUE " "
+        movl    %ecx, %eax
+        PUT_VALUE ":"
+        t01_print "="
+        t01_print_at ebp
+        incl    %ebx
+        cmpl    $4, %ebx
+        jb      1b
+        movl    $-1, %eax
+        t01_call
+        t01_num 6
+        t01_unum 0
+        t01_num 2
+        t01_num 0x20000
+        t01_dest eax
+        t01_ptr ebp
+        t01_end
+        PUT_VALUE " cmdline:"
+        movl    $-1, %edx
+        t01_call
+        t01_num 0xffffff
+        t01_num 1
+        t01_num 0
+        t01_num 2
+        t01_given 1
+        t01_num 0x20000
+        t01_resreg edx
+        t01_ptr ebp
+        t01_end
+        movl    %edx, %eax
+        PUT_VALUE " getcmdlin:"
+        t01_print "\n"
         .endif
         ret

@@ -112,7 +112,7 @@
         je      read_done
 
         t01_print "read:"
-        movl    $1000, v_left
+        movl    $100000, v_left
 read_piece:
         movl    v_k, %eax
         cmpl    $2, %eax

@@ -1,0 +1,85 @@
+// Fuzz target: t01pack's container encoders against the runtime's
+// decoders. Whatever the data and the encoder's options, the container the
+// packer writes must decode back to the data, byte for byte, into a
+// destination of exactly the data's size; and an image in the compact
+// form must expand back to the image through start-up's expansion.
+//
+// Input: a method byte (0x83, 0x85, 0x89 or the compact form, by its low
+// two bits; the level from the next bits), the model's type, parameter and
+// flags bytes (only valid models are used), the change policy, then the
+// data (at most 16 KiB).
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "codec.h"
+#include "container.h"
+#include "exit_trap.h"
+#include "fuzz_input.h"
+#include "image_unpack.h"
+
+namespace {
+
+constexpr std::size_t largest_data = 16 * 1024;
+constexpr std::uint8_t type_bytes[] = {0x01, 0x11, 0x21, 0x05, 0x15, 0x09, 0x19};
+constexpr pack::change_policy policies[] = {pack::change_policy::keep, pack::change_policy::cycle,
+                                            pack::change_policy::tuned};
+
+void round_trip(const std::vector<std::uint8_t>& data, const pack::encode_options& o) {
+    if (!pack::encode_refusal(data.size(), o).empty()) return;
+    const std::vector<std::uint8_t> c = pack::encode_container(data.data(), data.size(), o);
+    std::unique_ptr<std::uint8_t[]> src(new std::uint8_t[c.size()]);
+    std::memcpy(src.get(), c.data(), c.size());
+    std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[data.size()]);
+    if (t01::cmp_decode(src.get(), dst.get(), c.size()) != 0) std::abort();
+    if (!data.empty() && std::memcmp(dst.get(), data.data(), data.size()) != 0) std::abort();
+}
+
+void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, const pack::encode_options& o) {
+    std::vector<std::uint8_t> image(2 + body.size());
+    image[0] = 0x54;
+    image[1] = 0x01;
+    std::copy(body.begin(), body.end(), image.begin() + 2);
+    if (!pack::compact_refusal(image.size(), nibble, o.range_lz).empty()) return;
+    const std::vector<std::uint8_t> compact =
+        pack::encode_compact_image(image.data(), image.size(), nibble, o.level, o.range_lz);
+    const std::size_t area = 64 * 1024;
+    std::unique_ptr<std::uint8_t[]> file(new std::uint8_t[area]);
+    std::unique_ptr<std::uint8_t[]> code(new std::uint8_t[area]);
+    if (compact.size() > area - t01::read_ahead_room) return;
+    std::memcpy(file.get(), compact.data(), compact.size());
+    const t01::unpack_areas w{file.get(), area, code.get(), area};
+    std::size_t length = 0;
+    const int status = t01test::exit_status_of([&] { length = t01::expand_compact(w, compact.size()); });
+    if (status != -1 || length != image.size() || std::memcmp(file.get(), image.data(), image.size()) != 0)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    t01fuzz::fuzz_input in{data, data + size};
+    const std::uint8_t how = in.byte();
+    pack::encode_options o;
+    o.level = 1 + (how >> 4) % 9;
+    o.range_lz.head = {type_bytes[in.byte() % sizeof type_bytes], in.byte(), in.byte()};
+    if (!pack::rcm_head_valid(o.range_lz.head)) o.range_lz.head = {0x09, 0x15, 0x7C};
+    o.range_lz.policy = policies[in.byte() % 3];
+    const std::vector<std::uint8_t> body = in.take(largest_data);
+    switch (how & 3) {
+        case 0: o.method = pack::codec_method::nibble_lz; break;
+        case 1: o.method = pack::codec_method::reservoir_lz; break;
+        case 2: o.method = pack::codec_method::range_lz; break;
+        default: {
+            // The form nibble that names the chosen model, or 0.
+            const std::uint8_t t = o.range_lz.head.type_byte;
+            const unsigned nibble = (how & 4) ? 0 : t == 0x15 ? 1 : t == 0x19 ? 2 : t == 0x21 ? 3 : 0;
+            compact_round_trip(body, nibble, o);
+            return 0;
+        }
+    }
+    round_trip(body, o);
+    return 0;
+}

@@ -1,0 +1,192 @@
+// Every row of docs/bad-inputs.md, run as a process: the programs' answers
+// to bad inputs (message, status) are checked against the table itself, so
+// the document and the programs cannot drift apart.
+//
+// Each row runs in a fresh folder holding the fixtures of its program's
+// area and the larger inputs made here. The checks: the status, the answer
+// on the stream the program reports on (the other one stays empty, except
+// for what --dump printed before its fault), no signal (no crash, and no
+// hang: a run is killed after its timeout), and no output file left
+// behind (none is written).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct program {
+    const char* path;
+    const char* data;       // the area's fixture folder
+    bool reports_on_stdout;
+};
+
+const std::map<std::string, program> programs = {
+    {"t01run", {T01RUN, SOURCE_DIR "/tests/runtime/data", true}},
+    {"kur_brix", {KUR_BRIX, SOURCE_DIR "/tests/tools/data", false}},
+    {"nestlab", {NESTLAB, SOURCE_DIR "/tests/tools/data", false}},
+    {"t01pack", {T01PACK, SOURCE_DIR "/tests/packer/data", false}},
+};
+
+struct row {
+    std::string program;
+    std::string what;
+    std::vector<std::string> args;
+    std::string answer;  // empty: nothing
+    bool prefix = false;
+    int status = -1;
+};
+
+// The text between each pair of backticks in `cell`.
+std::vector<std::string> code_spans(const std::string& cell) {
+    std::vector<std::string> spans;
+    for (std::size_t a = cell.find('`'); a != std::string::npos; a = cell.find('`', a + 1)) {
+        std::size_t b = cell.find('`', a + 1);
+        if (b == std::string::npos) break;
+        spans.push_back(cell.substr(a + 1, b - a - 1));
+        a = b;
+    }
+    return spans;
+}
+
+std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> out;
+    std::string cell;
+    bool in_code = false;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '`') in_code = !in_code;
+        if (c == '|' && !in_code) {
+            out.push_back(cell);
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    return out;
+}
+
+std::vector<row> table_rows() {
+    std::ifstream in(SOURCE_DIR "/docs/bad-inputs.md");
+    std::vector<row> rows;
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) {
+            std::vector<std::string> name = code_spans(line);
+            current = name.empty() ? "" : name[0];
+            continue;
+        }
+        if (current.empty() || line.rfind("| ", 0) != 0 || line.rfind("| Bad input", 0) == 0) continue;
+        std::vector<std::string> c = cells(line);
+        if (c.size() != 4) continue;
+        row r;
+        r.program = current;
+        r.what = c[0];
+        std::vector<std::string> command = code_spans(c[1]);
+        if (command.size() != 1) continue;
+        std::istringstream words(command[0]);
+        for (std::string w; words >> w;) r.args.push_back(w);
+        std::vector<std::string> answer = code_spans(c[2]);
+        if (!answer.empty()) {
+            r.answer = answer[0];
+            const std::string ellipsis = "\xe2\x80\xa6";
+            if (r.answer.size() >= ellipsis.size() &&
+                r.answer.compare(r.answer.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0) {
+                r.answer.resize(r.answer.size() - ellipsis.size());
+                r.prefix = true;
+            }
+        }
+        r.status = std::stoi(c[3]);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+void put(const fs::path& p, const std::string& bytes) { t01test::write_file(p.string(), bytes); }
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// The inputs too large for fixture files.
+void make_large_inputs(const fs::path& dir) {
+    put(dir / "big.brix", std::string(1048574, ' '));
+    put(dir / "big.nl", std::string(1048574, ' '));
+    put(dir / "long_statement.brix", "R00 = " + std::string(70000, '1') + ";\n");
+    put(dir / "wide.brix", repeat("R00++;", 170000));
+    put(dir / "wide.nl", repeat("lbstk5(\"\",0)", 80000));
+    std::string names;
+    for (int i = 0; i < 1024; ++i) names += "lbstk5(\"n" + std::to_string(i) + "\",0);\n";
+    put(dir / "many_names.nl", names);
+    // 131,072 empty data blocks of 32 zero bytes each: 4 MiB, in a region
+    // of 3 MiB. Nibbles: 1 directive, 13, 0x20000 entries (six-nibble form),
+    // the section 1, then content blocks of 0 nibbles (9 4 0).
+    std::string nibbles = "18dfa000011" + repeat("940", 131072);
+    if (nibbles.size() % 2) nibbles += '0';
+    std::string image = "T\x01";
+    for (std::size_t i = 0; i < nibbles.size(); i += 2)
+        image += static_cast<char>(std::stoi(nibbles.substr(i, 2), nullptr, 16));
+    put(dir / "data_overflow.t01", image);
+}
+
+std::string output_file_of(const row& r) {
+    for (std::size_t i = 0; i < r.args.size(); ++i) {
+        if (r.args[i].rfind("out:", 0) == 0) return r.args[i].substr(4);
+        if (r.args[i] == "-o" && i + 1 < r.args.size()) return r.args[i + 1];
+    }
+    return "";
+}
+
+TEST(BadInputs, EveryRowOfTheTable) {
+    const std::vector<row> rows = table_rows();
+    std::map<std::string, int> per_program;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.program + ": " + r.what);
+        ASSERT_TRUE(programs.count(r.program)) << "unknown program " << r.program;
+        ASSERT_FALSE(r.args.empty());
+        ASSERT_EQ(r.args[0], r.program);
+        const program& p = programs.at(r.program);
+        ++per_program[r.program];
+
+        t01test::scratch_dir dir;
+        for (const auto& e : fs::directory_iterator(p.data))
+            if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.path) / e.path().filename());
+        make_large_inputs(dir.path);
+        const std::string out_file = output_file_of(r);
+
+        std::vector<std::string> argv = r.args;
+        argv[0] = p.path;
+        t01test::process_result res = t01test::run_process(argv, {"", dir.path, 60.0});
+        EXPECT_EQ(res.signal, 0);
+        EXPECT_EQ(res.exit_code, r.status);
+        const std::string& answer = p.reports_on_stdout ? res.out : res.err;
+        const std::string& other = p.reports_on_stdout ? res.err : res.out;
+        const std::string want = r.answer.empty() ? "" : r.answer + (r.prefix ? "" : "\n");
+        if (r.prefix) {
+            EXPECT_EQ(answer.substr(0, want.size()), want);
+        } else {
+            EXPECT_EQ(answer, want);
+        }
+        if (r.args.size() < 2 || r.args[1] != "--dump") {
+            EXPECT_EQ(other, "");
+        }
+        if (!out_file.empty()) {
+            EXPECT_FALSE(t01test::file_exists(dir.file(out_file))) << out_file;
+        }
+    }
+    // The table covers every program.
+    for (const auto& [name, p] : programs) EXPECT_GE(per_program[name], 8) << name;
+}
+
+}  // namespace
