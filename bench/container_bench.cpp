@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_row.h"
 #include "codec.h"
 #include "container.h"
 
@@ -241,6 +242,32 @@ int main(int argc, char** argv) {
                     r.input / 1e6 / r.enc_seconds, r.input / 1e6 / r.dec_seconds);
         if (r.have_mem) std::printf(" %9.1f", r.input / 1e6 / r.mem_seconds);
         std::printf("%s\n", r.ok ? "" : "  (FAILED to decode)");
+    }
+    // The rows of scripts/bench's table (totals over all pieces).
+    auto rate = [](const codec_row& r, double seconds) { return r.input / 1e6 / seconds; };
+    const codec_row& n83 = rows[0];
+    const codec_row& n85 = rows[1];
+    const codec_row& r1 = rows[2];
+    const codec_row& r9 = rows[3];
+    const codec_row& xz = rows[xz_row];
+    const codec_row& lz4 = rows[lz4_row];
+    if (xz.input > 0) {
+        bench_row("container 0x89 size (peer: xz -6)", r9.compressed, xz.compressed, "bytes", "<= 1.10 x peer");
+        bench_row("container 0x89 type 9 decode (peer: xz -T1 -d)", rate(r9, r9.dec_seconds), rate(xz, xz.dec_seconds),
+                  "MB/s", ">= peer");
+        bench_row("container 0x89 type 1 decode (peer: xz -T1 -d)", rate(r1, r1.dec_seconds), rate(xz, xz.dec_seconds),
+                  "MB/s", ">= peer");
+        bench_row("container 0x89 encode (peer: xz -6)", rate(r9, r9.enc_seconds), rate(xz, xz.enc_seconds), "MB/s",
+                  "reported");
+    }
+    if (lz4.input > 0) {
+        bench_row("container 0x83 size (peer: lz4)", n83.compressed, lz4.compressed, "bytes", "<= peer");
+        bench_row("container 0x83 decode (peer: lz4 -d)", rate(n83, n83.dec_seconds), rate(lz4, lz4.dec_seconds), "MB/s",
+                  ">= 0.70 x peer");
+        bench_row("container 0x85 decode (peer: lz4 -d)", rate(n85, n85.dec_seconds), rate(lz4, lz4.dec_seconds), "MB/s",
+                  ">= 0.70 x peer");
+        bench_row("container 0x83 encode (peer: lz4)", rate(n83, n83.enc_seconds), rate(lz4, lz4.enc_seconds), "MB/s",
+                  "reported");
     }
     fs::remove_all(tmp);
     return 0;
