@@ -13,7 +13,8 @@
 //   container_bench [--corpus DIR] [--pieces N] [--runs N] [--level N]
 //
 // The corpus is the one make_corpus.sh writes (DIR, or $T01_CORPUS, or one
-// built into a temporary folder by the script beside the repository).
+// built into a temporary folder by the script in shared/bench beside the
+// repository).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,8 +97,14 @@ struct ours {
 std::string find_corpus(const std::string& given) {
     if (!given.empty()) return given;
     if (const char* env = std::getenv("T01_CORPUS")) return env;
-    const fs::path script = fs::path(T01_SOURCE_DIR) / ".." / "shared" / "bench" / "make_corpus.sh";
-    if (!fs::exists(script)) return "";
+    // The script lives in shared/bench beside the repository (or beside the
+    // folder that holds a worktree of it).
+    fs::path script;
+    for (fs::path up = fs::path(T01_SOURCE_DIR).parent_path(); !up.empty() && script.empty(); up = up.parent_path()) {
+        if (fs::exists(up / "shared" / "bench" / "make_corpus.sh")) script = up / "shared" / "bench" / "make_corpus.sh";
+        if (up == up.root_path()) break;
+    }
+    if (script.empty()) return "";
     const fs::path dir = fs::temp_directory_path() / "t01_container_corpus";
     if (!fs::exists(dir / "part-doc.txt")) {
         std::printf("building the corpus in %s\n", dir.c_str());
