@@ -24,8 +24,7 @@ namespace {
 
 constexpr std::size_t largest_data = 16 * 1024;
 constexpr std::uint8_t type_bytes[] = {0x01, 0x11, 0x21, 0x05, 0x15, 0x09, 0x19};
-constexpr pack::change_policy policies[] = {pack::change_policy::keep, pack::change_policy::cycle,
-                                            pack::change_policy::tuned};
+constexpr pack::change_policy policies[] = {pack::change_policy::keep, pack::change_policy::cycle};
 
 void round_trip(const std::vector<std::uint8_t>& data, const pack::encode_options& o) {
     if (!pack::encode_refusal(data.size(), o).empty()) return;
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.level = 1 + (how >> 4) % 9;
     o.range_lz.head = {type_bytes[in.byte() % sizeof type_bytes], in.byte(), in.byte()};
     if (!pack::rcm_head_valid(o.range_lz.head)) o.range_lz.head = {0x09, 0x15, 0x7C};
-    o.range_lz.policy = policies[in.byte() % 3];
+    o.range_lz.policy = policies[in.byte() % 2];
     const std::vector<std::uint8_t> body = in.take(largest_data);
     switch (how & 3) {
         case 0: o.method = pack::codec_method::nibble_lz; break;

@@ -16,7 +16,7 @@ struct container_options {
     bool compact = false;       // write the image in the compact form
     int compact_form = -1;      // the form nibble 0..3; -1: 0
     int level = 6;              // 1..9
-    unsigned model_type = 1;    // method 0x89: 1, 5 or 9
+    unsigned model_type = 9;    // method 0x89: 1, 5 or 9
     int model_params = -1;      // the parameter byte; -1: lc 3, lp 0, pb 2
     int model_flags = -1;       // model type 9; -1: 0x7C
     change_policy policy = change_policy::keep;
@@ -36,8 +36,10 @@ range_lz_options range_model(const container_options& o);
 std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const container_options& o,
                                                   const std::string& input);
 
-// The content of the container `bytes`; fails when it is none or does not
-// decode.
-std::vector<std::uint8_t> unpack_container(const std::vector<std::uint8_t>& bytes, const std::string& input);
+// Writes the content of the container file `input` to `output`; fails when
+// it is none or does not decode. Plain system calls and buffers of exactly
+// the sizes needed, since this is also how containers are unpacked for
+// speed measurements.
+void unpack_file(const std::string& input, const std::string& output);
 
 }  // namespace pack

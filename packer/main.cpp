@@ -114,7 +114,7 @@ const option_def option_table[] = {
          if (o.container.model_type != 1 && o.container.model_type != 5 && o.container.model_type != 9)
              fail_usage("%s: '%s' is no model type (1, 5 or 9)", n, v);
      },
-     "method 89 and the compact form: model type 1 (default), 5 or 9"},
+     "method 89 and the compact form: model type 1, 5 or 9 (default)"},
     {"--model-params", "P",
      [](pack_options& o, const char* n, const char* v) {
          const std::uint32_t p = parse_number(n, v);
@@ -268,7 +268,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (o.container.unpack) {
-        write_output(o.output, unpack_container(read_input(o.input), o.input));
+        unpack_file(o.input, o.output);
         return 0;
     }
     std::vector<std::uint8_t> image = o.container.data ? read_input(o.input) : build_image(o);

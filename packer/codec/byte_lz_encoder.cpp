@@ -8,8 +8,12 @@
 // the byte goes out as a literal. The result is a list of rounds: a literal
 // run, then the matches that follow it without literals between them.
 //
-// Short matches are cheap to code but slow to decode, a copy each; a match
-// must gain at least one byte, and a 2-byte match must be near.
+// Short matches are cheap to code but slow to decode, a copy each: every
+// match is charged a byte or two more than it takes, and a 2-byte match
+// must be near. (Measured 2024-06 with cachegrind on 8 MiB of x86-64 code: the
+// charge costs methods 0x83 and 0x85 2 to 5 % of size and saves 4 to 11 %
+// of their decoding work; twice the charge saves about twice as much for
+// 7 to 13 % of size.)
 #include "codec.h"
 #include "match_finder.h"
 
@@ -141,6 +145,12 @@ void reservoir_update(reps4& reps, std::uint32_t k, std::uint32_t dist) {
 
 // --- parser ---
 
+// Bytes charged per match; method 0x85's matches are dearer to decode (a
+// count code and often an offset number each). With 2 it decodes x86-64
+// code about a tenth faster than with 1 for 8 % more size; with 3 it would
+// lose its edge in size over method 0x83 (measured 2024-06, 8 MiB pieces).
+constexpr int match_decode_cost[2] = {1, 2};
+
 struct choice {
     std::uint32_t len = 0, dist = 0;
     int gain = 0;
@@ -165,7 +175,7 @@ choice best_choice(const std::uint8_t* data, std::uint32_t pos, std::uint32_t li
         const int cost = reservoir
                              ? static_cast<int>(1 + reservoir_dist_code(reps, dist).extra + reservoir_len_extra(len))
                              : static_cast<int>(nibble_match_cost(len, dist));
-        const int gain = static_cast<int>(len) - cost;
+        const int gain = static_cast<int>(len) - cost - match_decode_cost[reservoir ? 1 : 0];
         if (gain > best.gain || (gain == best.gain && len > best.len)) best = {len, dist, gain};
     };
     for (unsigned i = 0; i < n; ++i) consider(m[i].len, m[i].dist);

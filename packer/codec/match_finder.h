@@ -1,5 +1,15 @@
 // The match finder shared by the three encoders: hash chains over 3-byte
-// prefixes, and a table of the last position of every 2-byte prefix.
+// prefixes, or binary trees over them, and a table of the last position of
+// every 2-byte prefix.
+//
+// Hash chains list earlier positions newest first and are cheap to insert
+// into; they suit parsers that skip the positions inside a match. A binary
+// tree keeps the positions of one hash ordered by what follows them, so a
+// search walks about log(n) of them and finds every longer match on the
+// way; it suits the optimal parser, which searches at every position. The
+// tree is rebuilt on insertion (each new position becomes its root), so
+// even skipped positions cost a walk. Its window is cyclic: at most
+// `tree_window` bytes back.
 //
 // Positions are inserted in order; `mf_find` at a position inserts it and
 // answers its matches, longest last and strictly increasing in length, so
@@ -29,13 +39,18 @@ struct match_finder {
     std::vector<std::uint32_t> head3;    // hash of 3 bytes -> last position + 1
     std::vector<std::uint32_t> head2;    // 2 bytes -> last position + 1
     std::vector<std::uint32_t> prev;     // position -> earlier position of its chain, + 1
+    bool tree = false;                   // binary trees instead of chains
+    std::uint32_t cycle_mask = 0;        // tree: slots in `son` - 1 (a power of two - 1)
+    std::vector<std::uint32_t> son;      // tree: the two children of each slot, + 1
 };
+
+inline constexpr std::uint32_t tree_window = 1u << 24;
 
 inline constexpr unsigned mf_hash_bits = 18;
 inline constexpr unsigned mf_max_matches = 300;
 
 void mf_start(match_finder& mf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
-              std::uint32_t nice, std::uint32_t window);
+              std::uint32_t nice, std::uint32_t window, bool tree = false);
 
 // The matches at `pos` (== mf.next) no longer than max_len; answers how many
 // were written to `out` (room for mf_max_matches).

@@ -10,6 +10,7 @@
 // nothing longer is found, is a one-byte repeat.
 #include "codec.h"
 #include "match_finder.h"
+#include "range_lz_parse.h"
 
 #include <algorithm>
 
@@ -79,13 +80,18 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
 
     const level_params lp = params_of(level);
     match_finder mf;
-    mf_start(mf, data, size, lp.depth, lp.nice, 0xFFFFFFFFu);
-    std::vector<lz_match> found(mf_max_matches), ahead(mf_max_matches);
+    // The optimal parser searches at every position: binary trees.
+    mf_start(mf, data, size, lp.depth, lp.nice, 0xFFFFFFFFu, level >= 5);
+    std::vector<lz_match> found(mf_max_matches);
     unsigned found_n = 0;
     bool have_found = false;  // `found` already holds the matches at w.pos
 
     mf_skip(mf, 0);
     rcw_literal(w);
+    if (level >= 5) {
+        parse_optimal(w, mf, lp.nice);
+        return rcw_finish(w);
+    }
     while (w.pos < size) {
         const std::uint32_t pos = static_cast<std::uint32_t>(w.pos);
         const std::uint32_t limit = std::min(max_match, size - pos);

@@ -27,8 +27,7 @@ namespace pack {
 // What the writer does at a change point.
 enum class change_policy : std::uint8_t {
     keep,     // never change a record
-    cycle,    // change s and t in a fixed rotation (for tests)
-    tuned,    // pick s and t from what the record codes next
+    cycle,    // change s and t in a fixed rotation (exercises decoders)
 };
 
 struct rcm_writer {

@@ -23,12 +23,16 @@
 //   adaptive (model types 5 and 9): rmask 0xFFFFFFFF, a 64-bit product, the
 //     record's t and qmask, countdowns and change points.
 //
-// Speed (measured on the benchmark corpus, 32-bit build): tree bits are
-// decoded without a branch on the bit, and the two children's cells are
-// loaded before the bit is known; both took the literal loop from about 38
-// to about 60 MB/s (adaptive) and from 55 to 85 MB/s (fixed). A record with
-// a countdown counts a whole tree's uses at once when no change point can
-// fall inside it.
+// Speed (measured 2024-06 on the benchmark corpus, 32-bit build, GCC 12;
+// instruction and misprediction counts from cachegrind, since the machine's
+// timings were noisy): tree bits are decoded without a branch on the bit
+// (a literal's bits are as good as random), the two children's cells are
+// loaded before the bit is known (the load then leaves the chain from one
+// bit to the next), a record with a countdown counts a whole tree's uses at
+// once when no change point can fall inside it, and records at s = 5,
+// t = 5 take their shifts as constants. Together these took 2 MB of text
+// from about 240M instructions and 1.3M mispredictions to about 180M and
+// 0.9M (model type 1).
 //
 // The decoder knows where its source ends: a broken stream that needs a
 // byte beyond it, like a change point that fails, abandons the decode at
@@ -38,6 +42,7 @@
 
 #include "adaptive_prob.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace t01 {
@@ -91,6 +96,40 @@ T01_HOT std::uint32_t rc_bound(std::uint32_t range, std::uint32_t p) {
     // gives hi * p + ((lo * p) >> 16) exactly, and on i386 that is cheaper
     // than a 64-bit product, which ties up edx:eax.
     return (range >> 16) * p + (((range & 0xFFFFu) * p) >> 16);
+}
+
+// The split of a tree bit: code < bound is a 1 and keeps the lower part of
+// the range (range = bound), otherwise code and range lose bound. Sets
+// range, code and p (to `up` for a 1, `down` for a 0) and answers -1 for a
+// 1, 0 for a 0. Written as cmov on i386: GCC 12 turns the same selections
+// in C into a branch, which the bits of a literal mispredict about half the
+// time (measured 2024-06 on the benchmark corpus: 181M instructions and
+// 2.25M mispredictions for 2 MB of text as a branch, 219M and 1.29M with
+// masks in C, about 175M and 1.29M like this).
+T01_HOT std::uint32_t rc_split(std::uint32_t& range, std::uint32_t& code, std::uint32_t bound,
+                               std::uint32_t& p, std::uint32_t up, std::uint32_t down) {
+#if defined(__i386__) || defined(__x86_64__)
+    std::uint32_t r = bound, c = code, pn = up, mask;
+    const std::uint32_t rest = range - bound, cb = code - bound;
+    __asm__("cmpl %[bound], %[c]\n\t"
+            "cmovael %[rest], %[r]\n\t"
+            "cmovael %[down], %[pn]\n\t"
+            "cmovael %[cb], %[c]\n\t"
+            "sbbl %[mask], %[mask]"
+            : [r] "+r"(r), [c] "+r"(c), [pn] "+r"(pn), [mask] "=r"(mask)
+            : [bound] "r"(bound), [rest] "rm"(rest), [cb] "rm"(cb), [down] "rm"(down)
+            : "cc");
+    range = r;
+    code = c;
+    p = pn;
+    return mask;
+#else
+    const std::uint32_t mask = 0u - (code < bound ? 1u : 0u);
+    range = (bound & mask) | ((range - bound) & ~mask);
+    code -= bound & ~mask;
+    p = (up & mask) | (down & ~mask);
+    return mask;
+#endif
 }
 
 // One bit, without a branch on its value: answers the bit and writes the
@@ -162,6 +201,41 @@ T01_HOT std::uint32_t rc_tree_bits(range_decoder& rc, prob_cell* base, unsigned 
         qmask = fixed_qmask;
     }
     range_decoder c = rc;
+    if (usual) {
+        // At s = 5, t = 5 a record's cells stay within [992, 64544] (see
+        // prob_clamp; in model type 1 every record is at 5, 5), so after one
+        // of their bits the range is at least 2^17 and a single byte brings
+        // it back above 2^24. With a byte left per bit the loop needs
+        // neither the end test nor a second shift. Only the range that the
+        // bit before the tree left gets the full normalisation.
+        rc_normalize(c.range, c.code, c.cur, c.end);
+        if (static_cast<std::size_t>(c.end - c.cur) >= nbits) {
+            std::uint32_t range = c.range, code = c.code;
+            const std::uint8_t* cur = c.cur;
+            std::uint32_t p = base[v];
+            for (;;) {
+                const std::uint32_t p0 = nbits > 1 ? base[2 * v] : 0, p1 = nbits > 1 ? base[2 * v + 1] : 0;
+                const std::uint32_t bound = rc_bound<fixed>(range, p);
+                std::uint32_t np;
+                const std::uint32_t one = rc_split(range, code, bound, np,
+                                                   p + (((prob_top - p) >> fixed_t) & fixed_qmask),
+                                                   p - ((p >> fixed_t) & fixed_qmask));
+                base[v] = static_cast<prob_cell>(np);
+                v = 2 * v - one;
+                if (--nbits == 0) break;
+                p = p0 ^ ((p0 ^ p1) & one);  // one is a mask; a ternary here became a branch
+                if (range <= 0xFFFFFFu) {
+                    range <<= 8;
+                    code = (code << 8) | *cur++;
+                }
+            }
+            rc.range = range;
+            rc.code = code;
+            rc.cur = cur;
+            rc.end = c.end;
+            return v;
+        }
+    }
     std::uint32_t p = base[v];
     while (--nbits != 0) {
         const std::uint32_t p0 = base[2 * v], p1 = base[2 * v + 1];
@@ -174,21 +248,9 @@ T01_HOT std::uint32_t rc_tree_bits(range_decoder& rc, prob_cell* base, unsigned 
     return v;
 }
 
-// Where the tree loop goes is a matter of i386's few registers, measured
-// on the benchmark corpus with GCC 12 (2024-06): for the fixed arithmetic
-// a function of its own is faster (about 88 against 72 MB/s), while the
-// adaptive one does better inlined into the decode loop (about 84 against
-// 62 MB/s), whose coder state then stays in registers across decisions.
-template <bool fixed, bool usual>
-__attribute__((noinline)) std::uint32_t rc_tree_apart(range_decoder& rc, prob_cell* base, unsigned nbits,
-                                                      std::uint32_t v, std::uint32_t t, std::uint32_t qmask) {
-    return rc_tree_bits<fixed, usual>(rc, base, nbits, v, t, qmask);
-}
-
 template <bool fixed, bool usual>
 T01_HOT std::uint32_t rc_tree_run(range_decoder& rc, prob_cell* base, unsigned nbits, std::uint32_t v,
                                   std::uint32_t t, std::uint32_t qmask) {
-    if (fixed) return rc_tree_apart<fixed, usual>(rc, base, nbits, v, t, qmask);
     return rc_tree_bits<fixed, usual>(rc, base, nbits, v, t, qmask);
 }
 

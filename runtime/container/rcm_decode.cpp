@@ -20,6 +20,7 @@
 #include "range_decoder.h"
 #include "rcm_model.h"
 
+#include <bit>
 #include <memory>
 #include <new>
 
@@ -44,6 +45,7 @@ struct rcm_decoder {
     prob_params* cls[class_count];  // the record of each class
     std::uint8_t* dst;
     std::uint32_t size;
+    unsigned literal_group_shift;  // log2(step mask + 1): bits of a literal per record
 };
 
 // The decode loop and its helpers are instantiated twice: for model type 1
@@ -123,12 +125,56 @@ T01_HOT std::uint32_t rcm_matched_literal(rcm_decoder& d, range_decoder& rc, std
     prob_params& mr = *d.cls[cls_matched_literal];
     prob_params* const lit = x.rec + rec_literal;
 
-    const unsigned group_shift = static_cast<unsigned>(__builtin_popcount(step));  // log2(m + 1)
+    const unsigned group_shift = d.literal_group_shift;
     bool free_run = true;
+    bool usual = true;  // every record involved at s = 5, t = 5
     if (!K::fixed) {
         auto free8 = [](const prob_params& r) { return !r.may_need_clamp && (r.countdown == 0 || r.countdown > 8); };
+        auto at55 = [](const prob_params& r) { return r.t == fixed_t && r.qmask == fixed_qmask; };
         free_run = free8(mr);
-        for (unsigned i = 0; i < (8u >> group_shift); ++i) free_run = free_run && free8(lit[i]);
+        usual = at55(mr);
+        for (unsigned i = 0; i < (8u >> group_shift); ++i) {
+            free_run = free_run && free8(lit[i]);
+            usual = usual && at55(lit[i]);
+        }
+    }
+    if (free_run && usual) {
+        // As in rc_tree_bits: one byte per bit at most once the range has
+        // been normalised for the first one.
+        rc_normalize(rc.range, rc.code, rc.cur, rc.end);
+        if (rc.end - rc.cur >= 8) {
+            std::uint32_t range = rc.range, code = rc.code;
+            const std::uint8_t* cur = rc.cur;
+            std::uint32_t q = 1;
+            std::uint32_t matching = ~0u;  // all ones while every bit so far matched
+            unsigned matched_bits = 0;     // bits coded with the matched-bit record
+            for (unsigned i = 0; i < 8; ++i) {
+                if (range <= 0xFFFFFFu) {
+                    range <<= 8;
+                    code = (code << 8) | *cur++;
+                }
+                const std::uint32_t mb = (match_byte >> (7 - i)) & 1;
+                prob_cell* const cell = matching ? bits + 2 * q + mb : plain + q;
+                matched_bits += matching & 1;
+                const std::uint32_t p = *cell;
+                std::uint32_t np;
+                const std::uint32_t one = 1 & rc_split(range, code, rc_bound<K::fixed>(range, p), np,
+                                                       p + (((prob_top - p) >> fixed_t) & fixed_qmask),
+                                                       p - ((p >> fixed_t) & fixed_qmask));
+                *cell = static_cast<prob_cell>(np);
+                matching &= 0u - (1 ^ one ^ mb);
+                q = 2 * q + one;
+            }
+            if (!K::fixed) {
+                if (mr.countdown != 0) mr.countdown -= matched_bits;
+                for (unsigned i = matched_bits; i < 8; ++i)
+                    if (lit[i >> group_shift].countdown != 0) --lit[i >> group_shift].countdown;
+            }
+            rc.range = range;
+            rc.code = code;
+            rc.cur = cur;
+            return q & 0xFF;
+        }
     }
     if (free_run) {
         range_decoder coder = rc;
@@ -196,7 +242,7 @@ int rcm_run(rcm_decoder& d) {
 
     std::uint32_t state = 0;
     std::uint32_t rep0 = 1, rep1 = 2, rep2 = 3, rep3 = 4;
-    bool after_match = false;
+    // After a match (until the next literal) the state is 7 or above.
 
     if (rc_bit<A>(rc, x, cells + match_flag(0, 0), match0_rec) == D) return 1;
     dst[0] = static_cast<std::uint8_t>(rc_bits<A>(rc, x, cells + literal_base(0), literal_mode, 1, &literal_rec));
@@ -206,6 +252,7 @@ int rcm_run(rcm_decoder& d) {
         const std::uint32_t ps = pos & pb_mask;
         if (rc_bit<A>(rc, x, cells + match_flag(ps, state), state == 0 ? match0_rec : match_rec) != D) {
             const std::uint32_t c = (std::uint32_t{dst[pos - 1]} >> (8 - lc)) | ((pos & lp_mask) << lc);
+            const bool after_match = state >= 7;
             state = next_state_after_literal[state];
             std::uint32_t byte;
             if (after_match)
@@ -215,11 +262,9 @@ int rcm_run(rcm_decoder& d) {
             else
                 byte = rc_bits<A>(rc, x, cells + literal_base(c), literal_mode, 1, &literal_rec);
             dst[pos++] = static_cast<std::uint8_t>(byte);
-            after_match = false;
             continue;
         }
 
-        after_match = true;
         std::uint32_t count;
         if (rc_bit<A>(rc, x, cells + repeat_flag(state), rep_rec) != D) {
             rep3 = rep2;
@@ -289,6 +334,7 @@ int rcm_decode(byte_source src, std::uint8_t* dst, std::uint32_t size) {
     for (unsigned k = 0; k < class_count; ++k) d.cls[k] = &m.rec[m.cls[k]];
     d.dst = dst;
     d.size = size;
+    d.literal_group_shift = static_cast<unsigned>(std::popcount(m.literal_mode >> 4));
     if (!rc_start(d.x.rc, src.at, src.end)) return 1;
     try {
         return head.type == 1 ? rcm_run<true>(d) : rcm_run<false>(d);

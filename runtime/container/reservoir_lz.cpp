@@ -12,9 +12,10 @@
 // + 1) << 4. The distance code k = x >> 1 picks rep0..rep3 (0..3), rep0 plus
 // or minus (offset number + 1) (4, 5), or the distance k - 5 (6 and up). The
 // length is c >> 4, or the offset number plus 16 when that is 0; the match
-// copies length + 1 bytes. Distance arithmetic is 64-bit, since an extended
-// code or an offset number can exceed 32 bits; every distance is checked
-// against the bytes written before it is used or stored.
+// copies length + 1 bytes. Every distance is checked against the bytes
+// written before it is used or stored, and the offsets that take part in
+// one are bounded first, so that no sum or shift wraps (sizes are at most
+// 8 MiB here).
 //
 // Choices as in method 0x83 (literal runs past the end fail, a full output
 // ends the decode), and a code k = 5 whose distance is 0 or less fails.
@@ -34,7 +35,9 @@ struct reservoir_state {
 
 constexpr std::uint32_t unary_limit = 16;
 
-bool read_count(reservoir_state& r, std::uint32_t& count) {
+// The count whose bits do not all lie in the reservoir: the reservoir's
+// zeros, then further bytes.
+bool read_count_refill(reservoir_state& r, std::uint32_t& count) {
     std::uint32_t zeros = 0;  // zero bits taken so far
     for (;;) {
         if (r.nbits == 0) {
@@ -68,6 +71,19 @@ bool read_count(reservoir_state& r, std::uint32_t& count) {
     return true;
 }
 
+// Most counts end within the bits already in the reservoir (bits above
+// nbits are 0, so a 1 in `bits` is one of them, and at most 8 come first).
+inline bool read_count(reservoir_state& r, std::uint32_t& count) {
+    if (r.bits != 0) {
+        const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(r.bits));
+        r.bits >>= tz + 1;
+        r.nbits -= tz + 1;
+        count = tz + 1;
+        return true;
+    }
+    return read_count_refill(r, count);
+}
+
 bool read_offset(reservoir_state& r, std::uint32_t& value) {
     byte_source n{r.ip, r.iend};
     if (!getnum_off(n, value)) return false;
@@ -99,63 +115,76 @@ int decode_reservoir_lz(byte_source src, std::uint8_t* dst, std::uint32_t size) 
         for (; matches != 0; --matches) {
             if (r.ip == r.iend) return -1;
             const std::uint32_t c = *r.ip++;
-            const std::uint64_t written = static_cast<std::uint64_t>(op - dst);
-            std::uint64_t x = c & 0x0F;
-            if (!(x & 1)) {
-                std::uint32_t ext;
-                if (!read_offset(r, ext)) return -1;
-                x |= (std::uint64_t{ext} + 1) << 4;
-            }
-            const std::uint64_t k = x >> 1;
-            std::uint64_t dist;
-            if (k == 0) {
-                dist = rep0;
-            } else if (k == 1) {
-                dist = rep1;
-                rep1 = rep0;
-                rep0 = static_cast<std::uint32_t>(dist);
-            } else if (k == 2) {
-                dist = rep2;
-                rep2 = rep1;
-                rep1 = rep0;
-                rep0 = static_cast<std::uint32_t>(dist);
-            } else {
-                if (k == 3) {
+            const std::uint32_t written = static_cast<std::uint32_t>(op - dst);
+            std::uint32_t dist;
+            if (c & 1) {
+                // A one-byte code: k = 0..7.
+                switch ((c >> 1) & 7) {
+                case 0:
+                    dist = rep0;
+                    break;
+                case 1:
+                    dist = rep1;
+                    rep1 = rep0;
+                    rep0 = dist;
+                    break;
+                case 2:
+                    dist = rep2;
+                    rep2 = rep1;
+                    rep1 = rep0;
+                    rep0 = dist;
+                    break;
+                case 3:
                     dist = rep3;
-                } else if (k == 4 || k == 5) {
+                    goto to_front;
+                case 4: {
                     std::uint32_t off;
                     if (!read_offset(r, off)) return -1;
-                    const std::uint64_t delta = std::uint64_t{off} + 1;
-                    if (k == 4) {
-                        dist = rep0 + delta;
-                    } else {
-                        if (delta >= rep0) return -1;
-                        dist = rep0 - delta;
-                    }
-                } else {
-                    dist = k - 5;
+                    if (off >= written) return -1;  // rep0 + off + 1 > written, without wrapping
+                    dist = rep0 + off + 1;
+                    goto to_front;
                 }
+                case 5: {
+                    std::uint32_t off;
+                    if (!read_offset(r, off)) return -1;
+                    if (off >= rep0 - 1) return -1;  // a distance of 0 or less
+                    dist = rep0 - off - 1;
+                    goto to_front;
+                }
+                default:
+                    dist = ((c >> 1) & 7) - 5;  // k = 6, 7: distances 1, 2
+                    goto to_front;
+                }
+            } else {
+                // An extended code: k = ((c & 15) >> 1) | ((offset + 1) << 3)
+                // >= 8, the distance k - 5. An offset beyond what was written
+                // is refused before it is shifted, so that nothing wraps.
+                std::uint32_t off;
+                if (!read_offset(r, off)) return -1;
+                if (off > written) return -1;
+                dist = ((((c & 0x0F) >> 1) | ((off + 1) << 3))) - 5;
+            to_front:
                 if (dist > written) return -1;
                 rep3 = rep2;
                 rep2 = rep1;
                 rep1 = rep0;
-                rep0 = static_cast<std::uint32_t>(dist);
-            }
-            std::uint64_t len = c >> 4;
-            if (len == 0) {
-                std::uint32_t l;
-                if (!read_offset(r, l)) return -1;
-                len = std::uint64_t{l} + 16;
+                rep0 = dist;
             }
             if (dist > written) return -1;
-            const std::uint64_t count = len + 1;
-            const std::size_t room = static_cast<std::size_t>(oend - op);
+            // The copy count: (c >> 4) + 1, or the offset number + 17
+            // (saturated: anything that large is cut at the end).
+            std::uint32_t count = (c >> 4) + 1;
+            if (count == 1) {
+                std::uint32_t l;
+                if (!read_offset(r, l)) return -1;
+                count = l > 0xFFFFFFFFu - 17 ? 0xFFFFFFFFu : l + 17;
+            }
+            const std::uint32_t room = static_cast<std::uint32_t>(oend - op);
             if (count >= room) {
-                copy_match(op, static_cast<std::size_t>(dist), room, oend);
+                copy_match(op, dist, room, oend);
                 return 0;
             }
-            op = copy_match(op, static_cast<std::size_t>(dist), static_cast<std::size_t>(count),
-                            oend);
+            op = copy_match(op, dist, count, oend);
         }
     }
 }
