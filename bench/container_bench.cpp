@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_row.h"
 #include "codec.h"
 #include "container.h"
 
@@ -241,6 +242,27 @@ int main(int argc, char** argv) {
                     r.input / 1e6 / r.enc_seconds, r.input / 1e6 / r.dec_seconds);
         if (r.have_mem) std::printf(" %9.1f", r.input / 1e6 / r.mem_seconds);
         std::printf("%s\n", r.ok ? "" : "  (FAILED to decode)");
+    }
+
+    // The rows of scripts/bench's table: each method against its peer.
+    auto row_of = [&](const char* name) -> const codec_row* {
+        for (const codec_row& r : rows)
+            if (r.name == name && r.input > 0 && r.ok) return &r;
+        return nullptr;
+    };
+    auto share = [](const codec_row* r) { return r->compressed / r->input; };
+    auto enc = [](const codec_row* r) { return r->input / 1e6 / r->enc_seconds; };
+    auto dec = [](const codec_row* r) { return r->input / 1e6 / r->dec_seconds; };
+    const codec_row *t9 = row_of("0x89 type 9"), *b83 = row_of("0x83"), *b85 = row_of("0x85");
+    if (const codec_row* xz = row_of("xz -6"); xz && t9) {
+        bench_row("container 0x89 type 9 size/input (peer: xz -6)", share(t9), share(xz), "", "ratio <= 1.05");
+        bench_row("container 0x89 type 9 unpack (peer: xz -d)", dec(t9), dec(xz), "MB/s", "ratio >= 0.8");
+        bench_row("container 0x89 type 9 pack (peer: xz -6)", enc(t9), enc(xz), "MB/s", "ratio >= 0.5");
+    }
+    if (const codec_row* lz4 = row_of("lz4 (default)"); lz4 && b83 && b85) {
+        bench_row("container 0x83 size/input (peer: lz4)", share(b83), share(lz4), "", "ratio <= 0.8");
+        bench_row("container 0x83 unpack (peer: lz4 -d)", dec(b83), dec(lz4), "MB/s", "ratio >= 0.5");
+        bench_row("container 0x85 unpack (peer: lz4 -d)", dec(b85), dec(lz4), "MB/s", "ratio >= 0.5");
     }
     fs::remove_all(tmp);
     return 0;
