@@ -250,31 +250,30 @@ int main(int argc, char** argv) {
         if (r.have_mem) std::printf(" %9.1f", r.input / 1e6 / r.mem_seconds);
         std::printf("%s\n", r.ok ? "" : "  (FAILED to decode)");
     }
-    // The rows of scripts/bench's table (totals over all pieces).
-    auto rate = [](const codec_row& r, double seconds) { return r.input / 1e6 / seconds; };
-    const codec_row& n83 = rows[0];
-    const codec_row& n85 = rows[1];
-    const codec_row& r1 = rows[2];
-    const codec_row& r9 = rows[3];
-    const codec_row& xz = rows[xz_row];
-    const codec_row& lz4 = rows[lz4_row];
-    if (xz.input > 0) {
-        bench_row("container 0x89 size (peer: xz -6)", r9.compressed, xz.compressed, "bytes", "<= 1.10 x peer");
-        bench_row("container 0x89 type 9 decode (peer: xz -T1 -d)", rate(r9, r9.dec_seconds), rate(xz, xz.dec_seconds),
-                  "MB/s", ">= peer");
-        bench_row("container 0x89 type 1 decode (peer: xz -T1 -d)", rate(r1, r1.dec_seconds), rate(xz, xz.dec_seconds),
-                  "MB/s", ">= peer");
-        bench_row("container 0x89 encode (peer: xz -6)", rate(r9, r9.enc_seconds), rate(xz, xz.enc_seconds), "MB/s",
-                  "reported");
+
+    // The rows of scripts/bench's table: each method against its peer, with
+    // the targets the container was built for.
+    auto row_of = [&](const char* name) -> const codec_row* {
+        for (const codec_row& r : rows)
+            if (r.name == name && r.input > 0 && r.ok) return &r;
+        return nullptr;
+    };
+    auto share = [](const codec_row* r) { return r->compressed / r->input; };
+    auto enc = [](const codec_row* r) { return r->input / 1e6 / r->enc_seconds; };
+    auto dec = [](const codec_row* r) { return r->input / 1e6 / r->dec_seconds; };
+    const codec_row *t9 = row_of("0x89 type 9"), *t1 = row_of("0x89 type 1"), *b83 = row_of("0x83"),
+                    *b85 = row_of("0x85");
+    if (const codec_row* xz = row_of("xz -6"); xz && t9 && t1) {
+        bench_row("container 0x89 type 9 size/input (peer: xz -6)", share(t9), share(xz), "", "ratio <= 1.10");
+        bench_row("container 0x89 type 9 unpack (peer: xz -T1 -d)", dec(t9), dec(xz), "MB/s", "ratio >= 1.0");
+        bench_row("container 0x89 type 1 unpack (peer: xz -T1 -d)", dec(t1), dec(xz), "MB/s", "ratio >= 1.0");
+        bench_row("container 0x89 type 9 pack (peer: xz -6)", enc(t9), enc(xz), "MB/s", "reported");
     }
-    if (lz4.input > 0) {
-        bench_row("container 0x83 size (peer: lz4)", n83.compressed, lz4.compressed, "bytes", "<= peer");
-        bench_row("container 0x83 decode (peer: lz4 -d)", rate(n83, n83.dec_seconds), rate(lz4, lz4.dec_seconds), "MB/s",
-                  ">= 0.70 x peer");
-        bench_row("container 0x85 decode (peer: lz4 -d)", rate(n85, n85.dec_seconds), rate(lz4, lz4.dec_seconds), "MB/s",
-                  ">= 0.70 x peer");
-        bench_row("container 0x83 encode (peer: lz4)", rate(n83, n83.enc_seconds), rate(lz4, lz4.enc_seconds), "MB/s",
-                  "reported");
+    if (const codec_row* lz4 = row_of("lz4 (default)"); lz4 && b83 && b85) {
+        bench_row("container 0x83 size/input (peer: lz4)", share(b83), share(lz4), "", "ratio <= 1.0");
+        bench_row("container 0x83 unpack (peer: lz4 -d)", dec(b83), dec(lz4), "MB/s", "ratio >= 0.70");
+        bench_row("container 0x85 unpack (peer: lz4 -d)", dec(b85), dec(lz4), "MB/s", "ratio >= 0.70");
+        bench_row("container 0x83 pack (peer: lz4)", enc(b83), enc(lz4), "MB/s", "reported");
     }
     fs::remove_all(tmp);
     return 0;

@@ -113,6 +113,7 @@ void text_copy(ApiStream& api, ServiceState& state, const char* s) {
         if (max <= 47) fatal_verbatim("Too long Command line (\"%s\" max:%d)\n", s, max);
         fatal_verbatim("Too long Command line (max:%d)\n", max);
     }
+    guest_check(reinterpret_cast<std::uintptr_t>(p), len + (m == copy_terminated ? 1 : 0));
     std::memcpy(p, s, len);
     if (m == copy_terminated) p[len] = '\0';
     else write_reg32(api, r, static_cast<std::uint32_t>(len));
@@ -230,6 +231,7 @@ void kt01_getcmdlin(ApiStream& api, ServiceState& state) {
         ensure_line_start(state);
         fatal_verbatim("Too long Command line (max:%d)\n", max);
     }
+    guest_check(reinterpret_cast<std::uintptr_t>(p), len + (n < 0 ? 1 : 0));
     std::memcpy(p, rs.cmdline, len);
     if (n < 0) p[len] = '\0';
     else store_result(api, n, static_cast<std::uint32_t>(len));
