@@ -40,19 +40,24 @@ constexpr std::size_t max_cells = cell_count(1u << 13);
 static_assert(max_cells * sizeof(prob_cell) < 16u * 1024 * 1024);
 
 struct rcm_decoder {
-    rc_context x;
-    const model* m;
+    rc_context x;                   // the coder between calls out of the loop, the records, the cells
     prob_params* cls[class_count];  // the record of each class
+    prob_params* lit;               // the first literal record (24)
+    unsigned lit_groups;            // records per literal: 1, 2, 4 or 8
+    unsigned lit_group_shift;       // log2 of the bits per literal record
+    unsigned literal_mode;          // bits and record step mask of the literal trees
+    std::uint32_t contexts;         // N
     std::uint8_t* dst;
     std::uint32_t size;
-    unsigned literal_group_shift;  // log2(step mask + 1): bits of a literal per record
+    std::uint32_t lc, lp_mask, pb_mask;
 };
 
 // The decode loop and its helpers are instantiated twice: for model type 1
 // (decision value 1, no countdowns, 4 align bits, no rep3 confirmation)
 // and for model types 5 and 9. The coder state lives in a local of
-// rcm_run that the helpers, all inlined, work on; it goes to memory only at
-// a change point.
+// rcm_run that the helpers, all inlined, work on; it goes to memory only
+// when a call leaves the loop (a change point may come, or a record is not
+// usual).
 template <bool type1>
 struct rcm_kind {
     static constexpr bool fixed = type1;
@@ -60,22 +65,171 @@ struct rcm_kind {
     static constexpr unsigned align_bits = type1 ? 4 : 6;
 };
 
+// A tree bit by bit (out of line).
+inline std::uint32_t slow_tree(rcm_decoder& d, range_decoder& rc, prob_cell* base, unsigned nbits,
+                               std::uint32_t start, prob_params& r) {
+    d.x.rc = rc;
+    const std::uint32_t v = rc_tree_slow(d.x, base, nbits, start, r);
+    rc = d.x.rc;
+    return v;
+}
+
+// A decision (a one-bit tree from node 0) on record r.
+template <bool type1>
+T01_HOT std::uint32_t decide(rcm_decoder& d, range_decoder& rc, prob_cell* cell, prob_params& r) {
+    if (type1) return rc_bit55<true>(rc, cell);
+    if (rc_fast_for(r, 1)) {
+        --r.fast_uses;
+        return rc_bit55<false>(rc, cell);
+    }
+    return slow_tree(d, rc, cell, 1, 0, r);
+}
+
+// A tree of N bits from node 1 on record r.
+template <bool type1, unsigned N>
+T01_HOT std::uint32_t tree(rcm_decoder& d, range_decoder& rc, prob_cell* base, prob_params& r) {
+    if (type1) return rc_tree55<true>(rc, base, N);
+    if (rc_fast_for(r, N)) {
+        r.fast_uses -= N;
+        return rc_tree55<false>(rc, base, N);
+    }
+    return slow_tree(d, rc, base, N, 1, r);
+}
+
+// A tree of n bits whose value is read through bit_reverse.
+template <bool type1>
+T01_HOT std::uint32_t tree_reverse(rcm_decoder& d, range_decoder& rc, prob_cell* base, unsigned n, prob_params& r) {
+    if (type1) return rc_tree55_reverse<true>(rc, base, n);
+    if (rc_fast_for(r, n)) {
+        r.fast_uses -= n;
+        return rc_tree55_reverse<false>(rc, base, n);
+    }
+    return bit_reverse(slow_tree(d, rc, base, n, 1, r), n);
+}
+
+// Whether every literal record can take `bits` more bits each (adaptive).
+inline bool literal_records_fast(const rcm_decoder& d, std::uint32_t bits) {
+    for (unsigned i = 0; i < d.lit_groups; ++i)
+        if (!rc_fast_for(d.lit[i], bits)) return false;
+    return true;
+}
+
+// The literal tree with its mode (records stepping every m + 1 bits), from
+// node q with n bits left and record r, bit by bit; out of line.
+__attribute__((noinline)) std::uint32_t literal_slow(rcm_decoder& d, prob_cell* base, unsigned n, std::uint32_t q,
+                                                     prob_params* r) {
+    const unsigned step = d.literal_mode >> 4;
+    while (n != 0) {
+        // Bits up to the next multiple of (step + 1) below n use record r.
+        unsigned run = 1;
+        while (run < n && ((n - run) & step) != 0) ++run;
+        q = rc_tree_slow(d.x, base, run, q, *r);
+        n -= run;
+        if (n != 0) ++r;
+    }
+    return q;
+}
+
+template <bool type1>
+T01_HOT std::uint32_t literal(rcm_decoder& d, range_decoder& rc, prob_cell* base) {
+    if (type1) return rc_tree55<true>(rc, base, 8) & 0xFF;
+    const std::uint32_t per = 1u << d.lit_group_shift;  // bits per record
+    if (d.lit_groups == 1 ? rc_fast_for(d.lit[0], 8) : literal_records_fast(d, per)) {
+        for (unsigned i = 0; i < d.lit_groups; ++i) d.lit[i].fast_uses -= per;
+        return rc_tree55<false>(rc, base, 8) & 0xFF;
+    }
+    d.x.rc = rc;
+    const std::uint32_t q = literal_slow(d, base, 8, 1, d.lit);
+    rc = d.x.rc;
+    return q & 0xFF;
+}
+
+// A literal right after a match, bit by bit as written; out of line
+// (adaptive only).
+__attribute__((noinline)) std::uint32_t matched_literal_slow(rcm_decoder& d, prob_cell* bits, prob_cell* plain,
+                                                             std::uint32_t match_byte) {
+    rc_context& x = d.x;
+    const std::uint32_t step = d.literal_mode >> 4;
+    prob_params& mr = *d.cls[cls_matched_literal];
+    prob_params* r = d.lit;
+    std::uint32_t q = 1;
+    unsigned n = 8;
+    for (;;) {
+        const std::uint32_t mb = (match_byte >> (n - 1)) & 1;
+        q = rc_tree_slow(x, bits + q + mb, 1, q, mr);  // cell bits + 2q + mb
+        const std::uint32_t bit = q & 1;
+        --n;
+        if (n == 0) break;
+        if ((n & step) == 0) ++r;
+        if (bit != mb) return literal_slow(d, plain, n, q, r) & 0xFF;
+    }
+    return q & 0xFF;
+}
+
+// A literal right after a match: its bits are coded against the bits of the
+// byte at rep0 until the first one that differs; the rest is a plain tree.
+// The bits of a literal use at most 9 records (the matched-bit record and
+// one literal record per group of m + 1 bits); when all of them are usual
+// and none can reach a change point within 8 uses, the 8 bits run without
+// branches on their values: each step picks its cell by whether the bits
+// so far all matched. Otherwise bit by bit as written.
+template <bool type1>
+T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::uint32_t c, std::uint32_t match_byte) {
+    using K = rcm_kind<type1>;
+    prob_cell* const bits = d.x.cells + matched_bit(d.contexts, c, 0, 0);
+    prob_cell* const plain = d.x.cells + literal_base(c);
+    prob_params& mr = *d.cls[cls_matched_literal];
+    const unsigned group_shift = d.lit_group_shift;
+    if (!type1 && !(rc_fast_for(mr, 8) && literal_records_fast(d, 1u << group_shift))) {
+        d.x.rc = rc;
+        const std::uint32_t q = matched_literal_slow(d, bits, plain, match_byte);
+        rc = d.x.rc;
+        return q;
+    }
+    std::uint32_t range = rc.range, code = rc.code;
+    const std::uint8_t* cur = rc.cur;
+    rc_normalize(range, code, cur, rc.end);
+    const std::uint32_t to_bits = static_cast<std::uint32_t>(bits - plain);
+    std::uint32_t q = 1;
+    std::uint32_t matching = ~0u;  // all ones while every bit so far matched
+    unsigned matched_bits = 0;     // bits coded with the matched-bit record
+    for (unsigned i = 0; i < 8; ++i) {
+        if (i != 0) rc_normalize_after_usual(range, code, cur, rc.end);
+        const std::uint32_t mb = (match_byte >> (7 - i)) & 1;
+        // plain + q, or bits + 2q + mb while the bits match; without a branch.
+        prob_cell* const cell = plain + q + (matching & (to_bits + q + mb));
+        matched_bits += matching & 1;
+        const std::uint32_t p = *cell;
+        const std::uint32_t mask = rc_split(range, code, rc_bound<K::fixed>(range, p));
+        *cell = static_cast<prob_cell>(usual_update<K::fixed>(p, mask));
+        const std::uint32_t one = mask & 1;
+        matching &= 0u - (1 ^ one ^ mb);
+        q = 2 * q + one;
+    }
+    if (!type1) {
+        mr.fast_uses -= matched_bits;
+        for (unsigned i = matched_bits; i < 8; ++i) --d.lit[i >> group_shift].fast_uses;
+    }
+    rc.range = range;
+    rc.code = code;
+    rc.cur = cur;
+    return q & 0xFF;
+}
+
 template <bool type1>
 T01_HOT std::uint32_t rcm_length(rcm_decoder& d, range_decoder& rc, std::uint32_t kind, std::uint32_t ps) {
     using K = rcm_kind<type1>;
-    rc_context& x = d.x;
-    prob_cell* const cells = x.cells;
-    if (rc_bit<K::fixed>(rc, x, cells + len_choice(kind), *d.cls[cls_len_choice]) != K::D)
-        return rc_tree<K::fixed>(rc, x, cells + len_low_base(ps, kind), 3, 1, *d.cls[cls_len_low]) & 7;
-    if (rc_bit<K::fixed>(rc, x, cells + len_choice2(kind), *d.cls[cls_len_choice]) != K::D)
-        return rc_tree<K::fixed>(rc, x, cells + len_mid_base(ps, kind), 3, 1, *d.cls[cls_len_mid]);
-    const std::uint32_t h =
-        rc_tree<K::fixed>(rc, x, cells + len_high_base(kind), 8, 1, *d.cls[cls_len_high]) - 256;
+    prob_cell* const cells = d.x.cells;
+    if (decide<type1>(d, rc, cells + len_choice(kind), *d.cls[cls_len_choice]) != K::D)
+        return tree<type1, 3>(d, rc, cells + len_low_base(ps, kind), *d.cls[cls_len_low]) & 7;
+    if (decide<type1>(d, rc, cells + len_choice2(kind), *d.cls[cls_len_choice]) != K::D)
+        return tree<type1, 3>(d, rc, cells + len_mid_base(ps, kind), *d.cls[cls_len_mid]);
+    const std::uint32_t h = tree<type1, 8>(d, rc, cells + len_high_base(kind), *d.cls[cls_len_high]) - 256;
     if (h <= 248) return 16 + h;
     const unsigned k = h - 248;  // 1..7
     std::uint32_t v;
     if (K::D == 0 && k <= 5)
-        v = rc_tree<K::fixed>(rc, x, cells + len_ext_base(k), k, 1, *d.cls[cls_len_ext]);
+        v = slow_tree(d, rc, cells + len_ext_base(k), k, 1, *d.cls[cls_len_ext]);
     else
         v = rc_direct(rc, k, 1);
     const unsigned n = v - 1;  // 1..254
@@ -89,184 +243,61 @@ T01_HOT std::uint32_t rcm_length(rcm_decoder& d, range_decoder& rc, std::uint32_
 template <bool type1>
 T01_HOT std::uint32_t rcm_distance(rcm_decoder& d, range_decoder& rc, std::uint32_t len) {
     using K = rcm_kind<type1>;
-    rc_context& x = d.x;
-    prob_cell* const cells = x.cells;
+    prob_cell* const cells = d.x.cells;
     const std::uint32_t ls = len < 3 ? len : 3;
-    const std::uint32_t slot =
-        rc_tree<K::fixed>(rc, x, cells + slot_base(ls), 6, 1, *d.cls[ls < 3 ? cls_slot : cls_slot3]) & 63;
+    const std::uint32_t slot = tree<type1, 6>(d, rc, cells + slot_base(ls), *d.cls[ls < 3 ? cls_slot : cls_slot3]) & 63;
     if (slot < 4) return slot;
     const unsigned nb = (slot >> 1) - 1;
     const std::uint32_t base = (2 | (slot & 1)) << nb;
-    if (slot < 14) {
-        const std::uint32_t r = rc_tree<K::fixed>(rc, x, cells + dist_bits_base(slot), nb, 1,
-                                                     *d.cls[nb < 4 ? cls_dist_bits : cls_dist_bits_hi]);
-        return base + bit_reverse(r, nb);
-    }
+    if (slot < 14)
+        return base + tree_reverse<type1>(d, rc, cells + dist_bits_base(slot), nb,
+                                          *d.cls[nb < 4 ? cls_dist_bits : cls_dist_bits_hi]);
     const std::uint32_t hi = nb > K::align_bits ? rc_direct(rc, nb - K::align_bits, 0) : 0;
-    const std::uint32_t r = rc_tree<K::fixed>(rc, x, cells + align_base, K::align_bits, 1, *d.cls[cls_align]);
-    return base + (hi << K::align_bits) + bit_reverse(r, K::align_bits);
+    return base + (hi << K::align_bits) + tree_reverse<type1>(d, rc, cells + align_base, K::align_bits, *d.cls[cls_align]);
 }
 
-// A literal right after a match: its bits are coded against the bits of the
-// byte at rep0 until the first one that differs; the rest is a plain tree.
-// The bits of a literal use at most 9 records (the matched-bit record and
-// one literal record per group of m + 1 bits); when none of them can reach
-// a change point within 8 uses, nor needs its limits, the 8 bits run
-// without branches on their values: each step picks its cell and record
-// by whether the bits so far all matched. Otherwise bit by bit as written.
+// Out of line, so that its frame has the registers the tree loop needs.
 template <bool type1>
-T01_HOT std::uint32_t rcm_matched_literal(rcm_decoder& d, range_decoder& rc, std::uint32_t c,
-                                          std::uint32_t match_byte) {
+__attribute__((noinline)) int rcm_run(rcm_decoder& d) {
     using K = rcm_kind<type1>;
-    rc_context& x = d.x;
-    const std::uint32_t step = d.m->literal_mode >> 4;
-    prob_cell* const bits = x.cells + matched_bit(d.m->contexts, c, 0, 0);
-    prob_cell* const plain = x.cells + literal_base(c);
-    prob_params& mr = *d.cls[cls_matched_literal];
-    prob_params* const lit = x.rec + rec_literal;
-
-    const unsigned group_shift = d.literal_group_shift;
-    bool free_run = true;
-    bool usual = true;  // every record involved at s = 5, t = 5
-    if (!K::fixed) {
-        auto free8 = [](const prob_params& r) { return !r.may_need_clamp && (r.countdown == 0 || r.countdown > 8); };
-        auto at55 = [](const prob_params& r) { return r.t == fixed_t && r.qmask == fixed_qmask; };
-        free_run = free8(mr);
-        usual = at55(mr);
-        for (unsigned i = 0; i < (8u >> group_shift); ++i) {
-            free_run = free_run && free8(lit[i]);
-            usual = usual && at55(lit[i]);
-        }
-    }
-    if (free_run && usual) {
-        // As in rc_tree_bits: one byte per bit at most once the range has
-        // been normalised for the first one.
-        rc_normalize(rc.range, rc.code, rc.cur, rc.end);
-        if (rc.end - rc.cur >= 8) {
-            std::uint32_t range = rc.range, code = rc.code;
-            const std::uint8_t* cur = rc.cur;
-            std::uint32_t q = 1;
-            std::uint32_t matching = ~0u;  // all ones while every bit so far matched
-            unsigned matched_bits = 0;     // bits coded with the matched-bit record
-            for (unsigned i = 0; i < 8; ++i) {
-                if (range <= 0xFFFFFFu) {
-                    range <<= 8;
-                    code = (code << 8) | *cur++;
-                }
-                const std::uint32_t mb = (match_byte >> (7 - i)) & 1;
-                prob_cell* const cell = matching ? bits + 2 * q + mb : plain + q;
-                matched_bits += matching & 1;
-                const std::uint32_t p = *cell;
-                std::uint32_t np;
-                const std::uint32_t one = 1 & rc_split(range, code, rc_bound<K::fixed>(range, p), np,
-                                                       p + (((prob_top - p) >> fixed_t) & fixed_qmask),
-                                                       p - ((p >> fixed_t) & fixed_qmask));
-                *cell = static_cast<prob_cell>(np);
-                matching &= 0u - (1 ^ one ^ mb);
-                q = 2 * q + one;
-            }
-            if (!K::fixed) {
-                if (mr.countdown != 0) mr.countdown -= matched_bits;
-                for (unsigned i = matched_bits; i < 8; ++i)
-                    if (lit[i >> group_shift].countdown != 0) --lit[i >> group_shift].countdown;
-            }
-            rc.range = range;
-            rc.code = code;
-            rc.cur = cur;
-            return q & 0xFF;
-        }
-    }
-    if (free_run) {
-        range_decoder coder = rc;
-        std::uint32_t q = 1;
-        std::uint32_t matching = ~0u;  // all ones while every bit so far matched
-        unsigned matched_bits = 0;     // bits coded with the matched-bit record
-        for (unsigned i = 0; i < 8; ++i) {
-            const std::uint32_t mb = (match_byte >> (7 - i)) & 1;
-            prob_cell* const cell = matching ? bits + 2 * q + mb : plain + q;
-            const prob_params& r = matching ? mr : lit[i >> group_shift];
-            matched_bits += matching & 1;
-            const std::uint32_t bit = rc_step<K::fixed>(coder, cell, *cell, r.t, r.qmask);
-            matching &= 0u - (1 ^ bit ^ mb);
-            q = 2 * q + bit;
-        }
-        // The uses, counted afterwards: none of the counts reaches 0 here.
-        if (!K::fixed) {
-            if (mr.countdown != 0) mr.countdown -= matched_bits;
-            for (unsigned i = matched_bits; i < 8; ++i)
-                if (lit[i >> group_shift].countdown != 0) --lit[i >> group_shift].countdown;
-        }
-        rc = coder;
-        return q & 0xFF;
-    }
-
-    prob_params* r = lit;
-    std::uint32_t q = 1;
-    unsigned n = 8;
-    for (;;) {
-        const std::uint32_t mb = (match_byte >> (n - 1)) & 1;
-        const std::uint32_t bit = rc_bit<K::fixed>(rc, x, bits + 2 * q + mb, mr);
-        q = 2 * q + bit;
-        --n;
-        if (n == 0) break;
-        if ((n & step) == 0) ++r;
-        if (bit != mb) {
-            q = rc_bits<K::fixed>(rc, x, plain, n | (step << 4), q, r);
-            break;
-        }
-    }
-    return q & 0xFF;
-}
-
-template <bool type1>
-int rcm_run(rcm_decoder& d) {
-    using K = rcm_kind<type1>;
-    constexpr bool A = K::fixed;
     constexpr std::uint32_t D = K::D;
-    rc_context& x = d.x;
-    range_decoder rc = x.rc;
-    prob_cell* const cells = x.cells;
-    const model& m = *d.m;
-    const std::uint32_t pb_mask = (1u << m.pb) - 1;
-    const std::uint32_t lp_mask = (1u << m.lp) - 1;
-    const unsigned lc = m.lc;
-    const unsigned literal_mode = m.literal_mode;
-    const bool literal_one_record = (literal_mode >> 4) == 7;
+    range_decoder rc = d.x.rc;
+    prob_cell* const cells = d.x.cells;
+    const std::uint32_t pb_mask = d.pb_mask;
+    const std::uint32_t lp_mask = d.lp_mask;
+    const unsigned lc = d.lc;
     std::uint8_t* const dst = d.dst;
     std::uint8_t* const oend = dst + d.size;
     const std::uint32_t size = d.size;
     prob_params& match0_rec = *d.cls[cls_match0];
     prob_params& match_rec = *d.cls[cls_match];
     prob_params& rep_rec = *d.cls[cls_rep_flags];
-    prob_params& literal_rec = x.rec[rec_literal];
 
     std::uint32_t state = 0;
     std::uint32_t rep0 = 1, rep1 = 2, rep2 = 3, rep3 = 4;
     // After a match (until the next literal) the state is 7 or above.
 
-    if (rc_bit<A>(rc, x, cells + match_flag(0, 0), match0_rec) == D) return 1;
-    dst[0] = static_cast<std::uint8_t>(rc_bits<A>(rc, x, cells + literal_base(0), literal_mode, 1, &literal_rec));
+    if (decide<type1>(d, rc, cells + match_flag(0, 0), match0_rec) == D) return 1;
+    dst[0] = static_cast<std::uint8_t>(literal<type1>(d, rc, cells + literal_base(0)));
     std::uint32_t pos = 1;
 
     while (pos < size) {
         const std::uint32_t ps = pos & pb_mask;
-        if (rc_bit<A>(rc, x, cells + match_flag(ps, state), state == 0 ? match0_rec : match_rec) != D) {
+        if (decide<type1>(d, rc, cells + match_flag(ps, state), state == 0 ? match0_rec : match_rec) != D) {
             const std::uint32_t c = (std::uint32_t{dst[pos - 1]} >> (8 - lc)) | ((pos & lp_mask) << lc);
             const bool after_match = state >= 7;
             state = next_state_after_literal[state];
             std::uint32_t byte;
             if (after_match)
-                byte = rcm_matched_literal<type1>(d, rc, c, dst[pos - rep0]);
-            else if (literal_one_record)
-                byte = rc_tree<A>(rc, x, cells + literal_base(c), 8, 1, literal_rec);
+                byte = matched_literal<type1>(d, rc, c, dst[pos - rep0]);
             else
-                byte = rc_bits<A>(rc, x, cells + literal_base(c), literal_mode, 1, &literal_rec);
+                byte = literal<type1>(d, rc, cells + literal_base(c));
             dst[pos++] = static_cast<std::uint8_t>(byte);
             continue;
         }
 
         std::uint32_t count;
-        if (rc_bit<A>(rc, x, cells + repeat_flag(state), rep_rec) != D) {
+        if (decide<type1>(d, rc, cells + repeat_flag(state), rep_rec) != D) {
             rep3 = rep2;
             rep2 = rep1;
             rep1 = rep0;
@@ -278,19 +309,19 @@ int rcm_run(rcm_decoder& d) {
             count = len > length_saturated - 2 ? length_saturated : len + 2;
         } else {
             bool short_rep = false;
-            if (rc_bit<A>(rc, x, cells + rep0_flag(state), rep_rec) != D) {
-                short_rep = rc_bit<A>(rc, x, cells + long_rep0_flag(ps, state), rep_rec) == 0;
-            } else if (rc_bit<A>(rc, x, cells + rep1_flag(state), rep_rec) != D) {
+            if (decide<type1>(d, rc, cells + rep0_flag(state), rep_rec) != D) {
+                short_rep = decide<type1>(d, rc, cells + long_rep0_flag(ps, state), rep_rec) == 0;
+            } else if (decide<type1>(d, rc, cells + rep1_flag(state), rep_rec) != D) {
                 const std::uint32_t t = rep1;
                 rep1 = rep0;
                 rep0 = t;
-            } else if (rc_bit<A>(rc, x, cells + rep2_flag(state), rep_rec) != D) {
+            } else if (decide<type1>(d, rc, cells + rep2_flag(state), rep_rec) != D) {
                 const std::uint32_t t = rep2;
                 rep2 = rep1;
                 rep1 = rep0;
                 rep0 = t;
             } else {
-                if (!type1 && rc_bit<A>(rc, x, cells + rep3_confirm, x.rec[rec_rep3]) == 0) return 1;
+                if (!type1 && slow_tree(d, rc, cells + rep3_confirm, 1, 0, d.x.rec[rec_rep3]) == 0) return 1;
                 const std::uint32_t t = rep3;
                 rep3 = rep2;
                 rep2 = rep1;
@@ -326,15 +357,26 @@ int rcm_decode(byte_source src, std::uint8_t* dst, std::uint32_t size) {
     std::unique_ptr<prob_cell[]> cells(new (std::nothrow) prob_cell[cell_count(m.contexts)]);
     if (!cells) return 1;
     start_model(m, cells.get());
+    if (head.type == 1) {
+        // The fixed arithmetic keeps p / 32 (see range_decoder.h).
+        for (std::size_t i = 0; i < cell_count(m.contexts); ++i) cells[i] = static_cast<prob_cell>(cells[i] >> fixed_shift);
+    }
+    for (prob_params& r : m.rec) rc_refresh_fast_uses(r);
 
     rcm_decoder d;
     d.x.rec = m.rec.data();
     d.x.cells = cells.get();
-    d.m = &m;
     for (unsigned k = 0; k < class_count; ++k) d.cls[k] = &m.rec[m.cls[k]];
+    d.lit = &m.rec[rec_literal];
+    d.lit_group_shift = static_cast<unsigned>(std::popcount(m.literal_mode >> 4));
+    d.lit_groups = 8u >> d.lit_group_shift;
+    d.literal_mode = m.literal_mode;
+    d.contexts = m.contexts;
     d.dst = dst;
     d.size = size;
-    d.literal_group_shift = static_cast<unsigned>(std::popcount(m.literal_mode >> 4));
+    d.lc = m.lc;
+    d.lp_mask = (1u << m.lp) - 1;
+    d.pb_mask = (1u << m.pb) - 1;
     if (!rc_start(d.x.rc, src.at, src.end)) return 1;
     try {
         return head.type == 1 ? rcm_run<true>(d) : rcm_run<false>(d);

@@ -187,9 +187,9 @@ TEST(AdaptiveRecords, ClampKeepsTheOrderOfItsCases) {
 }
 
 // A decoder on a fixed 4-byte code with all cells at 0x8000 and record 0
-// at (5, 5) without countdown. rc_bit<false> is the arithmetic of model
-// types 5 and 9 (range unmasked), rc_bit<true> that of model type 1 (range
-// masked to 0xFFFFF800).
+// at (5, 5) without countdown. rc_bit is the arithmetic of model types 5
+// and 9 (range unmasked), rc_bit55<true> that of model type 1 (range
+// masked to 0xFFFFF800, cells kept as p / 32).
 struct bit_rig {
     std::uint8_t code[8];
     std::vector<t01::prob_cell> cells = std::vector<t01::prob_cell>(16, 0x8000);
@@ -208,19 +208,21 @@ struct bit_rig {
 TEST(RangeDecoder, FirstBitAgainstTheMaskedRange) {
     {
         bit_rig rig(0);
-        EXPECT_EQ(t01::rc_bit<false>(rig.x.rc, rig.x, rig.x.cells, rig.rec[0]), 1u);
+        EXPECT_EQ(t01::rc_bit(rig.x.rc, rig.x, rig.x.cells, rig.rec[0]), 1u);
         EXPECT_EQ(rig.x.rc.range, 0x7FFFFFFFu);
         EXPECT_EQ(rig.cells[0], 0x8000 + 0x400);
     }
     {
         bit_rig rig(0xFFFFFFFF);
-        EXPECT_EQ(t01::rc_bit<false>(rig.x.rc, rig.x, rig.x.cells, rig.rec[0]), 0u);
+        EXPECT_EQ(t01::rc_bit(rig.x.rc, rig.x, rig.x.cells, rig.rec[0]), 0u);
         EXPECT_EQ(rig.cells[0], 0x8000 - 0x400);
     }
     {
         bit_rig rig(0);
-        EXPECT_EQ(t01::rc_bit<true>(rig.x.rc, rig.x, rig.x.cells, rig.rec[0]), 1u);
+        rig.cells[0] = 0x8000 >> 5;
+        EXPECT_EQ(t01::rc_bit55<true>(rig.x.rc, rig.x.cells), 1u);
         EXPECT_EQ(rig.x.rc.range, 0x7FFFFC00u);
+        EXPECT_EQ(rig.cells[0], (0x8000 + 0x400) >> 5);
     }
 }
 
