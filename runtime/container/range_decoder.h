@@ -251,9 +251,10 @@ T01_HOT std::uint32_t rc_split(std::uint32_t& range, std::uint32_t& code, std::u
 #endif
 
 // The bits of a tree on a usual record from node v until v reaches `limit`
-// (2^N for N bits). Normalisation comes before each bit; the caller has
-// normalised for the first and checked that a source byte is there for
-// each of the others (a usual bit leaves at least 2^17, see the top).
+// (2^N for N bits). Normalisation comes before each bit, one byte at most:
+// the caller has brought the range to 2^16 or more (a usual bit leaves at
+// least 2^17, see the top) and checked that a source byte is there for
+// each bit.
 //
 // In C, GCC 12 runs out of registers here and passes p, v and bound
 // through the stack; the i386 loop keeps range, code, v, p and base in
@@ -335,8 +336,8 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
 #undef T01_BOUND_ADAPTIVE
 #undef T01_BOUND_FIXED
 #else
-    for (bool first = true;; first = false) {
-        if (!first && range <= 0xFFFFFFu) {
+    for (;;) {
+        if (range <= 0xFFFFFFu) {
             range <<= 8;
             code = (code << 8) | *cur++;
         }

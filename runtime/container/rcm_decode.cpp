@@ -189,22 +189,56 @@ T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::ui
     std::uint32_t range = rc.range, code = rc.code;
     const std::uint8_t* cur = rc.cur;
     rc_normalize(range, code, cur, rc.end);
-    const std::uint32_t to_bits = static_cast<std::uint32_t>(bits - plain);
     std::uint32_t q = 1;
-    std::uint32_t matching = ~0u;  // all ones while every bit so far matched
-    unsigned matched_bits = 0;     // bits coded with the matched-bit record
-    for (unsigned i = 0; i < 8; ++i) {
-        if (i != 0) rc_normalize_after_usual(range, code, cur, rc.end);
-        const std::uint32_t mb = (match_byte >> (7 - i)) & 1;
-        // plain + q, or bits + 2q + mb while the bits match; without a branch.
-        prob_cell* const cell = plain + q + (matching & (to_bits + q + mb));
-        matched_bits += matching & 1;
-        const std::uint32_t p = *cell;
-        const std::uint32_t mask = rc_split(range, code, rc_bound<K::fixed>(range, p));
-        *cell = static_cast<prob_cell>(usual_update<K::fixed>(p, mask));
-        const std::uint32_t one = mask & 1;
-        matching &= 0u - (1 ^ one ^ mb);
-        q = 2 * q + one;
+    unsigned matched_bits = 0;  // bits coded with the matched-bit record
+    if (rc.end - cur >= 8) {
+        // While the bits match, the cell of the next bit (if this one
+        // matches too) is known before this bit is, so its load leaves the
+        // chain from bit to bit; the first bit that differs leaves the loop
+        // (one mispredicted branch a literal, against a load on the chain
+        // of every bit), and the rest is the plain tree from node q.
+        std::uint32_t mb = match_byte >> 7;
+        std::uint32_t p = bits[2 + mb];
+        for (;;) {
+            const std::uint32_t qm = 2 * q + mb;  // q after this bit if it matches
+            const std::uint32_t mb_next = ((match_byte << 1) >> (7 - matched_bits)) & 1;  // 0 after the last
+            const std::uint32_t p_next = bits[2 * qm + mb_next];
+            const std::uint32_t mask = rc_split(range, code, rc_bound<K::fixed>(range, p));
+            bits[2 * q + mb] = static_cast<prob_cell>(usual_update<K::fixed>(p, mask));
+            ++matched_bits;
+            if ((mask & 1) != mb) {
+                q = 2 * q + (mask & 1);
+                if (matched_bits < 8) q = rc_tree55_run<K::fixed>(range, code, cur, plain, q, 256);
+                break;
+            }
+            q = qm;
+            if (matched_bits == 8) break;
+            p = p_next;
+            mb = mb_next;
+            if (range <= 0xFFFFFFu) {
+                range <<= 8;
+                code = (code << 8) | *cur++;
+            }
+        }
+    } else {
+        // Near the source end, with a check before each byte: the same
+        // bits without branches, each picking its cell by whether the bits
+        // so far all matched.
+        const std::uint32_t to_bits = static_cast<std::uint32_t>(bits - plain);
+        std::uint32_t matching = ~0u;  // all ones while every bit so far matched
+        for (unsigned i = 0; i < 8; ++i) {
+            if (i != 0) rc_normalize_after_usual(range, code, cur, rc.end);
+            const std::uint32_t mb = (match_byte >> (7 - i)) & 1;
+            // plain + q, or bits + 2q + mb while the bits match
+            prob_cell* const cell = plain + q + (matching & (to_bits + q + mb));
+            matched_bits += matching & 1;
+            const std::uint32_t p = *cell;
+            const std::uint32_t mask = rc_split(range, code, rc_bound<K::fixed>(range, p));
+            *cell = static_cast<prob_cell>(usual_update<K::fixed>(p, mask));
+            const std::uint32_t one = mask & 1;
+            matching &= 0u - (1 ^ one ^ mb);
+            q = 2 * q + one;
+        }
     }
     if (!type1) {
         mr.fast_uses -= matched_bits;
