@@ -201,8 +201,10 @@ T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::ui
         std::uint32_t p = bits[2 + mb];
         for (;;) {
             const std::uint32_t qm = 2 * q + mb;  // q after this bit if it matches
-            const std::uint32_t mb_next = ((match_byte << 1) >> (7 - matched_bits)) & 1;  // 0 after the last
-            const std::uint32_t p_next = bits[2 * qm + mb_next];
+            // The next bit's match bit and cell; after the last bit, a cell
+            // of the block that is not used (& 511 keeps it inside).
+            const std::uint32_t mb_next = ((match_byte << 1) >> (7 - matched_bits)) & 1;
+            const std::uint32_t p_next = bits[(2 * qm + mb_next) & 511];
             const std::uint32_t mask = rc_split(range, code, rc_bound<K::fixed>(range, p));
             bits[2 * q + mb] = static_cast<prob_cell>(usual_update<K::fixed>(p, mask));
             ++matched_bits;
