@@ -36,16 +36,62 @@ void rc_reparam(rc_context& x, prob_params& r) {
     rc_setparams(r, s, t);
 }
 
+namespace {
+
+// prob_clamp without branches: after a change point many cells lie outside
+// the new limits, and the branches of prob_clamp mispredict.
+T01_HOT std::uint32_t clamp_cell(std::uint32_t p, std::uint32_t pmin, std::uint32_t pmax, std::uint32_t qmask) {
+    std::uint32_t c = p & qmask;
+    c = p > pmax ? pmax : c;
+    return p < pmin ? pmin : c;
+}
+
+}  // namespace
+
+// When no change point can fall inside the tree, its uses are counted at
+// once and its bits run with the record's shifts and limits in locals and
+// without branches on their values (a record that a change point gave new
+// settings stays here for good, see prob_params::may_need_clamp).
+template <unsigned N>
 std::uint32_t rc_tree_slow(rc_context& x, prob_cell* base, unsigned nbits, std::uint32_t v, prob_params& r) {
+    unsigned n = N != 0 ? N : nbits;
     if (r.fast_uses != 0) {
         r.countdown = r.fast_uses;
         r.fast_uses = 0;
     }
-    do {
-        v = 2 * v + rc_bit(x.rc, x, base + v, r);
-    } while (--nbits != 0);
+    if (r.countdown == 0 || r.countdown > n) {
+        if (r.countdown != 0) r.countdown -= n;
+        std::uint32_t range = x.rc.range, code = x.rc.code;
+        const std::uint8_t* cur = x.rc.cur;
+        const std::uint8_t* const end = x.rc.end;
+        const unsigned t = r.t;
+        const std::uint32_t qmask = r.qmask, pmin = r.pmin, pmax = r.pmax;
+        const bool clamp = r.may_need_clamp;
+        do {
+            std::uint32_t p = base[v];
+            if (clamp) p = clamp_cell(p, pmin, pmax, qmask);
+            rc_normalize(range, code, cur, end);
+            const std::uint32_t mask = rc_split(range, code, rc_bound<false>(range, p));
+            const std::uint32_t up = p + (((prob_top - p) >> t) & qmask), down = p - ((p >> t) & qmask);
+            base[v] = static_cast<prob_cell>((up & mask) | (down & ~mask));
+            v = 2 * v - mask;
+        } while (--n != 0);
+        x.rc.range = range;
+        x.rc.code = code;
+        x.rc.cur = cur;
+    } else {
+        do {
+            v = 2 * v + rc_bit(x.rc, x, base + v, r);
+        } while (--n != 0);
+    }
     rc_refresh_fast_uses(r);
     return v;
 }
+
+template std::uint32_t rc_tree_slow<0>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
+template std::uint32_t rc_tree_slow<1>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
+template std::uint32_t rc_tree_slow<3>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
+template std::uint32_t rc_tree_slow<6>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
+template std::uint32_t rc_tree_slow<8>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
 
 }  // namespace t01

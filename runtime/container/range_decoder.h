@@ -174,9 +174,12 @@ inline void rc_refresh_fast_uses(prob_params& r) {
     r.fast_uses = usual ? r.countdown : 0;
 }
 
-// A tree of `nbits` bits from node v on record r, bit by bit with rc_bit,
-// in and out through x.rc. Out of line: it runs when a change point may
-// fall inside the tree or the record is not usual.
+// A tree of N bits (N = 0: `nbits`) from node v on record r, in and out
+// through x.rc. Out of line, one copy for each tree size, whose loops then
+// end where the branch predictor expects: it runs when a change point may
+// fall inside the tree or the record is not usual. Instantiated for N = 0,
+// 1, 3, 6 and 8.
+template <unsigned N>
 std::uint32_t rc_tree_slow(rc_context& x, prob_cell* base, unsigned nbits, std::uint32_t v, prob_params& r);
 
 // ---------------------------------------------------------------------------

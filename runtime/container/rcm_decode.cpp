@@ -65,11 +65,12 @@ struct rcm_kind {
     static constexpr unsigned align_bits = type1 ? 4 : 6;
 };
 
-// A tree bit by bit (out of line).
+// A tree on a record that is not usual (out of line); N as in rc_tree_slow.
+template <unsigned N>
 inline std::uint32_t slow_tree(rcm_decoder& d, range_decoder& rc, prob_cell* base, unsigned nbits,
                                std::uint32_t start, prob_params& r) {
     d.x.rc = rc;
-    const std::uint32_t v = rc_tree_slow(d.x, base, nbits, start, r);
+    const std::uint32_t v = rc_tree_slow<N>(d.x, base, nbits, start, r);
     rc = d.x.rc;
     return v;
 }
@@ -82,7 +83,7 @@ T01_HOT std::uint32_t decide(rcm_decoder& d, range_decoder& rc, prob_cell* cell,
         --r.fast_uses;
         return rc_bit55<false>(rc, cell);
     }
-    return slow_tree(d, rc, cell, 1, 0, r);
+    return slow_tree<1>(d, rc, cell, 1, 0, r);
 }
 
 // A tree of N bits from node 1 on record r.
@@ -93,7 +94,7 @@ T01_HOT std::uint32_t tree(rcm_decoder& d, range_decoder& rc, prob_cell* base, p
         r.fast_uses -= N;
         return rc_tree55<false>(rc, base, N);
     }
-    return slow_tree(d, rc, base, N, 1, r);
+    return slow_tree<N>(d, rc, base, N, 1, r);
 }
 
 // A tree of n bits whose value is read through bit_reverse.
@@ -104,7 +105,7 @@ T01_HOT std::uint32_t tree_reverse(rcm_decoder& d, range_decoder& rc, prob_cell*
         r.fast_uses -= n;
         return rc_tree55_reverse<false>(rc, base, n);
     }
-    return bit_reverse(slow_tree(d, rc, base, n, 1, r), n);
+    return bit_reverse(slow_tree<0>(d, rc, base, n, 1, r), n);
 }
 
 // Whether every literal record can take `bits` more bits each (adaptive).
@@ -123,7 +124,7 @@ __attribute__((noinline)) std::uint32_t literal_slow(rcm_decoder& d, prob_cell* 
         // Bits up to the next multiple of (step + 1) below n use record r.
         unsigned run = 1;
         while (run < n && ((n - run) & step) != 0) ++run;
-        q = rc_tree_slow(d.x, base, run, q, *r);
+        q = rc_tree_slow<0>(d.x, base, run, q, *r);
         n -= run;
         if (n != 0) ++r;
     }
@@ -156,7 +157,7 @@ __attribute__((noinline)) std::uint32_t matched_literal_slow(rcm_decoder& d, pro
     unsigned n = 8;
     for (;;) {
         const std::uint32_t mb = (match_byte >> (n - 1)) & 1;
-        q = rc_tree_slow(x, bits + q + mb, 1, q, mr);  // cell bits + 2q + mb
+        q = rc_tree_slow<1>(x, bits + q + mb, 1, q, mr);  // cell bits + 2q + mb
         const std::uint32_t bit = q & 1;
         --n;
         if (n == 0) break;
@@ -265,7 +266,7 @@ T01_HOT std::uint32_t rcm_length(rcm_decoder& d, range_decoder& rc, std::uint32_
     const unsigned k = h - 248;  // 1..7
     std::uint32_t v;
     if (K::D == 0 && k <= 5)
-        v = slow_tree(d, rc, cells + len_ext_base(k), k, 1, *d.cls[cls_len_ext]);
+        v = slow_tree<0>(d, rc, cells + len_ext_base(k), k, 1, *d.cls[cls_len_ext]);
     else
         v = rc_direct(rc, k, 1);
     const unsigned n = v - 1;  // 1..254
@@ -357,7 +358,7 @@ __attribute__((noinline)) int rcm_run(rcm_decoder& d) {
                 rep1 = rep0;
                 rep0 = t;
             } else {
-                if (!type1 && slow_tree(d, rc, cells + rep3_confirm, 1, 0, d.x.rec[rec_rep3]) == 0) return 1;
+                if (!type1 && slow_tree<1>(d, rc, cells + rep3_confirm, 1, 0, d.x.rec[rec_rep3]) == 0) return 1;
                 const std::uint32_t t = rep3;
                 rep3 = rep2;
                 rep2 = rep1;
