@@ -1,20 +1,37 @@
 // Method 0x89: LZ77 symbols coded with the adaptive range decoder.
 //
-// The symbols are those of the LZMA family: literals in bit trees with the
-// previous byte as context (matched literals right after a match), twelve
-// coder states, four recent distances, lengths in low/mid/high trees,
-// distance slots with reversed low bits. Its own points: decisions compare
-// the bit with the decision value D of the model type; the recent distances
-// start as 1, 2, 3, 4; high-length symbols 249..255 extend the length with
-// further bits, without upper limit; model types 5 and 9 code 6 align bits
-// in a tree and confirm a repeat of rep3 with a flag of its own; there is no
-// end marker, the decode stops at the declared size.
+// The symbols. A literal is a bit tree with the previous byte (and the low
+// bits of the position) as context; right after a match its bits are coded
+// against those of the byte at the last distance until the first one that
+// differs. A match takes a new distance or one of four recent ones (they
+// start as 1, 2, 3, 4), or repeats one byte from the last distance. Lengths
+// come from low, mid and high trees; high symbols 249..255 extend the
+// length with further bits, without upper limit. A distance is a slot from
+// a 6-bit tree and the slot's low bits, read least significant first
+// (direct bits and an align tree for the large slots: 4 align bits in
+// model type 1, 6 in types 5 and 9). Twelve coder states remember the kinds
+// of the last symbols and pick the cells. Decisions compare the bit with
+// the decision value D of the model type; model types 5 and 9 confirm a
+// repeat of the fourth distance with a flag of its own. There is no end
+// marker: the decode stops at the declared size.
+//
+// Usual and other records. Each use of a record first asks whether it is
+// usual and cannot reach a change point within the bits it is about to
+// code (prob_params::fast_uses > n): then the bits take the constants of
+// s = 5, t = 5 and the uses are counted at once; otherwise they go out of
+// line to rc_tree_slow, which counts, runs change points and applies the
+// record's own settings. Model type 1 never asks. Measured 2026-12 on the
+// benchmark pieces (8 MiB of text, headers and i386 and x86-64 code): the
+// usual path decodes at 80 to 160 MB/s, streams whose change points keep
+// altering the records at about 45.
 //
 // Safety: every decoded distance is checked against the bytes written where
 // it is decoded; lengths beyond 32 bits saturate (any saturated copy is cut
 // at the end); the copy is cut at the declared size. The range decoder stops
-// at the source end. One work area (the probability array) is allocated
-// per decode, its size fixed by lc + lp <= 13, and released on every path.
+// at the source end; the loops that read a byte per bit without a check
+// run only where a check has found that many bytes left. One work area
+// (the probability array) is allocated per decode, its size fixed by
+// lc + lp <= 13, and released on every path.
 #include "lz_copy.h"
 #include "methods.h"
 #include "range_decoder.h"
@@ -171,9 +188,14 @@ __attribute__((noinline)) std::uint32_t matched_literal_slow(rcm_decoder& d, pro
 // byte at rep0 until the first one that differs; the rest is a plain tree.
 // The bits of a literal use at most 9 records (the matched-bit record and
 // one literal record per group of m + 1 bits); when all of them are usual
-// and none can reach a change point within 8 uses, the 8 bits run without
-// branches on their values: each step picks its cell by whether the bits
-// so far all matched. Otherwise bit by bit as written.
+// and none can reach a change point within 8 uses, the fast form below
+// runs, otherwise bit by bit as written.
+//
+// Speed (measured 2026-12, 32-bit build, GCC 12): the matching bits in a
+// loop that leaves at the first bit that differs, then the tree loop, took
+// the 8 MiB piece of i386 code from 101 to 116 MB/s in model type 9 (120
+// to 135 in type 1; text 119 to 124) against the 8 bits without branches,
+// each picking its cell (and so loading it) after the bit before.
 template <bool type1>
 T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::uint32_t c, std::uint32_t match_byte) {
     using K = rcm_kind<type1>;
