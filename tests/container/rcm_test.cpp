@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace t01test;
@@ -256,6 +257,136 @@ TEST(RangeDecoder, NeedingAByteBeyondTheSourceAbandons) {
     // falls to 2^24 after 8 bits, so the 9th needs a source byte.
     for (int i = 0; i < 8; ++i) t01::rc_direct(rig.x.rc, 1, 0);
     EXPECT_THROW(t01::rc_direct(rig.x.rc, 1, 0), t01::decode_abandoned);
+}
+
+// The bit-by-bit definition of a bit on a record at s = 5, t = 5, on a
+// 16-bit cell, for checking the fast forms against: normalise, split at
+// ((range & rmask) * p) >> 16, a 1 below, then the update.
+struct reference_coder {
+    const std::uint8_t* cur;
+    const std::uint8_t* end;
+    std::uint32_t range, code;
+};
+
+std::uint32_t reference_bit(reference_coder& c, std::uint16_t& p, std::uint32_t rmask) {
+    while (c.range < (1u << 24)) {
+        if (c.cur == c.end) throw t01::decode_abandoned{};
+        c.range <<= 8;
+        c.code = (c.code << 8) | *c.cur++;
+    }
+    const auto bound = static_cast<std::uint32_t>((std::uint64_t{c.range & rmask} * p) >> 16);
+    if (c.code < bound) {
+        c.range = bound;
+        p = static_cast<std::uint16_t>(p + (((0x10000u - p) >> 5) & 0xFFE0));
+        return 1;
+    }
+    c.code -= bound;
+    c.range -= bound;
+    p = static_cast<std::uint16_t>(p - ((p >> 5) & 0xFFE0));
+    return 0;
+}
+
+// One tree through the decoder's usual-record forms (out of line, like the
+// decode loop, so that the tree loop has its registers): forward, reversed,
+// or from a node other than 1 (as after the matching bits of a literal).
+enum class tree_form { forward, reverse, from_node };
+
+template <bool fixed>
+__attribute__((noinline)) std::uint32_t fast_tree(t01::range_decoder& rc, t01::prob_cell* base, unsigned n,
+                                                  tree_form form, std::uint32_t node) {
+    switch (form) {
+    case tree_form::forward: return t01::rc_tree55<fixed>(rc, base, n);
+    case tree_form::reverse: return t01::rc_tree55_reverse<fixed>(rc, base, n);
+    case tree_form::from_node: break;
+    }
+    // The loop keeps cur in the caller's frame: locals, as rc_tree55 has.
+    std::uint32_t range = rc.range, code = rc.code;
+    const std::uint8_t* cur = rc.cur;
+    t01::rc_normalize(range, code, cur, rc.end);
+    const std::uint32_t v = t01::rc_tree55_run<fixed>(range, code, cur, base, node, 1u << n);
+    rc.range = range;
+    rc.code = code;
+    rc.cur = cur;
+    return v;
+}
+
+// The trees of usual records (the branch-free loop, and the checked loop
+// within a few bytes of the source end) against the definition: the same
+// value, coder state and cells, and running out of source at the same bit.
+TEST(RangeDecoder, UsualTreesAgreeWithTheBitByBitDefinition) {
+    std::mt19937 rng(2026);
+    for (int round = 0; round < 3000; ++round) {
+        const bool fixed = round % 2 == 0;
+        const auto form = static_cast<tree_form>(rng() % 3);
+        const unsigned n = 1 + rng() % (form == tree_form::reverse ? 6 : 8);  // reversed trees have at most 6
+        // from_node starts below the last level: 2^k plus k bits, k < n.
+        const unsigned k = rng() % n;
+        const std::uint32_t node = form == tree_form::from_node ? (1u << k) | (rng() & ((1u << k) - 1)) : 1;
+        // Often fewer bytes than the tree may need; the loop from another
+        // node is only ever entered with a byte for each bit.
+        std::vector<std::uint8_t> src(4 + (form == tree_form::from_node ? 9 : 0) + rng() % 12);
+        for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+        std::vector<std::uint16_t> ref(512);
+        for (auto& p : ref) p = static_cast<std::uint16_t>(32 * (31 + rng() % (2017 - 31 + 1)));  // usual cells
+        std::vector<t01::prob_cell> cells(ref.size());
+        for (std::size_t i = 0; i < ref.size(); ++i) cells[i] = static_cast<t01::prob_cell>(fixed ? ref[i] >> 5 : ref[i]);
+        const std::uint32_t range = 0x10000u + (rng() % 0xFFFF0000u);  // as a usual bit leaves it, or more
+
+        reference_coder c{src.data() + 4, src.data() + src.size(), range, 0};
+        for (int i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
+        c.code %= range;
+        t01::range_decoder rc{c.cur, c.end, c.range, c.code};
+
+        std::uint32_t want = 0, got = 0;
+        bool want_out = false, got_out = false;
+        try {
+            std::uint32_t v = node;
+            for (unsigned i = form == tree_form::from_node ? k : 0; i < n; ++i)
+                v = 2 * v + reference_bit(c, ref[v], fixed ? 0xFFFFF800u : 0xFFFFFFFFu);
+            want = form == tree_form::reverse ? t01::bit_reverse(v, n) : v;
+        } catch (const t01::decode_abandoned&) {
+            want_out = true;
+        }
+        try {
+            got = fixed ? fast_tree<true>(rc, cells.data(), n, form, node)
+                        : fast_tree<false>(rc, cells.data(), n, form, node);
+        } catch (const t01::decode_abandoned&) {
+            got_out = true;
+        }
+        const std::string what = "round " + std::to_string(round) + (fixed ? " fixed" : " adaptive") + " n " +
+                                 std::to_string(n) + " form " + std::to_string(int(form));
+        ASSERT_EQ(want_out, got_out) << what;
+        if (want_out) continue;
+        ASSERT_EQ(want, got) << what;
+        ASSERT_EQ(c.range, rc.range) << what;
+        ASSERT_EQ(c.code, rc.code) << what;
+        ASSERT_EQ(c.cur, rc.cur) << what;
+        for (std::size_t i = 0; i < ref.size(); ++i)
+            ASSERT_EQ(ref[i], fixed ? cells[i] << 5 : cells[i]) << what << " cell " << i;
+    }
+}
+
+// A decision on a usual record against the definition, both arithmetics.
+TEST(RangeDecoder, UsualDecisionsAgreeWithTheBitByBitDefinition) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 2000; ++round) {
+        const bool fixed = round % 2 == 0;
+        std::uint8_t src[8];
+        for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+        std::uint16_t ref = static_cast<std::uint16_t>(32 * (31 + rng() % (2017 - 31 + 1)));
+        t01::prob_cell cell = static_cast<t01::prob_cell>(fixed ? ref >> 5 : ref);
+        const std::uint32_t range = 0x10000u + (rng() % 0xFFFF0000u);
+        reference_coder c{src + 4, src + 8, range, 0};
+        for (int i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
+        c.code %= range;
+        t01::range_decoder rc{c.cur, c.end, c.range, c.code};
+        const std::uint32_t want = reference_bit(c, ref, fixed ? 0xFFFFF800u : 0xFFFFFFFFu);
+        const std::uint32_t got = fixed ? t01::rc_bit55<true>(rc, &cell) : t01::rc_bit55<false>(rc, &cell);
+        ASSERT_EQ(want, got) << round;
+        ASSERT_EQ(c.range, rc.range) << round;
+        ASSERT_EQ(c.code, rc.code) << round;
+        ASSERT_EQ(ref, fixed ? cell << 5 : cell) << round;
+    }
 }
 
 }  // namespace
