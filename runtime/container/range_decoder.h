@@ -245,11 +245,14 @@ T01_HOT std::uint32_t rc_split(std::uint32_t& range, std::uint32_t& code, std::u
 }
 
 // The tree loop in i386 code needs all seven general registers, so the
-// function it is inlined into must not keep a frame pointer: GCC with
-// optimisation, and not the sanitizer build (which keeps one and checks
-// none of the loop's accesses anyway). Elsewhere the loop is the C below.
+// function it is inlined into must not keep a frame pointer (the container
+// library is built with -fomit-frame-pointer, see its CMakeLists.txt), and
+// its `cur` must be a local of that function (an operand in its frame). So
+// GCC, optimising for speed, and not the sanitizer build (which keeps a
+// frame pointer, and checks none of the loop's accesses anyway). Elsewhere
+// the loop is the C below, with the same results.
 #if defined(__i386__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && \
-    !defined(__SANITIZE_ADDRESS__)
+    !defined(__OPTIMIZE_SIZE__) && !defined(__SANITIZE_ADDRESS__)
 #define T01_RC_TREE_ASM 1
 #endif
 
