@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
     add("0x83", pack::codec_method::nibble_lz, 0, 0);
     add("0x85", pack::codec_method::reservoir_lz, 0, 0);
     add("0x89 type 1", pack::codec_method::range_lz, 0x11, 0x5D);
+    add("0x89 type 5", pack::codec_method::range_lz, 0x05, 0x15);
     add("0x89 type 9", pack::codec_method::range_lz, 0x09, 0x15);
 
     std::vector<codec_row> rows;
@@ -261,11 +262,12 @@ int main(int argc, char** argv) {
     auto share = [](const codec_row* r) { return r->compressed / r->input; };
     auto enc = [](const codec_row* r) { return r->input / 1e6 / r->enc_seconds; };
     auto dec = [](const codec_row* r) { return r->input / 1e6 / r->dec_seconds; };
-    const codec_row *t9 = row_of("0x89 type 9"), *t1 = row_of("0x89 type 1"), *b83 = row_of("0x83"),
-                    *b85 = row_of("0x85");
-    if (const codec_row* xz = row_of("xz -6"); xz && t9 && t1) {
+    const codec_row *t9 = row_of("0x89 type 9"), *t5 = row_of("0x89 type 5"), *t1 = row_of("0x89 type 1"),
+                    *b83 = row_of("0x83"), *b85 = row_of("0x85");
+    if (const codec_row* xz = row_of("xz -6"); xz && t9 && t5 && t1) {
         bench_row("container 0x89 type 9 size/input (peer: xz -6)", share(t9), share(xz), "", "ratio <= 1.10");
         bench_row("container 0x89 type 9 unpack (peer: xz -T1 -d)", dec(t9), dec(xz), "MB/s", "ratio >= 1.0");
+        bench_row("container 0x89 type 5 unpack (peer: xz -T1 -d)", dec(t5), dec(xz), "MB/s", "ratio >= 1.0");
         bench_row("container 0x89 type 1 unpack (peer: xz -T1 -d)", dec(t1), dec(xz), "MB/s", "ratio >= 1.0");
         bench_row("container 0x89 type 9 pack (peer: xz -6)", enc(t9), enc(xz), "MB/s", "reported");
     }
