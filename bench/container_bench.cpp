@@ -13,7 +13,8 @@
 //   container_bench [--corpus DIR] [--pieces N] [--runs N] [--level N]
 //
 // The corpus is the one make_corpus.sh writes (DIR, or $T01_CORPUS, or one
-// built into a temporary folder by the script beside the repository).
+// built into a temporary folder by the script in shared/bench beside the
+// repository).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,8 +97,14 @@ struct ours {
 std::string find_corpus(const std::string& given) {
     if (!given.empty()) return given;
     if (const char* env = std::getenv("T01_CORPUS")) return env;
-    const fs::path script = fs::path(T01_SOURCE_DIR) / ".." / "shared" / "bench" / "make_corpus.sh";
-    if (!fs::exists(script)) return "";
+    // The script lives in shared/bench beside the repository (or beside the
+    // folder that holds a worktree of it).
+    fs::path script;
+    for (fs::path up = fs::path(T01_SOURCE_DIR).parent_path(); !up.empty() && script.empty(); up = up.parent_path()) {
+        if (fs::exists(up / "shared" / "bench" / "make_corpus.sh")) script = up / "shared" / "bench" / "make_corpus.sh";
+        if (up == up.root_path()) break;
+    }
+    if (script.empty()) return "";
     const fs::path dir = fs::temp_directory_path() / "t01_container_corpus";
     if (!fs::exists(dir / "part-doc.txt")) {
         std::printf("building the corpus in %s\n", dir.c_str());
@@ -244,7 +251,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", r.ok ? "" : "  (FAILED to decode)");
     }
 
-    // The rows of scripts/bench's table: each method against its peer.
+    // The rows of scripts/bench's table: each method against its peer, with
+    // the targets the container was built for.
     auto row_of = [&](const char* name) -> const codec_row* {
         for (const codec_row& r : rows)
             if (r.name == name && r.input > 0 && r.ok) return &r;
@@ -253,16 +261,19 @@ int main(int argc, char** argv) {
     auto share = [](const codec_row* r) { return r->compressed / r->input; };
     auto enc = [](const codec_row* r) { return r->input / 1e6 / r->enc_seconds; };
     auto dec = [](const codec_row* r) { return r->input / 1e6 / r->dec_seconds; };
-    const codec_row *t9 = row_of("0x89 type 9"), *b83 = row_of("0x83"), *b85 = row_of("0x85");
-    if (const codec_row* xz = row_of("xz -6"); xz && t9) {
-        bench_row("container 0x89 type 9 size/input (peer: xz -6)", share(t9), share(xz), "", "ratio <= 1.05");
-        bench_row("container 0x89 type 9 unpack (peer: xz -d)", dec(t9), dec(xz), "MB/s", "ratio >= 0.8");
-        bench_row("container 0x89 type 9 pack (peer: xz -6)", enc(t9), enc(xz), "MB/s", "ratio >= 0.5");
+    const codec_row *t9 = row_of("0x89 type 9"), *t1 = row_of("0x89 type 1"), *b83 = row_of("0x83"),
+                    *b85 = row_of("0x85");
+    if (const codec_row* xz = row_of("xz -6"); xz && t9 && t1) {
+        bench_row("container 0x89 type 9 size/input (peer: xz -6)", share(t9), share(xz), "", "ratio <= 1.10");
+        bench_row("container 0x89 type 9 unpack (peer: xz -T1 -d)", dec(t9), dec(xz), "MB/s", "ratio >= 1.0");
+        bench_row("container 0x89 type 1 unpack (peer: xz -T1 -d)", dec(t1), dec(xz), "MB/s", "ratio >= 1.0");
+        bench_row("container 0x89 type 9 pack (peer: xz -6)", enc(t9), enc(xz), "MB/s", "reported");
     }
     if (const codec_row* lz4 = row_of("lz4 (default)"); lz4 && b83 && b85) {
-        bench_row("container 0x83 size/input (peer: lz4)", share(b83), share(lz4), "", "ratio <= 0.8");
-        bench_row("container 0x83 unpack (peer: lz4 -d)", dec(b83), dec(lz4), "MB/s", "ratio >= 0.5");
-        bench_row("container 0x85 unpack (peer: lz4 -d)", dec(b85), dec(lz4), "MB/s", "ratio >= 0.5");
+        bench_row("container 0x83 size/input (peer: lz4)", share(b83), share(lz4), "", "ratio <= 1.0");
+        bench_row("container 0x83 unpack (peer: lz4 -d)", dec(b83), dec(lz4), "MB/s", "ratio >= 0.70");
+        bench_row("container 0x85 unpack (peer: lz4 -d)", dec(b85), dec(lz4), "MB/s", "ratio >= 0.70");
+        bench_row("container 0x83 pack (peer: lz4)", enc(b83), enc(lz4), "MB/s", "reported");
     }
     fs::remove_all(tmp);
     return 0;

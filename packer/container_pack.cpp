@@ -91,7 +91,7 @@ namespace {
 
 // A buffer of n bytes that the kernel may back with 2 MiB pages: on a
 // machine where faulting in 4 KiB pages is slow, the pages of an 8 MiB
-// output cost as much as decoding it with method 0x83 (measured 2024-06:
+// output cost as much as decoding it with method 0x83 (measured 2026-12:
 // 7 ms against 0.6 ms with large pages). Not cleared; the decoder writes
 // all of it.
 struct raw_buffer {

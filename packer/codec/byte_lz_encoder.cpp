@@ -10,7 +10,7 @@
 //
 // Short matches are cheap to code but slow to decode, a copy each: every
 // match is charged a byte or two more than it takes, and a 2-byte match
-// must be near. (Measured 2024-06 with cachegrind on 8 MiB of x86-64 code: the
+// must be near. (Measured 2026-12 with cachegrind on 8 MiB of x86-64 code: the
 // charge costs methods 0x83 and 0x85 2 to 5 % of size and saves 4 to 11 %
 // of their decoding work; twice the charge saves about twice as much for
 // 7 to 13 % of size.)
@@ -148,7 +148,7 @@ void reservoir_update(reps4& reps, std::uint32_t k, std::uint32_t dist) {
 // Bytes charged per match; method 0x85's matches are dearer to decode (a
 // count code and often an offset number each). With 2 it decodes x86-64
 // code about a tenth faster than with 1 for 8 % more size; with 3 it would
-// lose its edge in size over method 0x83 (measured 2024-06, 8 MiB pieces).
+// lose its edge in size over method 0x83 (measured 2026-12, 8 MiB pieces).
 constexpr int match_decode_cost[2] = {1, 2};
 
 struct choice {

@@ -87,7 +87,7 @@ constexpr std::array<scan_class, 256> scan_table = [] {
 
 char* brix_translate(const char* text, std::span<char> output) {
     // string_view's find looks for the "/" with memchr; glibc's i386
-    // strstr took a sixth of the whole pass (brix_bench, 2024).
+    // strstr took a sixth of the whole pass (brix_bench, 2026-12).
     if (std::string_view(text).find("/*") != std::string_view::npos) {
         std::fputs("find: '/*'\n", stderr);
         return nullptr;

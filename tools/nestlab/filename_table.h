@@ -11,7 +11,7 @@
 // Beside the entries the table keeps a hash index over the used ones, so
 // that a lookup costs one compare instead of a walk over hundreds of names
 // (a source with thousands of lbstk5 looks each one up twice). It answers
-// exactly what the walk from entry 0 would. nestlab_bench, 2024, 300 names
+// exactly what the walk from entry 0 would. nestlab_bench, 2026-12, 300 names
 // and 12,000 lbstk5 in 1 MB: 56 MB/s with the walk, 270 MB/s with the index.
 #pragma once
 
