@@ -95,6 +95,6 @@ int main() {
     std::printf("brix_translate: %zu bytes in, %zu bytes out, best of %d: %.2f ms, %.0f MB/s\n",
                 source.size(), out_size, rounds, best * 1e3, mb / best);
     std::printf("memcpy (scale): %.0f MB/s\n", mb / best_copy);
-    bench_row("kur_brix translation (peer: memcpy)", mb / best, mb / best_copy, "MB/s", ">= 100 MB/s");
+    bench_row("kur_brix translation (peer: memcpy)", mb / best, mb / best_copy, "MB/s", ">= 200 MB/s");
     return 0;
 }

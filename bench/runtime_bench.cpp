@@ -112,9 +112,9 @@ int main() {
     const std::string image_path = std::string(dir_template) + "/bench.t01";
 
     bench_row("t01run API call", per_call("API call", read_all(API_LOOP_BIN), 10000000, image_path), 0,
-              "ns", "<= 50 ns");
+              "ns", "<= 30 ns");
     bench_row("t01run func5, one character", per_call("func5", read_all(TEXT_LOOP_BIN), 1000000, image_path),
-              0, "ns", "<= 2000 ns");
+              0, "ns", "reported");
 
     std::vector<double> runtime_times, hello_times;
     for (int i = 0; i < 300; ++i) {
@@ -124,7 +124,7 @@ int main() {
     double rt = median(runtime_times), ht = median(hello_times);
     std::printf("start-up   t01run example %6.0f us, C hello %6.0f us, ratio %.2f\n", rt * 1e6, ht * 1e6,
                 rt / ht);
-    bench_row("t01run start-up (peer: C hello)", rt * 1e6, ht * 1e6, "us", "ratio <= 2");
+    bench_row("t01run start-up (peer: C hello)", rt * 1e6, ht * 1e6, "us", "ratio <= 1.5");
 
     unlink(image_path.c_str());
     rmdir(dir_template);

@@ -3,10 +3,13 @@
 // is a plain load or store; these helpers keep it unaligned-safe and free of
 // pointer casts on the caller's side.
 //
-// The fuzz target of the parameter reader compiles it with T01_GUEST_WINDOW:
-// the application's memory is then the harness's one buffer, and an access
-// outside it, which in a real run is the application's own fault, ends the
-// case through `guest_fault` instead of touching memory of the harness.
+// The fuzz targets of the parameter reader and of the command-line service
+// compile their code with T01_GUEST_WINDOW: the application's memory is then
+// the harness's one buffer, and an access outside it, which in a real run
+// is the application's own fault, ends the case through `guest_fault`
+// instead of touching memory of the harness. Code that writes a run of
+// bytes the application names checks the run with `guest_check` first; in
+// a real run that is nothing.
 #pragma once
 
 #include <cstddef>

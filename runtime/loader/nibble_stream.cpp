@@ -87,8 +87,17 @@ std::uint32_t take_little_endian(NibbleStream& s, int bytes) {
 // fill fetch as far as the count claims. Such counts are refused.
 constexpr std::uint32_t counted_run_max = ring_slots;
 
+// The shift forms (0xB8, 0xB9) hold two inner numbers, which may be shift
+// forms again, so a number is a tree and its reader recurses. No encoder
+// nests more than a level or two; a stream that nests deeper than this is
+// refused before it can run the reader (which runs on the application's
+// stack during API calls) out of stack.
+constexpr int nesting_max = 64;
+
+std::uint32_t read_number(NibbleStream& s, bool register_marker, int depth);
+
 // After the escape nibbles: the byte-count and code-byte forms.
-std::uint32_t read_escaped(NibbleStream& s) {
+std::uint32_t read_escaped(NibbleStream& s, int depth) {
     std::int32_t len = getlen(s);
     if (len >= 8) return take_big_endian(s, len) & number_masks[static_cast<std::size_t>(len)];
     if (len == 1) {
@@ -105,8 +114,9 @@ std::uint32_t read_escaped(NibbleStream& s) {
     switch (code) {
         case code_shift:
         case code_shift_ones: {
-            std::uint32_t shift = getnum_stream(s, false) % 32;
-            std::uint32_t value = getnum_stream(s, false) << shift;
+            if (depth >= nesting_max) fatal_line("getnum_stream: nested too deep.");
+            std::uint32_t shift = read_number(s, false, depth + 1) % 32;
+            std::uint32_t value = read_number(s, false, depth + 1) << shift;
             if (code == code_shift_ones) value |= (std::uint32_t{1} << shift) - 1;
             return value;
         }
@@ -180,6 +190,12 @@ std::int32_t getlen(NibbleStream& s) {
 }
 
 std::uint32_t getnum_stream(NibbleStream& s, bool register_marker) {
+    return read_number(s, register_marker, 0);
+}
+
+namespace {
+
+std::uint32_t read_number(NibbleStream& s, bool register_marker, int depth) {
     std::int32_t len = getlen(s);
     std::uint8_t first = nibble_peek(s);
     if (register_marker && first == marker_nibble) {
@@ -192,12 +208,10 @@ std::uint32_t getnum_stream(NibbleStream& s, bool register_marker) {
             nibble_consume(s);
             nibble_fill(s);
         } while (nibble_peek(s) == escape_nibble);
-        return read_escaped(s);
+        return read_escaped(s, depth);
     }
     return take_big_endian(s, len) & number_masks[static_cast<std::size_t>(len)];
 }
-
-namespace {
 
 // True when every nibble the ring can still give came from bytes at or
 // behind the limit: from here on the stream reads as zero nibbles only.

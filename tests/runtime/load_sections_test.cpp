@@ -258,8 +258,9 @@ TEST(DirectiveForm, SwitchesSkipsAndSectionOverride) {
 
 // The image ends with its last header item in the low nibble of its last
 // byte, and the stream's limit is that end: the half-read byte still holds
-// the item, so the image loads. (Found by the load_sections fuzz target:
-// the guard counted whole bytes and refused such images.)
+// the item, so the image loads. (Found by the object_reader fuzz target,
+// which loads t01pack's images in buffers of their exact size: the guard
+// counted whole bytes and refused such images.)
 TEST(Loader, LastItemInTheLastLowNibble) {
     NibbleWriter w;
     w.nibs("1 8d 2 94 2 90 0");  // 1 directive: 13, 2 entries: content 2 nibbles (90), nothing

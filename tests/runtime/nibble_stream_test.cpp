@@ -184,7 +184,24 @@ TEST(NibbleNumbers, LengthClasses) {
     }
 }
 
+std::string repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// 64 nested shift forms still read; the 65th level is refused (a stream of
+// shift forms nested a million deep would otherwise run the stack out).
+TEST(NibbleNumbers, ShiftFormsNestSixtyFourDeep) {
+    auto bytes = pack(repeat("7 b 8 0 ", 63) + "7 b 8 1 5 3");
+    NibbleStream s = started(bytes);
+    EXPECT_EQ(t01::getnum_stream(s, false), 10u);
+    EXPECT_EQ(t01::getnum_stream(s, false), 3u);  // and it stops behind the number
+}
+
 TEST(NibbleNumbers, FaultsPrintTheirMessageAndEndWithStatusOne) {
+    const std::string deep_in_value = repeat("7 b 8 0 ", 65) + "5";
+    const std::string deep_in_shift = repeat("7 b 9 ", 65) + "0 0";
     const struct {
         const char* nibbles;
         const char* message;
@@ -199,6 +216,9 @@ TEST(NibbleNumbers, FaultsPrintTheirMessageAndEndWithStatusOne) {
         {"7 b f", "error-6\n"},
         {"7 b a 9 1", "getnum_stream: count too long.\n"},  // 17 nibbles
         {"7 b a 7 4 0 0 0 8 0 0 0 0", "getnum_stream: count too long.\n"},
+        // Shift forms nested 65 deep, in the value and in the shift.
+        {deep_in_value.c_str(), "getnum_stream: nested too deep.\n"},
+        {deep_in_shift.c_str(), "getnum_stream: nested too deep.\n"},
     };
     for (const auto& c : cases) {
         auto bytes = pack(c.nibbles);
