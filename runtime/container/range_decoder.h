@@ -262,6 +262,12 @@ T01_HOT std::uint32_t rc_split(std::uint32_t& range, std::uint32_t& code, std::u
 // least 2^17, see the top) and checked that a source byte is there for
 // each bit.
 //
+// The i386 loop reads the children of a node while its bit is decoded, so
+// after the last bit it has also read two cells in base[limit .. 2 * limit
+// - 1], and uses neither. Every tree of the model has that many cells behind it
+// inside the probability array (the last plain literal tree is followed by
+// the 512 cells per context of the matched bits, see rcm_model.h).
+//
 // In C, GCC 12 runs out of registers here and passes p, v and bound
 // through the stack; the i386 loop keeps range, code, v, p and base in
 // registers (eax and edx take the product and the split), cur in memory.
