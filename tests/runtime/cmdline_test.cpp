@@ -177,16 +177,10 @@ TEST(CommandLine, LimitsOfTheRecords) {
     }
 }
 
-struct StreamCase {
-    const char* stream;
-    const char* out;
-    int status;
-};
-
 // Definitions and queries written as bare streams (the image's own call),
 // run without arguments: the application's name is s.t01.
 TEST(CommandLine, DefinitionAndQueryReports) {
-    const StreamCase cases[] = {
+    const stream_case cases[] = {
         {"8 6 5 0 8 7", "func6: internal error (3)\n", 1},
         {"8 6 5 0 5", "func6: internal error (6)\n", 1},
         {"8 6 5 0 8 6", "func6: internal error (5)\n", 1},
@@ -214,17 +208,12 @@ TEST(CommandLine, DefinitionAndQueryReports) {
         {"f e f f f f f f 1 0 2 2 0 0", "Too long Command line (max:2)\n", 1},  // legacy: the rule gives 1
         {"f e f f f f f f 1 0 3 5 1 5 0", "Too long Command line (max:5)\n", 1},
     };
-    scratch_dir dir;
-    for (const StreamCase& c : cases) {
-        write_file(dir.file("s.t01"), stream_image(c.stream));
-        process_result r = run_t01({"s.t01"}, dir.path);
-        EXPECT_EQ(r.out, c.out) << c.stream;
-        EXPECT_EQ(r.exit_code, c.status) << c.stream;
-    }
+    expect_stream_runs(cases);
     // 64 entries fit: the table is complete, and its required entries
     // have no argument.
     std::string digits = "8 6 5 0";
     for (int i = 0; i < 64; ++i) digits += " 8 8";
+    scratch_dir dir;
     write_file(dir.file("s.t01"), stream_image(digits + " 4"));
     process_result r = run_t01({"s.t01"}, dir.path);
     std::string forms;

@@ -76,14 +76,8 @@ TEST(JunkMalloc, DistinctAlignedExecutableBlocks) {
     EXPECT_EQ(r.exit_code, 0);
 }
 
-struct StreamCase {
-    const char* stream;
-    const char* out;
-    int status;
-};
-
 TEST(DataStreams, ResultsAndReports) {
-    const StreamCase cases[] = {
+    const stream_case cases[] = {
         {"f e f f f f f f 8 7 4", "c_api: junk_pakk: error i=4\n", 1},
         {"f e f f f f f f 8 7 0", "c_api: junk_pakk: error i=0\n", 1},
         {"f e f f f f f f 8 7 3 0 3", "c_api: rjc error\n", 1},
@@ -100,13 +94,7 @@ TEST(DataStreams, ResultsAndReports) {
         {"3 f e f f f f f f 8 7 1 3 0 4 3 6 0 3", "", 255},
         {"3 f e f f f f f f 8 7 1 3 7 4 f f f f f f f e 4 3 6 0 3", "", 0},
     };
-    scratch_dir dir;
-    for (const StreamCase& c : cases) {
-        write_file(dir.file("s.t01"), stream_image(c.stream));
-        process_result r = run_t01({"s.t01"}, dir.path);
-        EXPECT_EQ(r.out, c.out) << c.stream;
-        EXPECT_EQ(r.exit_code, c.status) << c.stream;
-    }
+    expect_stream_runs(cases);
 }
 
 }  // namespace

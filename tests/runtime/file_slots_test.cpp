@@ -214,27 +214,16 @@ TEST_F(FileSlots, Reports) {
     });
 }
 
-struct StreamCase {
-    const char* stream;
-    const char* out;
-};
-
 TEST(FileSlotStreams, Reports) {
-    const StreamCase cases[] = {
-        {"f e f f f f f f 3 0 4 2", "kt01_fopen: mode!=3_\n"},
-        {"f e f f f f f f 3 0 3 3 0", "c_api: junk_fopen: slot over 3\n"},
-        {"f e f f f f f f 3 8 8 4 3 0", "c_api: junk_fopen: error\n"},
-        {"f e f f f f f f 4 0 3 2 5 0 0", "c_api: junk_freadwrite: slot over 3\n"},
-        {"f e f f f f f f 4 1 b c 2 5 0 0", "c_api: junk_freadwrite: slot over 64\n"},
-        {"f e f f f f f f 2 0 3", "c_api: junk_fclose: slot over 3\n"},
+    const stream_case cases[] = {
+        {"f e f f f f f f 3 0 4 2", "kt01_fopen: mode!=3_\n", 1},
+        {"f e f f f f f f 3 0 3 3 0", "c_api: junk_fopen: slot over 3\n", 1},
+        {"f e f f f f f f 3 8 8 4 3 0", "c_api: junk_fopen: error\n", 1},
+        {"f e f f f f f f 4 0 3 2 5 0 0", "c_api: junk_freadwrite: slot over 3\n", 1},
+        {"f e f f f f f f 4 1 b c 2 5 0 0", "c_api: junk_freadwrite: slot over 64\n", 1},
+        {"f e f f f f f f 2 0 3", "c_api: junk_fclose: slot over 3\n", 1},
     };
-    scratch_dir dir;
-    for (const StreamCase& c : cases) {
-        write_file(dir.file("s.t01"), stream_image(c.stream));
-        process_result r = run_t01({"s.t01"}, dir.path);
-        EXPECT_EQ(r.out, c.out) << c.stream;
-        EXPECT_EQ(r.exit_code, 1) << c.stream;
-    }
+    expect_stream_runs(cases);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // guest image as a user does, and images made of a bare parameter stream.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,24 @@ inline std::string nibble_bytes(const std::string& digits) {
 // returns behind its stream onto the loader's RET and the exit stub.
 inline std::string stream_image(const std::string& digits) {
     return std::string("T\x01\x05", 3) + nibble_bytes(digits);
+}
+
+// A bare stream, what t01run prints for it and its exit status.
+struct stream_case {
+    const char* stream;
+    const char* out;
+    int status;
+};
+
+// Runs each stream as s.t01, without arguments, in a scratch folder.
+inline void expect_stream_runs(std::span<const stream_case> cases) {
+    scratch_dir dir;
+    for (const stream_case& c : cases) {
+        write_file(dir.file("s.t01"), stream_image(c.stream));
+        process_result r = run_t01({"s.t01"}, dir.path);
+        EXPECT_EQ(r.out, c.out) << c.stream;
+        EXPECT_EQ(r.exit_code, c.status) << c.stream;
+    }
 }
 
 }  // namespace t01test
