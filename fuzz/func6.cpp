@@ -29,20 +29,13 @@
 #include "api/guest_access.h"
 #include "exit_trap.h"
 #include "fuzz_input.h"
+#include "guest_window.h"
 #include "services/cmdline.h"
 #include "services/file_slots.h"
 #include "services/runtime_state.h"
 #include "services/services.h"
 
 namespace t01 {
-
-GuestWindow guest_window{};
-
-namespace {
-struct guest_fault_unwind {};
-}  // namespace
-
-void guest_fault() { throw guest_fault_unwind{}; }
 
 // Stands in for the file slots: the name must be a whole string.
 void slot_open(ServiceState&, int, int slot, const char* name) {

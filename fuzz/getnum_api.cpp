@@ -29,18 +29,7 @@
 #include "api/registers.h"
 #include "exit_trap.h"
 #include "fuzz_input.h"
-
-namespace t01 {
-
-GuestWindow guest_window{};
-
-namespace {
-struct guest_fault_unwind {};
-}  // namespace
-
-void guest_fault() { throw guest_fault_unwind{}; }
-
-}  // namespace t01
+#include "guest_window.h"
 
 namespace {
 
