@@ -12,15 +12,6 @@
 #           that is called
         .include "probe.inc"
 
-.macro ENTRY code, name, type
-        t01_num \code
-        t01_num 0
-        t01_raw
-        .ascii  "\name"
-        t01_num \type
-        t01_num 0
-.endm
-
 .macro MALLOC size
         t01_call
         t01_num 0xffffff

@@ -16,45 +16,23 @@
 # Defaults: n 10, m 0, k 2, s 4, o 0, os 5, wm 24.
         .include "probe.inc"
 
-# A number entry's value into `var` (unchanged when absent).
-.macro GET_NUMBER e, var
-        movl    \var, %eax
-        t01_call
-        t01_num 6
-        t01_unum \e, avoid=5
-        t01_dest ecx
-        t01_dest eax
-        t01_end
-        movl    %eax, \var
-.endm
-
-# A named entry: code, name and its length, type (no usage text).
-.macro ENTRY code, name, length, type
-        t01_num \code
-        t01_num (\length-1)
-        t01_raw
-        .ascii  "\name"
-        t01_num \type
-        t01_num 0
-.endm
-
         PROBE_START
         t01_call
         t01_num 6
         t01_nib 5
         t01_num 0               # bare arguments go to in
         t01_num 9               # 0 in, optional
-        ENTRY   1, out, 3, 3       # 1
-        ENTRY   1, n, 1, 1         # 2
-        ENTRY   1, m, 1, 1         # 3
-        ENTRY   1, k, 1, 1         # 4
-        ENTRY   1, s, 1, 1         # 5
-        ENTRY   1, o, 1, 1         # 6
-        ENTRY   1, os, 2, 1        # 7
-        ENTRY   1, wm, 2, 1        # 8
-        ENTRY   3, w, 1, 3         # 9, optional and repeatable
-        ENTRY   1, x, 1, 2         # 10
-        ENTRY   1, e, 1, 1         # 11
+        ENTRY   1, out, 3, 3        # 1
+        ENTRY   1, n, 1           # 2
+        ENTRY   1, m, 1           # 3
+        ENTRY   1, k, 1           # 4
+        ENTRY   1, s, 1           # 5
+        ENTRY   1, o, 1           # 6
+        ENTRY   1, os, 1, 2        # 7
+        ENTRY   1, wm, 1, 2        # 8
+        ENTRY   3, w, 3           # 9, optional and repeatable
+        ENTRY   1, x, 2           # 10
+        ENTRY   1, e, 1           # 11
         t01_num 4
         t01_end
 

@@ -7,26 +7,6 @@
 # Defaults: n 5, e 32, a 0.
         .include "probe.inc"
 
-.macro ENTRY code, name, type
-        t01_num \code
-        t01_num 0
-        t01_raw
-        .ascii  "\name"
-        t01_num \type
-        t01_num 0
-.endm
-
-.macro GET_NUMBER e, var
-        movl    \var, %eax
-        t01_call
-        t01_num 6
-        t01_unum \e, avoid=5
-        t01_dest ecx
-        t01_dest eax
-        t01_end
-        movl    %eax, \var
-.endm
-
 .macro GET_SWITCH e, var
         t01_call
         t01_num 6
