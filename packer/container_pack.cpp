@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include "container.h"
+#include "image_unpack.h"
+#include "loader/work_areas.h"
+#include "output_write.h"
 #include "pack_exit.h"
+#include "reader_fault.h"
 
 namespace pack {
 
@@ -114,6 +118,26 @@ struct raw_buffer {
     raw_buffer& operator=(const raw_buffer&) = delete;
 };
 
+// The full form of a compact image, expanded by t01run's own start-up step
+// in work areas of t01run's sizes, so that what is written is what t01run
+// would load.
+void unpack_compact_image(const char* in, const std::uint8_t* image, std::size_t length,
+                          const std::string& output) {
+    if (length > t01::file_read_limit)
+        fail("%s: %zu bytes, more than t01run reads of an image (%zu)", in, length, t01::file_read_limit);
+    std::vector<std::uint8_t> file_buffer(t01::file_buffer_size);
+    std::vector<std::uint8_t> code_buffer(t01::code_buffer_size);
+    std::memcpy(file_buffer.data(), image, length);
+    const t01::unpack_areas areas{file_buffer.data(), file_buffer.size(), code_buffer.data(), code_buffer.size()};
+    std::size_t full = 0;
+    try {
+        full = t01::expand_compact(areas, length);
+    } catch (const reader_fault& fault) {
+        fail("%s: the compact form does not expand (t01run stops: \"%s\")", in, fault.message.data());
+    }
+    write_output_file(output, file_buffer.data(), full);
+}
+
 }  // namespace
 
 void unpack_file(const std::string& input, const std::string& output) {
@@ -140,7 +164,12 @@ void unpack_file(const std::string& input, const std::string& output) {
     std::memset(packed.p + length, 0, t01::container_probe_bytes);
 
     const std::int32_t size = t01::cmp_getsize(packed.p);
-    if (size < 0) fail("%s: not a container", in);
+    if (size < 0 && length > 2 && packed.p[0] == 0x54 && packed.p[1] == 0x01 &&
+        packed.p[2] == t01::compact_form_marker) {
+        unpack_compact_image(in, packed.p, length, output);
+        return;
+    }
+    if (size < 0) fail("%s: not a container (nor an image in the compact form)", in);
     if (static_cast<std::uint32_t>(size) > unpack_limit)
         fail("%s: declares %d bytes, more than t01pack unpacks (%u)", in, size, unpack_limit);
     raw_buffer content(static_cast<std::size_t>(size));
@@ -148,19 +177,7 @@ void unpack_file(const std::string& input, const std::string& output) {
     if (t01::cmp_decode(packed.p, content.p, length) != 0)
         fail("%s: the container does not decode (method 0x%02x, %d bytes declared)", in, packed.p[0], size);
 
-    const char* out = output.c_str();
-    const int od = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (od < 0) fail("%s: cannot create: %s", out, std::strerror(errno));
-    std::size_t put = 0;
-    while (put < static_cast<std::size_t>(size)) {
-        const ssize_t n = write(od, content.p + put, static_cast<std::size_t>(size) - put);
-        if (n <= 0) break;
-        put += static_cast<std::size_t>(n);
-    }
-    if (close(od) != 0 || put != static_cast<std::size_t>(size)) {
-        std::remove(out);
-        fail("%s: write error", out);
-    }
+    write_output_file(output, content.p, static_cast<std::size_t>(size));
 }
 
 }  // namespace pack

@@ -36,10 +36,11 @@ range_lz_options range_model(const container_options& o);
 std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const container_options& o,
                                                   const std::string& input);
 
-// Writes the content of the container file `input` to `output`; fails when
-// it is none or does not decode. Plain system calls and buffers of exactly
-// the sizes needed, since this is also how containers are unpacked for
-// speed measurements.
+// Writes the content of the container file `input` to `output`, or, when
+// `input` is an image in the compact form, the image in its full form;
+// fails when it is neither or does not decode. Plain system calls and
+// buffers of exactly the sizes needed, since this is also how containers
+// are unpacked for speed measurements.
 void unpack_file(const std::string& input, const std::string& output);
 
 }  // namespace pack

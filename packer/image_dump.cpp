@@ -1,10 +1,15 @@
 #include "image_dump.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
+#include "container.h"
+#include "image_unpack.h"
 #include "loader/nibble_stream.h"
 #include "loader/rjc.h"
 #include "pack_exit.h"
+#include "reader_fault.h"
 
 namespace pack {
 
@@ -183,24 +188,51 @@ void simple_form(dump_state& d) {
     std::fprintf(d.out, "entry: code offset 0x0\n");
 }
 
-}  // namespace
-
-void dump_image(std::span<const std::uint8_t> image, const std::string& name, std::FILE* out) {
-    if (image.size() < 3 || image[0] != 0x54 || image[1] != 0x01)
-        fail("%s: not a TOMBOL01 image (no 'T' 0x01 magic)", name.c_str());
-    std::fprintf(out, "image %s: %zu bytes\n", name.c_str(), image.size());
-    if (image[2] == 0x70) {
-        std::fprintf(out, "form: compact (a compressed body; unpack it to see more)\n");
-        return;
-    }
+void header(dump_state& d, std::span<const std::uint8_t> image) {
     const std::uint8_t* end = image.data() + image.size();
-    dump_state d{{}, end, name, out};
     t01::nibble_start(d.s, image.data() + 2, end);
     std::uint32_t count = number(d, "the header");
     if (count == 0) simple_form(d);
     else if (static_cast<std::int32_t>(count) < 0)
-        std::fprintf(out, "form: directive count 0x%x reads as negative; the loader loads nothing\n", count);
+        std::fprintf(d.out, "form: directive count 0x%x reads as negative; the loader loads nothing\n", count);
     else directive_form(d, count);
+}
+
+// The decoded size of a container, or -1 for none.
+std::int32_t container_size(std::span<const std::uint8_t> file) {
+    std::array<std::uint8_t, t01::container_probe_bytes> probe{};  // zeros behind a short file
+    std::copy_n(file.begin(), std::min(file.size(), probe.size()), probe.begin());
+    return t01::cmp_getsize(probe.data());
+}
+
+}  // namespace
+
+void dump_image(std::span<const std::uint8_t> image, const std::string& name, std::FILE* out) {
+    const char* file = name.c_str();
+    // What t01run unwraps or expands before it loads; its inside is for
+    // another run.
+    const std::int32_t inside = container_size(image);
+    if (inside >= 0) {
+        std::fprintf(out, "container %s: %zu bytes, method 0x%02x, holding %d bytes\n"
+                          "to see inside: t01pack --unpack %s -o FILE, then t01pack --dump FILE\n",
+                     file, image.size(), image[0], inside, file);
+        return;
+    }
+    if (image.size() < 3 || image[0] != 0x54 || image[1] != 0x01)
+        fail("%s: not a TOMBOL01 image (no 'T' 0x01 magic)", file);
+    std::fprintf(out, "image %s: %zu bytes\n", file, image.size());
+    if (image[2] == t01::compact_form_marker) {
+        std::fprintf(out, "form: compact (the body is compressed)\n"
+                          "to see inside: t01pack --unpack %s -o FILE, then t01pack --dump FILE\n",
+                     file);
+        return;
+    }
+    dump_state d{{}, image.data() + image.size(), name, out};
+    try {
+        header(d, image);
+    } catch (const reader_fault& fault) {
+        fail("%s: a number the loader cannot read (the loader stops: \"%s\")", file, fault.message.data());
+    }
 }
 
 }  // namespace pack

@@ -6,7 +6,9 @@
 // nibble reader bounded by the image's end, so what it prints is what the
 // runtime would load. Where the loader would stop with a fault, the dump
 // says so and ends with status 1; a header that runs past the image's end
-// is reported the same way.
+// is reported the same way. Of a container, or an image in the compact
+// form, it says what it is and how to see inside (--unpack, then --dump of
+// what that writes).
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,8 @@
 #include "image_dump.h"
 #include "image_writer.h"
 #include "link.h"
+#include "output_file.h"
+#include "output_write.h"
 #include "pack_exit.h"
 
 namespace pack {
@@ -197,7 +199,6 @@ pack_options parse_options(int argc, char** argv) {
         if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
         o.output = base + ".t01";
     }
-    if (o.output == o.input) fail_usage("the output would overwrite the input '%s'", o.input.c_str());
     return o;
 }
 
@@ -221,17 +222,6 @@ std::vector<std::uint8_t> read_input(const std::string& path) {
     std::fclose(f);
     if (bad) fail("%s: read error", path.c_str());
     return bytes;
-}
-
-void write_output(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) fail("%s: cannot create: %s", path.c_str(), std::strerror(errno));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::remove(path.c_str());
-        fail("%s: write error", path.c_str());
-    }
 }
 
 // The simple form holds code only, entered at its first byte.
@@ -261,7 +251,9 @@ std::vector<std::uint8_t> build_image(const pack_options& o) {
 }  // namespace
 
 int run(int argc, char** argv) {
+    output::ignore_file_size_signal();
     pack_options o = parse_options(argc, argv);
+    if (!o.dump) check_output_is_not_input(o.output, o.input);
     if (o.dump) {
         std::vector<std::uint8_t> image = read_input(o.input);
         dump_image(image, o.input, stdout);
@@ -272,7 +264,8 @@ int run(int argc, char** argv) {
         return 0;
     }
     std::vector<std::uint8_t> image = o.container.data ? read_input(o.input) : build_image(o);
-    write_output(o.output, apply_container_options(std::move(image), o.container, o.input));
+    const std::vector<std::uint8_t> packed = apply_container_options(std::move(image), o.container, o.input);
+    write_output_file(o.output, packed.data(), packed.size());
     return 0;
 }
 

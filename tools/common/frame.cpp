@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "getnum.h"
@@ -19,6 +20,7 @@ const char* find_arg(int argc, char** argv, const char* key) {
 }
 
 void tool_main(int argc, char** argv, const tool_step& step) {
+    output::ignore_file_size_signal();
     auto input = std::make_unique_for_overwrite<char[]>(input_buffer_size);
     auto output = std::make_unique_for_overwrite<char[]>(output_buffer_size);
 
@@ -32,10 +34,23 @@ void tool_main(int argc, char** argv, const tool_step& step) {
         tool_exit(1);
     }
 
-    // Deleted before anything else can fail, so that no stale output
-    // survives a failed run. unlink, not remove: a directory is no output.
+    // Before the deletion below, which would take the input with it.
     const char* out_name = find_arg(argc, argv, "out:");
-    if (out_name && !(flags & flag_keep_output)) ::unlink(out_name);
+    const char* other_name = step.other_output_key ? find_arg(argc, argv, step.other_output_key) : nullptr;
+    for (const char* name : {out_name, other_name}) {
+        if (name && output::same_file(name, in_name)) {
+            std::fprintf(stderr, "same file as infile: '%s'\n", name);
+            tool_exit(1);
+        }
+    }
+
+    // Deleted before anything else can fail, so that no stale output
+    // survives a failed run. Only a file or a link: "out:/dev/full" names
+    // a device that is written, never removed.
+    struct stat st;
+    if (out_name && !(flags & flag_keep_output) && ::lstat(out_name, &st) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(out_name);
 
     read_input(in_name, {input.get(), input_buffer_size});
 
@@ -44,7 +59,7 @@ void tool_main(int argc, char** argv, const tool_step& step) {
 
     out_name = find_arg(argc, argv, "out:");
     if (!out_name || !end) tool_exit(0);
-    out_file file = create_output(out_name, out_mode::binary);
+    out_file file = create_output(out_name);
     write_output(file, output.get(), static_cast<std::size_t>(end - output.get()));
     close_output(file);
     tool_exit(0);

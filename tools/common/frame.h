@@ -10,12 +10,14 @@
 //   2. find "in:"; read "flags:" (default 0) and "mul:" (default 1) with
 //      getnum, so a bad number ends with code 2 even without "in:"
 //   3. no "in:": the usage line, exit 1
-//   4. unless flags bit 1 is set, delete the file named by "out:"
-//   5. read the input whole (at most input_buffer_size - 3 bytes) and put
+//   4. an output ("out:", nestlab's "lst:") that is the input file itself
+//      (also through a link): "same file as infile: '%s'\n", exit 1
+//   5. unless flags bit 1 is set, delete the file named by "out:"
+//   6. read the input whole (at most input_buffer_size - 3 bytes) and put
 //      a NUL behind it
-//   6. run the tool's pass
-//   7. no "out:", or the pass failed: exit 0 without an output file
-//   8. create the output file, write it, close it, exit 0
+//   7. run the tool's pass
+//   8. no "out:", or the pass failed: exit 0 without an output file
+//   9. write the output file (whole, or not at all), exit 0
 //
 // A pass that fails in its own way (a message, no output, exit 0) returns
 // nullptr. Ends with other codes (a malformed number, a full buffer, a file
@@ -48,6 +50,7 @@ struct tool_run {
 struct tool_step {
     const char* usage;                  // the usage line with its "\n"
     char* (*pass)(const tool_run& run); // end of the output, or nullptr
+    const char* other_output_key;       // a key naming a further output ("lst:"), or nullptr
 };
 
 // Runs the whole tool; ends through tool_exit.

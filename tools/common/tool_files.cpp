@@ -1,20 +1,19 @@
 #include "tool_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "tool_exit.h"
 
 namespace tools {
 namespace {
 
-[[noreturn]] void output_failed(out_file& file, const char* what, int error) {
-    std::fprintf(stderr, "%s error: '%s': %s\n", what, file.name, std::strerror(error));
-    if (file.stream) std::fclose(file.stream);
-    file.stream = nullptr;
-    if (file.regular) ::unlink(file.name);
+[[noreturn]] void output_failed(const out_file& file) {
+    const char* what = file.file.failed == output::OutputStep::close    ? "fclose"
+                       : file.file.failed == output::OutputStep::rename ? "rename"
+                                                                        : "fwrite";
+    std::fprintf(stderr, "%s error: '%s': %s\n", what, file.name, std::strerror(file.file.error));
     tool_exit(1);
 }
 
@@ -49,26 +48,18 @@ std::size_t read_input(const char* name, std::span<char> buffer) {
     return n;
 }
 
-out_file create_output(const char* name, out_mode mode) {
-    std::FILE* f = std::fopen(name, mode == out_mode::binary ? "wb" : "w");
-    if (!f) fopen_failed(name);
-    // Only a plain file is removed after a failed write: "out:/dev/full"
-    // must not delete the device.
-    struct stat st;
-    bool regular = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-    return {f, name, regular};
+out_file create_output(const char* name) {
+    out_file file{{}, name};
+    if (!output::output_open(file.file, name)) fopen_failed(name);
+    return file;
 }
 
 void write_output(out_file& file, const char* bytes, std::size_t n) {
-    if (n != 0 && std::fwrite(bytes, 1, n, file.stream) != n) output_failed(file, "fwrite", errno);
+    if (!output::output_write(file.file, bytes, n)) output_failed(file);
 }
 
 void close_output(out_file& file) {
-    if (std::fflush(file.stream) != 0 || std::ferror(file.stream))
-        output_failed(file, "fwrite", errno);
-    int closed = std::fclose(file.stream);
-    file.stream = nullptr;
-    if (closed != 0) output_failed(file, "fclose", errno);
+    if (!output::output_commit(file.file)) output_failed(file);
 }
 
 }  // namespace tools

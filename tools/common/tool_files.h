@@ -2,14 +2,15 @@
 // listing written whole.
 //
 // Every failure here is reported on standard error with the file's name and
-// ends the run with exit code 1. A write or close that fails (a full disk)
-// must not pass for success: the partial file is removed, so that only a
-// complete output file ever remains.
+// ends the run with exit code 1. Outputs are written through t01_output: a
+// write or close that fails (a full disk, the file-size limit) must not pass
+// for success, and it leaves no cut file behind.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <span>
+
+#include "output_file.h"
 
 namespace tools {
 
@@ -21,20 +22,16 @@ namespace tools {
 // read, or when it fills buffer.size() - 2 bytes ("too large infile").
 std::size_t read_input(const char* name, std::span<char> buffer);
 
-enum class out_mode { binary, text };
-
 struct out_file {
-    std::FILE* stream;
-    const char* name;
-    bool regular;  // a plain file, which may be removed when writing fails
+    output::OutputFile file;
+    const char* name;  // as the user wrote it, for messages
 };
 
-// Creates (or truncates) the file; ends with "fopen error" when it cannot.
-out_file create_output(const char* name, out_mode mode);
+// Opens the output; ends with "fopen error" when it cannot.
+out_file create_output(const char* name);
 
-// Write and close; on failure: a message naming the file, the partial file
-// removed, exit code 1. close_output also catches the errors of writes
-// made with fprintf on file.stream.
+// Write and close; on failure: "fwrite error: '%s': %s\n" (or fclose,
+// rename) with the name and the reason, nothing left behind, exit code 1.
 void write_output(out_file& file, const char* bytes, std::size_t n);
 void close_output(out_file& file);
 

@@ -21,7 +21,7 @@ char* nestlab_pass(const tools::tool_run& run) {
 }
 
 constexpr tools::tool_step nestlab{
-    "usage>nestlab in:infile [out:outfile] [flags:#] [mul:#] [lst:debuginfo]\n", nestlab_pass};
+    "usage>nestlab in:infile [out:outfile] [flags:#] [mul:#] [lst:debuginfo]\n", nestlab_pass, "lst:"};
 
 }  // namespace
 
