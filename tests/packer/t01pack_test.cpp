@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -387,6 +390,173 @@ TEST(T01Pack, DumpRefusesBrokenImages) {
         auto run = pack({"--dump", dir.file("bad.t01")});
         EXPECT_EQ(run.exit_code, 1) << c.message;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << ": " << run.err;
+    }
+}
+
+// The input is found under any name before anything is written.
+TEST(T01Pack, RefusesAnOutputThatIsTheInput) {
+    t01test::scratch_dir dir;
+    const std::string x = dir.file("x.o");
+    const std::string object_bytes = t01test::read_file(object("simple.o"));
+    t01test::write_file(x, object_bytes);
+    t01test::write_file(dir.file("code.t01"), "\x90\xc3");
+    ASSERT_EQ(symlink(x.c_str(), dir.file("link.o").c_str()), 0);
+    ASSERT_EQ(link(x.c_str(), dir.file("hard.o").c_str()), 0);
+    ASSERT_EQ(pack({"--data", "--pack", "83", x, "-o", dir.file("c.cmp")}).exit_code, 0);
+    const std::string container = t01test::read_file(dir.file("c.cmp"));
+    const struct {
+        std::vector<std::string> args;
+        std::string output, input;
+    } cases[] = {
+        {{x, "-o", x}, x, x},
+        {{x, "-o", dir.path + "/./x.o"}, dir.path + "/./x.o", x},
+        {{x, "-o", dir.file("link.o")}, dir.file("link.o"), x},
+        {{dir.file("link.o"), "-o", x}, x, dir.file("link.o")},
+        {{x, "-o", dir.file("hard.o")}, dir.file("hard.o"), x},
+        {{"--raw", dir.file("code.t01")}, dir.file("code.t01"), dir.file("code.t01")},  // the default name
+        {{"--unpack", dir.file("c.cmp"), "-o", dir.file("c.cmp")}, dir.file("c.cmp"), dir.file("c.cmp")},
+    };
+    for (const auto& c : cases) {
+        auto run = pack(c.args);
+        EXPECT_EQ(run.exit_code, 1) << c.output;
+        EXPECT_EQ(run.err, "t01pack: " + c.output + ": the output would overwrite the input '" + c.input + "'\n");
+        EXPECT_TRUE(t01test::read_file(x) == object_bytes) << c.output;
+        EXPECT_EQ(t01test::read_file(dir.file("code.t01")), "\x90\xc3");
+        EXPECT_TRUE(t01test::read_file(dir.file("c.cmp")) == container);
+    }
+}
+
+// t01pack run by a shell that sets the stage first: a file-size limit, or
+// a standard output that cannot be written.
+t01test::process_result pack_after(const std::string& setup, std::vector<std::string> args) {
+    args.insert(args.begin(), {"/bin/sh", "-c", setup, T01PACK});
+    return t01test::run_process(args);
+}
+
+// A write that fails is reported (no SIGXFSZ under a file-size limit) and
+// leaves neither a cut file nor a temporary one; an old output stays as it
+// was, and what is not t01pack's own file (a link to a device) is never
+// removed.
+TEST(T01Pack, FailedWritesLeaveNoCutFileAndRemoveNothingElse) {
+    t01test::scratch_dir dir;
+    const std::string out = dir.file("out.t01");
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+    t01test::write_file(dir.file("text"), text);
+    ASSERT_EQ(pack({"--data", "--pack", "89", dir.file("text"), "-o", dir.file("text.cmp")}).exit_code, 0);
+    ASSERT_EQ(symlink("/dev/full", dir.file("full").c_str()), 0);
+    const std::string limit = "ulimit -f 8; exec \"$0\" \"$@\"";
+    const struct {
+        std::string setup;
+        std::vector<std::string> args;
+        std::string output;
+        const char* old;  // the output's bytes before the run, or null: none
+        const char* reason;
+    } cases[] = {
+        {limit, {"--data", "--pack", "83", dir.file("text"), "-o", out}, out, nullptr, "File too large"},
+        {limit, {"--data", "--pack", "83", dir.file("text"), "-o", out}, out, "old image", "File too large"},
+        {limit, {"--unpack", dir.file("text.cmp"), "-o", out}, out, "old image", "File too large"},
+        {"exec \"$0\" \"$@\"", {object("layout.o"), "-o", dir.file("full")}, dir.file("full"), nullptr,
+         "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        if (c.old) t01test::write_file(c.output, c.old);
+        auto run = pack_after(c.setup, c.args);
+        EXPECT_EQ(run.signal, 0) << c.args[0];
+        EXPECT_EQ(run.exit_code, 1) << c.args[0];
+        EXPECT_EQ(run.err, "t01pack: " + c.output + ": write error: " + c.reason + "\n");
+        if (c.old) {
+            EXPECT_EQ(t01test::read_file(c.output), c.old);
+        } else if (c.output == out) {
+            EXPECT_FALSE(t01test::file_exists(out));
+        }
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            c.old ? std::vector<std::string>{"full", "out.t01", "text", "text.cmp"}
+                  : std::vector<std::string>{"full", "text", "text.cmp"};
+        EXPECT_EQ(names, expected) << c.args[0];
+        unlink(out.c_str());
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("full").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(T01Pack, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    packed p;
+    pack_into(p, object("layout.o"), {});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--dump", p.dir.file("out.t01")}}) {
+        auto run = pack_after("exec \"$0\" \"$@\" >/dev/full", args);
+        EXPECT_EQ(run.exit_code, 1) << args[0];
+        EXPECT_EQ(run.err, "t01pack: standard output: No space left on device\n") << args[0];
+    }
+}
+
+// The number reader's faults are t01pack's own lines on standard error,
+// like every other fault the dump finds.
+TEST(T01Pack, DumpReportsNumberReaderFaultsOnStandardError) {
+    t01test::scratch_dir dir;
+    const std::string image = dir.file("bad.t01");
+    const struct {
+        std::string bytes;
+        const char* loader_message;
+    } cases[] = {
+        {"T\x01\x7c\x00", "error-4"},
+        {"T\x01\x7b\xb0", "error-5"},
+        {"T\x01\x7b\xf0", "error-6"},
+        {"T\x01\xff\xf0", "getlen: too long."},
+        {"T\x01\x7b\xa9\x10", "getnum_stream: count too long."},
+    };
+    for (const auto& c : cases) {
+        t01test::write_file(image, c.bytes);
+        auto run = pack({"--dump", image});
+        EXPECT_EQ(run.exit_code, 1) << c.loader_message;
+        EXPECT_EQ(run.out, "image " + image + ": " + std::to_string(c.bytes.size()) + " bytes\n");
+        EXPECT_EQ(run.err, "t01pack: " + image + ": a number the loader cannot read (the loader stops: \"" +
+                               c.loader_message + "\")\n");
+    }
+}
+
+// A container or a compact image is unpacked step by step: --dump says how,
+// --unpack takes off one layer (the container, or the compact form) and
+// writes what t01run would load after it.
+TEST(T01Pack, UnpackTakesOffContainersAndTheCompactForm) {
+    t01test::scratch_dir dir;
+    auto file = [&](const char* name) { return dir.file(name); };
+    const std::vector<std::string> layout{object("layout.o"), "-o"};
+    for (const auto& [options, name] : std::vector<std::pair<std::vector<std::string>, const char*>>{
+             {{}, "plain.t01"},
+             {{"--compact"}, "compact.t01"},
+             {{"--pack", "89"}, "packed.t01"},
+             {{"--compact", "--pack", "85"}, "both.t01"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), layout.begin(), layout.end());
+        args.push_back(file(name));
+        ASSERT_EQ(pack(args).exit_code, 0) << name;
+    }
+    const struct {
+        const char* input;
+        const char* dump_head;  // what --dump says first
+        const char* unpacked;   // what --unpack writes: the bytes of this file
+    } cases[] = {
+        {"compact.t01", "form: compact (the body is compressed)\n", "plain.t01"},
+        {"packed.t01", ": 87 bytes, method 0x89, holding 74 bytes\n", "plain.t01"},
+        {"both.t01", ", method 0x85, holding ", "compact.t01"},
+    };
+    for (const auto& c : cases) {
+        auto dump = pack({"--dump", file(c.input)});
+        EXPECT_EQ(dump.exit_code, 0) << c.input << dump.err;
+        EXPECT_NE(dump.out.find(c.dump_head), std::string::npos) << dump.out;
+        EXPECT_NE(dump.out.find("to see inside: t01pack --unpack " + file(c.input) +
+                                " -o FILE, then t01pack --dump FILE\n"),
+                  std::string::npos)
+            << dump.out;
+        auto unpack = pack({"--unpack", file(c.input), "-o", file("out.t01")});
+        EXPECT_EQ(unpack.exit_code, 0) << c.input << unpack.err;
+        EXPECT_TRUE(t01test::read_file(file("out.t01")) == t01test::read_file(file(c.unpacked))) << c.input;
     }
 }
 

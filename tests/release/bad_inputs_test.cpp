@@ -7,12 +7,14 @@
 // on the stream the program reports on (the other one stays empty, except
 // for what --dump printed before its fault), no signal (no crash, and no
 // hang: a run is killed after its timeout), and no output file left
-// behind (none is written).
+// behind (none is written; an output that names an existing file, the
+// input itself for instance, finds it unchanged).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,12 +142,22 @@ void make_large_inputs(const fs::path& dir) {
     put(dir / "data_overflow.t01", image);
 }
 
-std::string output_file_of(const row& r) {
+// Outputs that are an input under another name, beside the text tools'
+// fixtures.
+void make_links(const fs::path& dir) {
+    if (!fs::exists(dir / "good.brix")) return;
+    fs::create_symlink("good.brix", dir / "link.brix");
+    fs::create_hard_link(dir / "listed.nl", dir / "hard.nl");
+}
+
+std::vector<std::string> output_files_of(const row& r) {
+    std::vector<std::string> files;
     for (std::size_t i = 0; i < r.args.size(); ++i) {
-        if (r.args[i].rfind("out:", 0) == 0) return r.args[i].substr(4);
-        if (r.args[i] == "-o" && i + 1 < r.args.size()) return r.args[i + 1];
+        for (const char* key : {"out:", "lst:"})
+            if (r.args[i].rfind(key, 0) == 0) files.push_back(r.args[i].substr(4));
+        if (r.args[i] == "-o" && i + 1 < r.args.size()) files.push_back(r.args[i + 1]);
     }
-    return "";
+    return files;
 }
 
 TEST(BadInputs, EveryRowOfTheTable) {
@@ -163,7 +175,13 @@ TEST(BadInputs, EveryRowOfTheTable) {
         for (const auto& e : fs::directory_iterator(p.data))
             if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.path) / e.path().filename());
         make_large_inputs(dir.path);
-        const std::string out_file = output_file_of(r);
+        make_links(dir.path);
+        // What each output named before the run: its bytes, or nothing.
+        std::map<std::string, std::optional<std::string>> outputs_before;
+        for (const std::string& name : output_files_of(r)) {
+            const std::string path = dir.file(name);
+            outputs_before[name] = t01test::file_exists(path) ? std::optional(t01test::read_file(path)) : std::nullopt;
+        }
 
         std::vector<std::string> argv = r.args;
         argv[0] = p.path;
@@ -181,8 +199,12 @@ TEST(BadInputs, EveryRowOfTheTable) {
         if (r.args.size() < 2 || r.args[1] != "--dump") {
             EXPECT_EQ(other, "");
         }
-        if (!out_file.empty()) {
-            EXPECT_FALSE(t01test::file_exists(dir.file(out_file))) << out_file;
+        for (const auto& [name, before] : outputs_before) {
+            if (before) {
+                EXPECT_EQ(t01test::read_file(dir.file(name)), *before) << name;
+            } else {
+                EXPECT_FALSE(t01test::file_exists(dir.file(name))) << name;
+            }
         }
     }
     // The table covers every program.

@@ -2,8 +2,11 @@
 // arguments, exit codes, messages and files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "process.h"
@@ -16,6 +19,16 @@ using t01test::run_process;
 using t01test::write_file;
 
 const std::string kur_brix = KUR_BRIX_PATH;
+
+// The names in a folder, sorted, separated by blanks.
+std::string file_names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
+    return all;
+}
 const std::string brix_usage = "usage>kur_brix in:infile [out:outfile]\n";
 
 t01test::process_result run(const std::vector<std::string>& args, const std::string& cwd = "") {
@@ -217,6 +230,89 @@ TEST_F(frame, failed_write_removes_the_partial_file) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "fwrite error: '" + out + "': File too large\n");
     EXPECT_FALSE(file_exists(out));
+}
+
+// Whatever name the output has, the input is found before it could be
+// deleted or written.
+TEST_F(frame, output_that_is_the_input_is_refused) {
+    const std::string source = "R00++;";
+    write_file(in, source);
+    ASSERT_EQ(symlink(in.c_str(), dir.file("link.brix").c_str()), 0);
+    ASSERT_EQ(link(in.c_str(), dir.file("hard.brix").c_str()), 0);
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {in, in},
+        {in, dir.path + "/./in.brix"},
+        {in, dir.file("link.brix")},
+        {in, dir.file("hard.brix")},
+        {dir.file("link.brix"), in},
+    };
+    for (const auto& c : cases) {
+        for (const char* flags : {"flags:0", "flags:2"}) {
+            auto r = run({"in:" + c.in, "out:" + c.out, flags});
+            EXPECT_EQ(r.exit_code, 1) << c.out;
+            EXPECT_EQ(r.err, "same file as infile: '" + c.out + "'\n");
+            EXPECT_EQ(read_file(in), source) << c.out;
+            EXPECT_TRUE(file_exists(dir.file("link.brix"))) << c.out;
+        }
+    }
+}
+
+// Only a file or a link is deleted first: a FIFO (like a device) is an
+// output written in place, never removed.
+TEST_F(frame, old_output_is_deleted_only_when_it_is_a_file) {
+    write_file(in, "/* fails the pass, so nothing is written */");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto r = run({"in:" + in, "out:" + fifo});
+    EXPECT_EQ(r.exit_code, 0);
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The file-size limit: no SIGXFSZ, but the message, status 1 and no cut
+// file; an old output kept by flags:2 is still whole, and no temporary
+// file is left in the folder.
+TEST_F(frame, file_size_limit_leaves_no_cut_output) {
+    std::string source;
+    for (int i = 0; i < 5000; ++i) source += "R00++;\n";  // 85,000 bytes out
+    write_file(in, source);
+    for (const char* flags : {"flags:0", "flags:2"}) {
+        write_file(out, "old output");
+        auto r = run_process({"/bin/sh", "-c", "ulimit -f 16; exec \"$0\" \"$@\"", kur_brix, "in:" + in,
+                              "out:" + out, flags});
+        EXPECT_EQ(r.signal, 0) << flags;
+        EXPECT_EQ(r.exit_code, 1) << flags;
+        EXPECT_EQ(r.err, "fwrite error: '" + out + "': File too large\n");
+        if (std::string(flags) == "flags:2") {
+            EXPECT_EQ(read_file(out), "old output");
+        } else {
+            EXPECT_FALSE(file_exists(out));
+        }
+        EXPECT_EQ(file_names(dir.path), std::string(flags) == "flags:2" ? "in.brix out.txt" : "in.brix");
+    }
+}
+
+// The old output is replaced in one step: through a link, the file it
+// points to gets the new text and the link stays; the permissions stay.
+TEST_F(frame, output_replaces_the_old_one_through_links) {
+    write_file(in, "R00++;");
+    const std::string target = dir.file("target.kv");
+    write_file(target, "old output");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(unlink(out.c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), out.c_str()), 0);
+    auto r = run({"in:" + in, "out:" + out, "flags:2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(target), "ADDI(R00,R00,1);");
+    struct stat st;
+    ASSERT_EQ(lstat(out.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(file_names(dir.path), "in.brix out.txt target.kv");
 }
 
 TEST_F(frame, output_larger_than_its_buffer_fails_the_run) {

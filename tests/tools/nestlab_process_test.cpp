@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "process.h"
@@ -146,6 +147,67 @@ TEST_F(nestlab_run, listing_that_cannot_be_created_exits_1) {
     EXPECT_EQ(r.err, "fopen error: '" + bad + "'\n");
     EXPECT_EQ(r.out, "");  // before the expansion
     EXPECT_FALSE(file_exists(out));
+}
+
+// The output and the listing are checked against the input before the old
+// output is deleted or the listing written.
+TEST_F(nestlab_run, output_or_listing_that_is_the_input_is_refused) {
+    const std::string source = "lbstk5(\"a\",1)";
+    write_file(in, source);
+    const std::string link = dir.file("link.txt");
+    ASSERT_EQ(symlink(in.c_str(), link.c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+    } cases[] = {
+        {{"out:" + in}, in},
+        {{"out:" + out, "lst:" + in}, in},
+        {{"out:" + out, "lst:" + link}, link},
+        {{"out:" + dir.path + "/./in.txt", "lst:" + lst}, dir.path + "/./in.txt"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"in:" + in, "flags:1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = run(args);
+        EXPECT_EQ(r.exit_code, 1) << c.named;
+        EXPECT_EQ(r.err, "same file as infile: '" + c.named + "'\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_file(in), source) << c.named;
+        EXPECT_EQ(read_file(out), "old output") << c.named;  // not deleted
+        EXPECT_FALSE(file_exists(lst)) << c.named;
+    }
+}
+
+// Under a file-size limit the listing and the output fail with a message,
+// not SIGXFSZ, and leave no cut file.
+TEST_F(nestlab_run, file_size_limit_leaves_no_cut_listing_or_output) {
+    std::string names;
+    for (int i = 0; i < 500; ++i) names += "lbstk5(\"name" + std::to_string(i) + "\",0)\n";  // 14 KB listed
+    const struct {
+        std::string source;
+        std::string failed;  // the file whose write fails
+    } cases[] = {
+        {names, lst},
+        {std::string(20000, 'x'), out},
+    };
+    for (const auto& c : cases) {
+        write_file(in, c.source);
+        auto r = run_process({"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\"", nestlab, "in:" + in,
+                              "out:" + out, "lst:" + lst});
+        EXPECT_EQ(r.signal, 0) << c.failed;
+        EXPECT_EQ(r.exit_code, 1) << c.failed;
+        EXPECT_EQ(r.err, "fwrite error: '" + c.failed + "': File too large\n");
+        EXPECT_FALSE(file_exists(c.failed));
+        EXPECT_FALSE(file_exists(out));
+    }
+}
+
+// The report line that cannot be written fails the run.
+TEST_F(nestlab_run, report_line_to_a_full_device_exits_1) {
+    write_file(in, "lbstk0(7);");
+    auto r = run_process({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", nestlab, "in:" + in, "flags:1"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "fwrite error: standard output: No space left on device\n");
 }
 
 TEST_F(nestlab_run, output_larger_than_its_buffer_fails_the_run) {
