@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -470,13 +469,8 @@ TEST(T01Pack, FailedWritesLeaveNoCutFileAndRemoveNothingElse) {
         } else if (c.output == out) {
             EXPECT_FALSE(t01test::file_exists(out));
         }
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        const std::vector<std::string> expected =
-            c.old ? std::vector<std::string>{"full", "out.t01", "text", "text.cmp"}
-                  : std::vector<std::string>{"full", "text", "text.cmp"};
-        EXPECT_EQ(names, expected) << c.args[0];
+        EXPECT_EQ(t01test::file_names(dir.path), c.old ? "full out.t01 text text.cmp" : "full text text.cmp")
+            << c.args[0];
         unlink(out.c_str());
     }
     struct stat st;

@@ -39,4 +39,8 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 
+// The names in `folder`, sorted and separated by blanks: what a run left
+// behind, temporary files included.
+std::string file_names(const std::string& folder);
+
 }  // namespace t01test

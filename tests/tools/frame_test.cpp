@@ -2,8 +2,6 @@
 // arguments, exit codes, messages and files.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,21 +12,12 @@
 namespace {
 
 using t01test::file_exists;
+using t01test::file_names;
 using t01test::read_file;
 using t01test::run_process;
 using t01test::write_file;
 
 const std::string kur_brix = KUR_BRIX_PATH;
-
-// The names in a folder, sorted, separated by blanks.
-std::string file_names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    std::string all;
-    for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
-    return all;
-}
 const std::string brix_usage = "usage>kur_brix in:infile [out:outfile]\n";
 
 t01test::process_result run(const std::vector<std::string>& args, const std::string& cwd = "") {

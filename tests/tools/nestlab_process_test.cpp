@@ -186,9 +186,10 @@ TEST_F(nestlab_run, file_size_limit_leaves_no_cut_listing_or_output) {
     const struct {
         std::string source;
         std::string failed;  // the file whose write fails
+        const char* left;    // the folder afterwards
     } cases[] = {
-        {names, lst},
-        {std::string(20000, 'x'), out},
+        {names, lst, "in.txt"},
+        {std::string(20000, 'x'), out, "in.txt layout.lst"},  // an empty listing
     };
     for (const auto& c : cases) {
         write_file(in, c.source);
@@ -197,8 +198,7 @@ TEST_F(nestlab_run, file_size_limit_leaves_no_cut_listing_or_output) {
         EXPECT_EQ(r.signal, 0) << c.failed;
         EXPECT_EQ(r.exit_code, 1) << c.failed;
         EXPECT_EQ(r.err, "fwrite error: '" + c.failed + "': File too large\n");
-        EXPECT_FALSE(file_exists(c.failed));
-        EXPECT_FALSE(file_exists(out));
+        EXPECT_EQ(t01test::file_names(dir.path), c.left);
     }
 }
 
