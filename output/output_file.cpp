@@ -70,7 +70,10 @@ int create_temp(OutputFile& file) {
 bool same_file(const char* a, const char* b) {
     struct stat sa;
     struct stat sb;
-    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // Only a regular file is lost by writing over it; "in:/dev/stdin
+    // out:/dev/stdout" on one terminal is no conflict.
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 bool output_open(OutputFile& file, const char* path) {

@@ -45,7 +45,7 @@ struct OutputFile {
     int error = 0;          // errno of the failed step
 };
 
-// True when `a` and `b` both name existing files and they are one file.
+// True when `a` and `b` both name one existing regular file.
 bool same_file(const char* a, const char* b);
 
 // Opens the output `path` for writing (see above). On failure answers false

@@ -143,7 +143,7 @@ const option_def option_table[] = {
     {"--data", nullptr, [](pack_options& o, const char*, const char*) { o.container.data = true; },
      "the input is any file, taken as it is (with --pack or --compact)"},
     {"--unpack", nullptr, [](pack_options& o, const char*, const char*) { o.container.unpack = true; },
-     "the input is a container: write what it holds"},
+     "the input is a container: write what it holds; or a compact image: write its full form"},
 };
 
 void usage(std::FILE* out) {
@@ -253,12 +253,12 @@ std::vector<std::uint8_t> build_image(const pack_options& o) {
 int run(int argc, char** argv) {
     output::ignore_file_size_signal();
     pack_options o = parse_options(argc, argv);
-    if (!o.dump) check_output_is_not_input(o.output, o.input);
     if (o.dump) {
         std::vector<std::uint8_t> image = read_input(o.input);
         dump_image(image, o.input, stdout);
         return 0;
     }
+    check_output_is_not_input(o.output, o.input);
     if (o.container.unpack) {
         unpack_file(o.input, o.output);
         return 0;

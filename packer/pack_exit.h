@@ -5,8 +5,9 @@
 // `fail` as one line on standard error, "t01pack: " and the text, and ends
 // through `pack_exit`. The program links the real exit (library
 // t01pack_exit), which also checks that standard output was written (a
-// status of 0 becomes 1 when it was not); in-process tests and fuzz targets link one that unwinds to
-// their harness, so the object reader can be run on any bytes in-process.
+// status of 0 becomes 1 when it was not); in-process tests and fuzz
+// targets link one that unwinds to their harness, so the object reader can
+// be run on any bytes in-process.
 #pragma once
 
 namespace pack {

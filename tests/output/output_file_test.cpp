@@ -95,6 +95,8 @@ TEST(OutputFile, SameFileFollowsLinks) {
         EXPECT_EQ(output::same_file(a.c_str(), c.other.c_str()), c.same) << c.other;
         EXPECT_EQ(output::same_file(c.other.c_str(), a.c_str()), c.same) << c.other;
     }
+    // Writing to a device loses nothing, whatever reads from it.
+    EXPECT_FALSE(output::same_file("/dev/null", "/dev/null"));
 }
 
 }  // namespace
