@@ -60,6 +60,16 @@ TEST(KeysFromAPipe, CodesAndWhatIsDropped) {
     }
 }
 
+// Waiting for a key sleeps only while nothing arrives: a run of bytes the
+// application cannot get goes as fast as it is read. One wait a byte would
+// take 200 s here, far beyond the timeout.
+TEST(KeysFromAPipe, RejectedBytesDoNotWaitOneByOne) {
+    process_result r = run_process({t01run_path, guest_image("keys")},
+                                   {.input = std::string(20000, '\x80') + "q", .cwd = "", .timeout_s = 20});
+    EXPECT_EQ(r.out, "113 \n");
+    EXPECT_EQ(r.exit_code, 0);
+}
+
 // A file's bytes are all there from the start, so polls see them in order.
 TEST(KeysFromAPipe, FromAFileAndWithoutInput) {
     scratch_dir dir;
