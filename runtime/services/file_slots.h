@@ -31,7 +31,9 @@ void slot_release(ServiceState& state, int slot);
 // file open for writing is flushed. Slots that write nothing answer true.
 bool slot_flush(FileSlot& slot);
 
-// The report of written bytes that did not reach their file.
+// The report of written bytes that did not reach their file: a line, after
+// ensure_line_start.
+inline constexpr char file_write_error_line[] = "File write error: (filepath)";
 [[noreturn]] void file_write_error(ServiceState& state);
 
 }  // namespace t01

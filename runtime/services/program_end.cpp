@@ -37,7 +37,7 @@ int finish_run(ServiceState& state, int status) {
     if (lost) {
         // One report for all of them, as the run ends with it.
         ensure_line_start(state);
-        std::puts("File write error: (filepath)");
+        std::puts(file_write_error_line);
         status = 1;
     }
     // The error flag also keeps a failed flush of an earlier text output.

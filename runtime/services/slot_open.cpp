@@ -99,7 +99,7 @@ void slot_release(ServiceState& state, int s) {
 
 void file_write_error(ServiceState& state) {
     ensure_line_start(state);
-    fatal_line("File write error: (filepath)");
+    fatal_line(file_write_error_line);
 }
 
 void slot_open(ServiceState& state, int mode, int s, const char* name) {
