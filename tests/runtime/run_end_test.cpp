@@ -13,22 +13,15 @@ namespace {
 
 using namespace t01test;
 
-// The files guest writes "abc" to `out` unchecked, then ends as `end` says
-// (see guests/files.s): junk_fclose, func4 with status 7, the exit stub.
+// The files guest writes "abc" to `out` unchecked, then ends (see
+// guests/files.s) through junk_fclose, func4 with status 7 (the report
+// behind func4's newline, without another), or the exit stub.
 TEST(RunEnd, WrittenBytesLostAtCloseOrEnd) {
-    struct Case {
-        const char* end;
-        std::string out;
-    } cases[] = {
-        {"e:-3", "open out  w3\nFile write error: (filepath)\n"},
-        {"e:7", "open out  w3\nFile write error: (filepath)\n"},  // behind func4's newline
-        {"e:-1", "open out  w3\nFile write error: (filepath)\n"},
-    };
-    for (const Case& c : cases) {
-        process_result r = run_t01({guest_image("files"), "out:/dev/full", "u", "w:abc", c.end});
-        EXPECT_EQ(r.out, c.out) << c.end;
-        EXPECT_EQ(r.exit_code, 1) << c.end;
-        EXPECT_EQ(r.err, "") << c.end;
+    for (const char* end : {"e:-3", "e:7", "e:-1"}) {
+        process_result r = run_t01({guest_image("files"), "out:/dev/full", "u", "w:abc", end});
+        EXPECT_EQ(r.out, "open out  w3\nFile write error: (filepath)\n") << end;
+        EXPECT_EQ(r.exit_code, 1) << end;
+        EXPECT_EQ(r.err, "") << end;
     }
 }
 
