@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
+#include "services/run_end.h"
+
 namespace t01 {
 
-// The standard process exit flushes standard output and closes every stream
-// still open, the files in slots among them.
-void process_end(int status) { std::exit(status); }
+// The files in slots and standard output are flushed and closed first,
+// where their failures can still change the status; the standard process
+// exit then has nothing left to write.
+void process_end(int status) { std::exit(finish_run(service_state, status)); }
 
 }  // namespace t01

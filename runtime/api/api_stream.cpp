@@ -96,6 +96,7 @@ std::uint32_t open_value_block(ApiStream& api) {
     std::uint32_t m = getnum_api(api, read_ordinary);
     if (api.block_open) fatal_line("getnum_api: value blocks do not nest");
     api.block_open = 1;
+    api.opening = 1;
     api.redirected = 1;
     api.saved_elem_mode = api.elem_mode;
     api.terminated = m & 1;
@@ -118,6 +119,7 @@ std::uint32_t open_value_block(ApiStream& api) {
         fatal_line("getnum_api: internal error: 6x...");
     }
 
+    api.opening = 0;
     api.remaining = static_cast<std::int32_t>(r);
     api.elem_mode = static_cast<std::int32_t>(8 * o);
     if (api.terminated) return block_end_value;
@@ -178,6 +180,11 @@ std::uint32_t getnum_api_general(ApiStream& api, int kind) {
 
         // 4. Block bookkeeping.
         if (block_ends_here(api, v)) {
+            // The header of a terminated block is read while the block
+            // already compares with its terminator, which is then still the
+            // count of the call's reads: a header number equal to it would
+            // end the block before it has a stream to go back to.
+            if (api.opening) fatal_line("getnum_api: value block ends inside its header");
             bool at_terminator = api.terminated != 0;
             end_block(api);
             if (at_terminator) {

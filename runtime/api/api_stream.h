@@ -31,6 +31,7 @@ struct ApiStream {
     std::uint8_t redirected;     // the open block lies elsewhere
     std::uint8_t terminated;     // the open block ends at a terminator
     std::uint8_t block_open;     // a value block is open (nesting is refused)
+    std::uint8_t opening;        // the open block's header is being read
 };
 
 // Read kinds.
@@ -60,6 +61,7 @@ inline void api_stream_start(ApiStream& api, const std::uint8_t* address) {
     api.redirected = 0;
     api.terminated = 0;
     api.block_open = 0;
+    api.opening = 0;
 }
 
 std::uint32_t getnum_api_general(ApiStream& api, int kind);

@@ -3,7 +3,7 @@
 // junk_freadwrite's parameters depend on its mode m and kind k:
 //   m bit 0   clear reads, set writes
 //   m bit 1   a transfer that fills the buffer (read) or falls short (write)
-//             is fatal
+//             is fatal; such a write is flushed to its file before it counts
 //   k         2 a buffer with a length; 3 a zero-terminated text; any other
 //             kind reads like 2 without the terminator and writes like 3
 // The length is read for k = 2 and for every read; the result-register
@@ -106,9 +106,12 @@ void junk_freadwrite(ApiStream& api, ServiceState& state) {
             }
         } else {
             count = slot_write(slot, p, length);
-            if (short_is_fatal && count < length) {
-                ensure_line_start(state);
-                fatal_line("File write error: (filepath)");
+            // A checked write is checked where its bytes reach the file,
+            // not where they reach the stream's buffer. The report covers
+            // the file, so the end of the run does not report it again.
+            if (short_is_fatal && (count < length || !slot_flush(slot))) {
+                slot_close(state, s);
+                file_write_error(state);
             }
         }
     }

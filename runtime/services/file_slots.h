@@ -19,7 +19,21 @@ inline bool is_app_slot(std::int32_t slot) { return slot >= first_app_slot && sl
 void slot_open(ServiceState& state, int mode, int slot, const char* name);
 
 // Closes the slot's file (flushing a written one) or frees its content;
-// the slot is free afterwards. A free slot stays free.
+// the slot is free afterwards. A free slot stays free. False when bytes
+// written to the file did not all reach it (a write or the flush failed).
+bool slot_close(ServiceState& state, int slot);
+
+// slot_close, and when written bytes were lost the fatal report "File
+// write error: (filepath)".
 void slot_release(ServiceState& state, int slot);
+
+// Whether every byte written to the slot's file so far has reached it: a
+// file open for writing is flushed. Slots that write nothing answer true.
+bool slot_flush(FileSlot& slot);
+
+// The report of written bytes that did not reach their file: a line, after
+// ensure_line_start.
+inline constexpr char file_write_error_line[] = "File write error: (filepath)";
+[[noreturn]] void file_write_error(ServiceState& state);
 
 }  // namespace t01

@@ -12,8 +12,8 @@
 //   12..15   an "out" file entry, flags = code & 3
 // The table is fixed by the first definition, or by the first query with
 // the default table. A definition on a fixed table prints the usage text
-// and changes nothing; its entries are still read, so that the caller
-// continues behind them.
+// and reads nothing behind its marker: applications print their usage with
+// a call of just the marker and go on with their own code right behind it.
 #include <cstring>
 
 #include "process_end.h"
@@ -109,9 +109,6 @@ void func6_definition(ApiStream& api, ServiceState& state) {
     RuntimeState& rs = runtime_state;
     if (rs.table_state & 1) {
         func06_putusage(rs);
-        static OptionTable ignored;
-        std::int32_t ignored_first;
-        read_definition(api, ignored, ignored_first);
         return;
     }
     rs.table_state |= 1;

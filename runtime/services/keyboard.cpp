@@ -13,6 +13,11 @@
 // its sequence and never takes the input behind it, and the end of the
 // input means no key. Waiting for a key at the end of the input could
 // never end, so it ends the process with a message instead.
+//
+// Waiting for a key polls every 10 ms, but only while nothing arrives: a
+// poll that read and rejected input polls again at once, so a long run of
+// bytes the application cannot get goes at the speed it is read, not one
+// byte a wait.
 #include <cerrno>
 #include <poll.h>
 #include <time.h>
@@ -122,36 +127,43 @@ void wait_ms(long ms) {
     }
 }
 
-}  // namespace
+struct KeyPoll {
+    int key;          // the accepted key, or 0
+    bool took_input;  // a byte was read (and, without a key, rejected)
+};
 
-int poll_key() {
+KeyPoll poll_once() {
     const bool terminal = input_is_terminal();
-    if (terminal && !terminal_key_mode()) return 0;
+    if (terminal && !terminal_key_mode()) return {0, false};
     int c = next_byte(0);
-    if (c < 0) return 0;
+    if (c < 0) return {0, false};
     if (c == key_delete) c = key_backspace;
     if (!terminal && c == key_line_feed) c = key_enter;
-    if (accepted(c)) return c;
+    if (accepted(c)) return {c, true};
     drop_rejected(c, terminal);
-    return 0;
+    return {0, true};
 }
+
+}  // namespace
+
+int poll_key() { return poll_once().key; }
 
 void junk_inkey(ApiStream& api, ServiceState& state) {
     const auto o = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
-    int k = poll_key();
+    KeyPoll poll = poll_once();
     const std::uint32_t r = getreg32idx(api);
     if (o != 2 && o != 3) fatal_verbatim("c_api: junk_inkey: bad option (%d)\n", o);
     if (o == 3) {
-        while (k == 0) {
+        while (poll.key == 0) {
             if (input.ended && input.pushed_back < 0) {
                 ensure_line_start(state);
                 fatal_line("c_api: junk_inkey: end of input while waiting for a key");
             }
-            wait_ms(key_wait_ms);
-            k = poll_key();
+            if (!poll.took_input) wait_ms(key_wait_ms);
+            poll = poll_once();
         }
     }
-    write_reg32(api, r, static_cast<std::uint32_t>(k));
+    write_reg32(api, r, static_cast<std::uint32_t>(poll.key));
 }
 
 }  // namespace t01

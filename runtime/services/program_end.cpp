@@ -1,5 +1,16 @@
-// func4: the application ends the program with a status.
+// func4, the application's program end, and what every end of the run does
+// to the outputs.
+//
+// The standard process exit would flush standard output and close the
+// files in the slots too, but it drops their errors: a file on a full disk
+// would end the run with status 0 and without its last bytes. So the end
+// of the run flushes and closes them itself, where a failure can still
+// change the status.
+#include <cstdio>
+
 #include "process_end.h"
+#include "services/file_slots.h"
+#include "services/run_end.h"
 #include "services/services.h"
 
 namespace t01 {
@@ -17,6 +28,24 @@ void func4(ApiStream& api, ServiceState& state) {
         default:
             fatal_line("c_api: func4: error");
     }
+}
+
+int finish_run(ServiceState& state, int status) {
+    bool lost = false;
+    for (int s = first_app_slot; s <= last_app_slot; ++s)
+        if (state.file_slots[static_cast<std::size_t>(s)].state == SlotState::open && !slot_close(state, s)) lost = true;
+    if (lost) {
+        // One report for all of them, as the run ends with it.
+        ensure_line_start(state);
+        std::puts(file_write_error_line);
+        status = 1;
+    }
+    // The error flag also keeps a failed flush of an earlier text output.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("t01run: standard output: write error\n", stderr);
+        if (status == 0) status = 1;
+    }
+    return status;
 }
 
 }  // namespace t01

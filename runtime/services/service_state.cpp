@@ -8,8 +8,11 @@ namespace t01 {
 
 ServiceState service_state{0, true, 0, {}};
 
-void ensure_line_start(const ServiceState& state) {
-    if (state.last_char != 0 && state.last_char != '\n') std::putc('\n', stdout);
+void ensure_line_start(ServiceState& state) {
+    if (state.last_char != 0 && state.last_char != '\n') {
+        std::putc('\n', stdout);
+        state.last_char = '\n';
+    }
 }
 
 void store_result(ApiStream& api, std::int32_t n, std::uint32_t value) {

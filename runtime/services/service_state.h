@@ -22,8 +22,10 @@ extern ServiceState service_state;
 // One service: reads its own parameters from the call's stream.
 using ServiceHandler = void (*)(ApiStream& api, ServiceState& state);
 
-// Writes a newline when the current output line is unfinished.
-void ensure_line_start(const ServiceState& state);
+// Writes a newline when the current output line is unfinished; the line
+// is then started, so a report at the end of the run (behind func4's
+// newline) does not write a second one.
+void ensure_line_start(ServiceState& state);
 
 // Stores a result by a plain result-register number: below 0 nothing,
 // 0..7 a saved register, 8 and up the caller's stack word n - 8.

@@ -1,4 +1,4 @@
-// slot_open and slot_release.
+// slot_open, slot_close and slot_release.
 //
 // A file opened for reading is first checked for a container: its first 32
 // bytes (zeros behind a shorter file) go to cmp_getsize. A container with a
@@ -8,6 +8,11 @@
 // it is, from its start. A file that cannot be moved back to its start (a
 // pipe, a terminal) is never checked: the bytes taken for the check would
 // be lost to the application.
+//
+// Bytes written to a file wait in its stream's buffer, so a write can
+// count them and still lose them. Closing a slot flushes its file and
+// reports what did not reach it (a failed write, flush or close), as a
+// write that fell short is reported.
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
@@ -72,11 +77,29 @@ bool unpack_into(FileSlot& slot, std::FILE* f) {
 
 }  // namespace
 
-void slot_release(ServiceState& state, int s) {
+bool slot_flush(FileSlot& slot) {
+    if (slot.form != SlotForm::write_file) return true;
+    // The error flag keeps a failure of an earlier write, whose bytes the
+    // buffer no longer holds, so it counts as well.
+    return std::fflush(slot.stream) == 0 && !std::ferror(slot.stream);
+}
+
+bool slot_close(ServiceState& state, int s) {
     FileSlot& slot = state.file_slots[static_cast<std::size_t>(s)];
-    if (slot.stream != nullptr) std::fclose(slot.stream);
+    bool kept = slot_flush(slot);
+    if (slot.stream != nullptr && std::fclose(slot.stream) != 0 && slot.form == SlotForm::write_file) kept = false;
     std::free(slot.content);
     slot = FileSlot{};
+    return kept;
+}
+
+void slot_release(ServiceState& state, int s) {
+    if (!slot_close(state, s)) file_write_error(state);
+}
+
+void file_write_error(ServiceState& state) {
+    ensure_line_start(state);
+    fatal_line(file_write_error_line);
 }
 
 void slot_open(ServiceState& state, int mode, int s, const char* name) {

@@ -20,8 +20,21 @@ termios saved_settings;
 volatile std::sig_atomic_t settings_saved = 0;  // saved_settings holds the terminal's own
 volatile std::sig_atomic_t key_mode_on = 0;     // the terminal is (or is being put) in key mode
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT,
-                                  SIGSEGV, SIGILL, SIGFPE, SIGBUS};
+// Whether a signal's default action ends the process: every signal but
+// those ignored, stopping or continuing by default, and the two that no
+// handler can take. So the real-time signals and the rarely seen ones
+// (SIGTRAP from a breakpoint, SIGXCPU, SIGPWR, ...) restore the terminal
+// too, and a signal added later is on the safe side.
+constexpr bool ends_by_default(int sig) {
+    switch (sig) {
+        case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH:
+        case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU:
+        case SIGKILL:
+            return false;
+        default:
+            return true;
+    }
+}
 
 alignas(16) std::array<unsigned char, 64 * 1024> signal_stack;
 
@@ -88,10 +101,13 @@ void install_handlers() {
     ss.ss_sp = signal_stack.data();
     ss.ss_size = signal_stack.size();
     sigaltstack(&ss, nullptr);
-    // A signal that was ignored when the runtime started stays ignored.
-    for (int sig : ending_signals) {
+    // A signal that was ignored when the runtime started stays ignored. The
+    // real-time signals that the C library keeps for itself refuse a
+    // handler, which leaves them as they are.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!ends_by_default(sig)) continue;
         struct sigaction old {};
-        sigaction(sig, nullptr, &old);
+        if (sigaction(sig, nullptr, &old) != 0) continue;
         if (old.sa_handler != SIG_IGN) set_handler(sig, on_ending_signal);
     }
     struct sigaction old {};

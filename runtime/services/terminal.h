@@ -5,9 +5,10 @@
 // keyboard service, not at start: an application that never reads keys
 // leaves the terminal as it found it. The terminal's own settings are put
 // back at every end of the process: the normal end (through the process
-// exit), the signals that end a process (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE, SIGABRT) and a fault in the application's code (SIGSEGV,
-// SIGILL, SIGFPE, SIGBUS). Those handlers run on an alternate signal stack
+// exit), every signal whose default action ends the process (SIGINT,
+// SIGTERM, SIGHUP, SIGUSR1, SIGALRM, the real-time signals, ...) and a
+// fault or breakpoint in the application's code (SIGSEGV, SIGILL, SIGFPE,
+// SIGBUS, SIGTRAP). Those handlers run on an alternate signal stack
 // (the application's stack may be what faulted), print nothing, restore
 // the settings and raise the signal again with its default action, so
 // whoever started the runtime sees the real cause. A stop (SIGTSTP) puts

@@ -270,6 +270,20 @@ TEST(ValueBlocks, NestingIsRefused) {
     EXPECT_EQ(o.out, "getnum_api: value blocks do not nest\n");
 }
 
+// A terminated block compares with its terminator from the moment its form
+// is read, while that is still the call's count of reads: a header number
+// equal to it would end the block inside its header, before the block has
+// a stream to go back to.
+TEST(ValueBlocks, AnEndInsideTheHeaderIsRefused) {
+    const std::uint32_t count_at_header = t01::no_block_count - 2;  // behind 488 and the form
+    for (const char* before : {"1 5", "1 5 0", "3 5 0 0 4"}) {  // the kind, the terminator, the pointer
+        Reader r(NibbleWriter().nibs("6 d e 8").nibs(before).num(count_at_header));
+        Outcome o = capture([&] { r.read(); });
+        EXPECT_EQ(o.status, 1) << before;
+        EXPECT_EQ(o.out, "getnum_api: value block ends inside its header\n") << before;
+    }
+}
+
 TEST(ValueBlocks, ElementKindAboveFourIsFatalWhenAValueIsTaken) {
     Reader r(NibbleWriter().nibs("6 d e 8 0 5 5 2"));
     EXPECT_EQ(r.read(), 2u);

@@ -132,10 +132,12 @@ TEST(CommandLine, OtherTables) {
         {"cmdline_usage_repeat", {"mode:m", "out:o"}, repeat_usage, 1},
         {"cmdline_badusage", {"a"}, "[prog a]\n", 0},
         {"cmdline_badusage", {"-usage"}, "usage>prog [xafunc06_putusage_sub: error\nc=0xffffff80\n", 1},
-        // A definition after the table was fixed prints the usage text and
-        // changes nothing; the caller goes on behind it.
+        // A definition after the table was fixed prints the usage text,
+        // changes nothing and reads nothing behind its marker: the caller's
+        // code goes on right behind it.
         {"cmdline_twice", {"a"},
          "[prog a]\n" + legacy_usage + "defined\n[prog a]\n0:1:prog a=prog a\n1:2:prog=prog|a=a\n", 0},
+        {"cmdline_usage_marker", {"a.txt"}, "defined\n" + example_usage, 2},
     });
 }
 

@@ -170,6 +170,16 @@ TEST_F(FileSlots, WritingAndReopening) {
     EXPECT_EQ(read_file(dir.file("new.txt")), "");
 }
 
+// A write with a short write fatal counts only once its bytes are in the
+// file: /dev/full takes none, and 2000 bytes all fit the stream's buffer.
+TEST_F(FileSlots, CheckedWritesAreCheckedInTheFile) {
+    const std::string text(1000, 'q');
+    run_cases({
+        {{"files", "out:/dev/full", "w:" + text}, "open out  w1000\nFile write error: (filepath)\n", 1},
+        {{"files", "/dev/full", "o:3", "x"}, "open read:0 x2\nFile write error: (filepath)\n", 1},
+    });
+}
+
 // Files still open in slots are complete at every end of the program.
 TEST_F(FileSlots, OpenFilesAreFlushedAtEveryEnd) {
     struct End {

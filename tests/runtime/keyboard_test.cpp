@@ -8,8 +8,11 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -58,6 +61,16 @@ TEST(KeysFromAPipe, CodesAndWhatIsDropped) {
         EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.input);
         EXPECT_EQ(r.exit_code, c.status) << testing::PrintToString(c.input);
     }
+}
+
+// Waiting for a key sleeps only while nothing arrives: a run of bytes the
+// application cannot get goes as fast as it is read. One wait a byte would
+// take 200 s here, far beyond the timeout.
+TEST(KeysFromAPipe, RejectedBytesDoNotWaitOneByOne) {
+    process_result r = run_process({t01run_path, guest_image("keys")},
+                                   {.input = std::string(20000, '\x80') + "q", .cwd = "", .timeout_s = 20});
+    EXPECT_EQ(r.out, "113 \n");
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 // A file's bytes are all there from the start, so polls see them in order.
@@ -190,6 +203,7 @@ std::string keys_script(const std::string& args) {
            "bash -c 'echo $$ > pid; exec " + t01run_path + " " + guest_image("keys") + " " + args + "'\n"
            "echo $? > status\n"
            "stty -g > after\n"
+           "stty -a > after.txt\n"
            "touch done\n"
            "sleep 60\n";
 }
@@ -235,7 +249,7 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
         std::string args;
         int signal;        // sent to the runtime, or 0
         const char* keys;  // typed, or null
-        const char* status;
+        std::string status;
     } endings[] = {
         {"Ctrl-C", "", 0, "C-c", "130\n"},
         {"SIGTERM", "", SIGTERM, nullptr, "143\n"},
@@ -243,6 +257,11 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
         {"SIGQUIT", "", SIGQUIT, nullptr, "131\n"},
         {"SIGPIPE", "", SIGPIPE, nullptr, "141\n"},
         {"fault", "f", 0, "a", "139\n"},
+        {"breakpoint", "i", 0, "a", "133\n"},
+        {"SIGUSR1", "", SIGUSR1, nullptr, "138\n"},
+        {"SIGALRM", "", SIGALRM, nullptr, "142\n"},
+        {"SIGXCPU", "", SIGXCPU, nullptr, "152\n"},
+        {"SIGRTMIN+1", "", SIGRTMIN + 1, nullptr, std::to_string(128 + SIGRTMIN + 1) + "\n"},
     };
     for (const Ending& e : endings) {
         TmuxPane pane(keys_script(e.args));
@@ -253,6 +272,11 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
         EXPECT_EQ(read_file(pane.dir.file("status")), e.status) << e.what;
         EXPECT_EQ(read_file(pane.dir.file("after")), read_file(pane.dir.file("before"))) << e.what;
         EXPECT_TRUE(cooked(pane.settings())) << e.what;
+        // As stty shows them in the pane afterwards: echo and canonical
+        // input are on again.
+        std::istringstream words(read_file(pane.dir.file("after.txt")));
+        std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
+        EXPECT_TRUE(flags.count("echo") && flags.count("icanon")) << e.what;
     }
 }
 

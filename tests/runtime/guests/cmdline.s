@@ -8,7 +8,10 @@
 #                  taking every positional argument, out (required)
 #   TABLE_BADUSAGE a switch whose usage text holds the byte 0x80
 #   USAGE_QUERY    asks for the usage text (query 63) after the definition
-#   DEFINE_TWICE   a query, then a definition: only the usage text
+#   DEFINE_TWICE   a query, then a definition of just the marker: only the
+#                  usage text, and the code goes on right behind the marker
+#   USAGE_MARKER   behind its table's definition, the usage text by a
+#                  definition of just the marker, then status 2
 # Prints the command line, then each entry's arguments (see probe.inc).
         .include "probe.inc"
         PROBE_START
@@ -29,7 +32,11 @@
 
         .ifdef DEFINE_TWICE
         PROBE_CMDLINE
-        .set TABLE_EXAMPLE, 1
+        t01_call
+        t01_num 6
+        t01_nib 5               # the marker alone
+        t01_end
+        t01_print "defined\n"
         .endif
 
         .ifdef TABLE_EXAMPLE
@@ -129,6 +136,15 @@
         t01_num 6
         t01_unum 63
         t01_end
+        .endif
+
+        .ifdef USAGE_MARKER
+        t01_call
+        t01_num 6
+        t01_nib 5               # the marker alone: the table is fixed
+        t01_end
+        movl    $2, %eax        # right behind the marker's byte
+        EXIT_EAX
         .endif
 
         PROBE_CMDLINE

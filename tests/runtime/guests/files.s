@@ -8,7 +8,8 @@
 #   out:FILE  opened by junk_fopen (mode wm, slot os) before the reading;
 #             every piece read is written to it as it comes (a short write
 #             fatal), then every w:TEXT twice, as a text and as a buffer of
-#             its length
+#             its length (a short write fatal)
+#   u         writes each w:TEXT once instead, as a text, nothing checked
 #   e:N       ends the program behind the texts, the file still open:
 #             with status N (0..255), -1 through the exit stub, -2 after
 #             the usage text
@@ -33,6 +34,7 @@
         ENTRY   3, w, 3           # 9, optional and repeatable
         ENTRY   1, x, 2           # 10
         ENTRY   1, e, 1           # 11
+        ENTRY   1, u, 2           # 12
         t01_num 4
         t01_end
 
@@ -50,6 +52,12 @@
         t01_end
         movl    %ecx, v_x
         GET_NUMBER 11, v_e
+        t01_call
+        t01_num 6
+        t01_unum 12
+        t01_dest ecx
+        t01_end
+        movl    %ecx, v_u
 
         t01_print "open "
         movl    v_o, %eax
@@ -217,6 +225,8 @@ write_text:
         t01_ptr_addr text
         t01_end
         PUT_VALUE " w"
+        cmpl    $0, v_u
+        jne     1f
         t01_call
         t01_num 0xffffff
         t01_num 4
@@ -226,7 +236,7 @@ write_text:
         t01_reg eax
         t01_ptr_addr text
         t01_end
-        incl    %ebx
+1:      incl    %ebx
         jmp     write_text
 write_done:
         # e: end here, the file still open.
@@ -284,6 +294,7 @@ v_o:    .long   0
 v_os:   .long   5
 v_wm:   .long   24
 v_x:    .long   0
+v_u:    .long   0
 v_e:    .long   -3
 v_in:   .long   0
 v_out:  .long   0

@@ -1,6 +1,7 @@
 # Keys, the clock and waiting, steered by the command line:
 #   (nothing)  waits for keys (option 3) and prints each code, up to "q"
 #   f          makes a fault (a load from address 0) after the first key
+#   i          stops at a breakpoint (int3, SIGTRAP) after the first key
 #   p          polls n times (option 2) instead, printing every answer
 #   t          prints the calendar time, twice
 #   s          waits with exponent e and amount a, then prints "slept"
@@ -28,6 +29,7 @@
         ENTRY   1, n, 1         # 4
         ENTRY   1, e, 1         # 5
         ENTRY   1, a, 1         # 6
+        ENTRY   1, i, 2         # 7
         t01_num 4
         t01_end
         GET_SWITCH 0, v_p
@@ -37,6 +39,7 @@
         GET_NUMBER 4, v_n
         GET_NUMBER 5, v_e
         GET_NUMBER 6, v_a
+        GET_SWITCH 7, v_i
 
         cmpl    $0, v_t
         je      1f
@@ -94,6 +97,9 @@ wait_keys:
         je      1f
         xorl    %eax, %eax
         movl    (%eax), %eax            # the application's own fault
+1:      cmpl    $0, v_i
+        je      1f
+        int3
 1:      cmpl    $'q', %eax
         jne     wait_keys
         t01_print "\n"
@@ -102,6 +108,7 @@ wait_keys:
         .data
 v_p:    .long   0
 v_f:    .long   0
+v_i:    .long   0
 v_t:    .long   0
 v_s:    .long   0
 v_n:    .long   5
