@@ -524,7 +524,33 @@ by_hand
         t01_unum 1
         t01_reg al
 endpair
-pair "options"
+# The option table's stream lies in .rodata, behind this record's name:
+# {name, the macro's code, hand's stream, end}; the macro's stream ends
+# where hand's begins.
+        .section .data.t01tables, "aw"
+        .balign 4
+        .globl t01tables_begin
+t01tables_begin:
+        .data
+.macro table name
+        .pushsection .rodata
+1:      .asciz "\name"
+        .popsection
+        .pushsection .data.t01tables, "aw"
+        .long 1b, 2f, 3f, 4f
+        .popsection
+2:
+.endm
+.macro table_by_hand
+        .pushsection .rodata
+3:      t01_stream
+.endm
+.macro table_end
+        t01_end
+4:      .popsection
+.endm
+
+table "options"
         t01_options
         t01_option_in optional=1
         t01_option n, number, "\001=count", optional=1
@@ -533,7 +559,7 @@ pair "options"
         t01_option xyz, 0xfe
         t01_option_out repeat=1
         t01_options_end
-by_hand
+table_by_hand
         t01_num 6
         t01_nib 5               # a definition
         t01_num 0               # positional from entry 0
@@ -561,26 +587,31 @@ by_hand
         t01_num 0
         t01_num 14              # out, repeatable
         t01_num 4               # the end of the table
-endpair
-pair "options, none positional"
+table_end
+table "options, none positional"
         t01_options first=none
         t01_option_in
         t01_options_end
-by_hand
+table_by_hand
         t01_num 6
         t01_nib 5, 5
         t01_num 8
         t01_num 4
-endpair
-pair "options from entry 5"
+table_end
+table "options from entry 5"
         t01_options first=5
         t01_options_end
-by_hand
+table_by_hand
         t01_num 6
         t01_nib 5
         t01_nib 8, 5            # 5 in two nibbles: a lone 5 says none
         t01_num 4
-endpair
+table_end
+        .section .data.t01tables, "aw"
+        .globl t01tables_end
+t01tables_end:
+        .data
+
 pair "usage"
         t01_usage
 by_hand

@@ -44,6 +44,8 @@ extern "C" const stream_case t01cases_begin[];
 extern "C" const stream_case t01cases_end[];
 extern "C" const pair_case t01pairs_begin[];
 extern "C" const pair_case t01pairs_end[];
+extern "C" const pair_case t01tables_begin[];
+extern "C" const pair_case t01tables_end[];
 extern "C" const std::uint8_t t01calls_exit0[], t01calls_exit42[], t01calls_print[],
     t01calls_print_legacy[], t01calls_print_at[], t01calls_end[];
 
@@ -274,6 +276,25 @@ TEST(T01Api, WholeCallMacrosWriteTheStreamsWrittenByHand) {
         ++compared;
     }
     EXPECT_GE(compared, 50);
+}
+
+// The option table's call takes its stream from EDI: movl $stream, %edi;
+// call *(%esi); xorl %edi, %edi.
+TEST(T01Api, OptionTablesAreStreamsAtEdi) {
+    int compared = 0;
+    for (const pair_case* c = t01tables_begin; c != t01tables_end; ++c) {
+        std::vector<std::uint8_t> code(c->macro, c->macro + 9);
+        std::uint32_t address;
+        std::memcpy(&address, c->macro + 1, 4);
+        EXPECT_EQ(code, (std::vector<std::uint8_t>{0xBF, code[1], code[2], code[3], code[4], 0xFF, 0x16, 0x31, 0xFF}))
+            << c->name;
+        const auto* stream = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
+        ASSERT_LT(stream, c->by_hand) << c->name;
+        EXPECT_EQ(std::vector<std::uint8_t>(stream, c->by_hand), std::vector<std::uint8_t>(c->by_hand, c->end))
+            << c->name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 3);
 }
 
 // Two of them nibble by nibble: the open mode as the stream carries it

@@ -5,7 +5,8 @@
 # and reads it back, unpacks the container it carries (this file, packed
 # by t01pack) into unpacked.txt, converts a jump, and ends with status 7
 # after two keys from standard input. The switch u asks for the usage
-# text instead (status 1).
+# text instead (status 1); d defines a second table, which prints the
+# usage text, and goes on (status 3).
         .include "t01api.inc"
 
 .macro PUT label
@@ -26,12 +27,22 @@ _start:
         t01_option c, cmdline, "", optional=1           # 5
         t01_option a, args, "", optional=1, repeat=1    # 6
         t01_option u, switch, "", optional=1            # 7
+        t01_option d, switch, "", optional=1            # 8
         t01_options_end
 
         t01_arg_switch 7, given=eax
         testl   %eax, %eax
         jz      1f
         t01_usage
+1:      t01_arg_switch 8, given=eax
+        testl   %eax, %eax
+        jz      1f
+        # A second table: the first is fixed, so only the usage text.
+        t01_options first=none
+        t01_option x, switch
+        t01_options_end
+        t01_print "went on\n"
+        t01_exit 3
 1:
         # ---- the command line
         t01_arg_count 4, eax

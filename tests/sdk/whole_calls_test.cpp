@@ -62,15 +62,21 @@ TEST(WholeCalls, EveryServiceAnswersAsDocumented) {
 TEST(WholeCalls, TheOptionTableInTheUsageText) {
     const std::string usage =
         "usage>whole_calls.t01 [[in:]input-file] [[out:]output-file] [[n:]n=count]\n"
-        "         [v (verbose)] [[t:]t-text] [[t:]t-text]... [c:] [a:] [a:]... [u]\n";
+        "         [v (verbose)] [[t:]t-text] [[t:]t-text]... [c:] [a:] [a:]... [u] [d]\n";
     const struct {
         const char* arg;
+        const std::string out;
         int status;
-    } cases[] = {{"u", 1}, {"-usage", 0}};
+    } cases[] = {
+        {"u", usage, 1},
+        {"-usage", usage, 0},
+        // A second definition: the usage text, then the code behind the call.
+        {"d", usage + "went on\n", 3},
+    };
     for (const auto& c : cases) {
         scratch_dir dir;
         process_result r = run_guest({c.arg}, dir);
-        EXPECT_EQ(r.out, usage) << c.arg;
+        EXPECT_EQ(r.out, c.out) << c.arg;
         EXPECT_EQ(r.exit_code, c.status) << c.arg;
     }
 }
