@@ -314,6 +314,36 @@ TEST(T01Api, WholeCallsHoldTheirDocumentedNibbles) {
     }
 }
 
+// The reference's examples assemble, each on its own, with the labels they
+// name defined.
+TEST(T01Api, TheReferencesExamplesAssemble) {
+    std::istringstream doc(t01test::read_file(T01_DOCS_DIR "/api-reference.md"));
+    std::vector<std::string> examples;
+    std::string line, block;
+    bool inside = false;
+    while (std::getline(doc, line)) {
+        if (!inside && line == "```asm") {
+            inside = true;
+            block.clear();
+        } else if (inside && line == "```") {
+            inside = false;
+            examples.push_back(block);
+        } else if (inside) {
+            block += line + "\n";
+        }
+    }
+    EXPECT_GE(examples.size(), 15u);
+    t01test::scratch_dir dir;
+    for (const std::string& example : examples) {
+        std::string src = dir.file("example.s");
+        t01test::write_file(src, ".include \"t01api.inc\"\n.text\n" + example +
+                                     ".data\nmessage: .asciz \"m\"\nname: .asciz \"n\"\n"
+                                     "packed: .space 64\nbuffer: .space 4096\n");
+        auto r = t01test::run_process({T01_AS, "--32", "-I", T01_SDK_DIR, "-o", dir.file("example.o"), src});
+        EXPECT_EQ(r.exit_code, 0) << example << r.err;
+    }
+}
+
 // Mistakes in a source stop the assembler with our message.
 TEST(T01Api, MistakesAreAssemblyErrors) {
     const struct {
