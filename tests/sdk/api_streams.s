@@ -427,14 +427,18 @@ addr_target:
         .globl t01pairs_begin
 t01pairs_begin:
 
-.macro pair name
+# A record {name, 2f, 3f, 4f} in `section`, its name in .rodata.
+.macro record section, name
         .pushsection .rodata
 1:      .asciz "\name"
         .popsection
-        .pushsection .data.t01pairs, "aw"
+        .pushsection \section, "aw"
         .long 1b, 2f, 3f, 4f
         .popsection
 2:
+.endm
+.macro pair name
+        record .data.t01pairs, "\name"
 .endm
 .macro by_hand
 3:      t01_call
@@ -533,13 +537,7 @@ endpair
 t01tables_begin:
         .data
 .macro table name
-        .pushsection .rodata
-1:      .asciz "\name"
-        .popsection
-        .pushsection .data.t01tables, "aw"
-        .long 1b, 2f, 3f, 4f
-        .popsection
-2:
+        record .data.t01tables, "\name"
 .endm
 .macro table_by_hand
         .pushsection .rodata
