@@ -420,6 +420,590 @@ t01cases_end:
 addr_target:
         .long 0
 
+# Every whole-call macro beside the same call written by hand from the
+# reference, a record {name, macro's bytes, hand's bytes, end} each.
+        .section .data.t01pairs, "aw"
+        .balign 4
+        .globl t01pairs_begin
+t01pairs_begin:
+
+# A record {name, 2f, 3f, 4f} in `section`, its name in .rodata.
+.macro record section, name
+        .pushsection .rodata
+1:      .asciz "\name"
+        .popsection
+        .pushsection \section, "aw"
+        .long 1b, 2f, 3f, 4f
+        .popsection
+2:
+.endm
+.macro pair name
+        record .data.t01pairs, "\name"
+.endm
+.macro by_hand
+3:      t01_call
+.endm
+.macro endpair
+        t01_end
+4:
+.endm
+.macro ext s
+        t01_num 0xffffff
+        t01_num \s
+.endm
+
+# In data: the calls are compared, never run (their addresses need no
+# relocation of code).
+        .data
+pair "exit 0"
+        t01_exit 0
+by_hand
+        t01_num 4
+        t01_num 0
+endpair
+pair "exit 200"
+        t01_exit 200
+by_hand
+        t01_num 4
+        t01_num 3
+        t01_num 200
+endpair
+pair "exit ebx"
+        t01_exit ebx
+by_hand
+        t01_num 4
+        t01_num 3
+        t01_reg ebx
+endpair
+pair "print_at label"
+        t01_print_at pair_text
+by_hand
+        t01_num 5
+        t01_nib 4
+        t01_num 0
+        t01_num 3               # terminated elsewhere
+        t01_given 1             # bytes
+        t01_given 0             # up to a 0
+        t01_ptr_addr pair_text
+endpair
+pair "write"
+        t01_write pair_text, 5
+by_hand
+        t01_num 5
+        t01_nib 4
+        t01_num 0
+        t01_num 2               # counted elsewhere
+        t01_given 1
+        t01_num 5
+        t01_ptr_addr pair_text
+endpair
+pair "write registers"
+        t01_write %esi, ecx
+by_hand
+        t01_num 5
+        t01_nib 4
+        t01_num 0
+        t01_num 2
+        t01_given 1
+        t01_reg ecx
+        t01_ptr esi
+endpair
+pair "putc"
+        t01_putc 'x'
+by_hand
+        t01_num 5
+        t01_nib 4
+        t01_num 0
+        t01_nib 5
+        t01_unum 1
+        t01_num 'x'
+endpair
+pair "putc al"
+        t01_putc al
+by_hand
+        t01_num 5
+        t01_nib 4
+        t01_num 0
+        t01_nib 5
+        t01_unum 1
+        t01_reg al
+endpair
+# The option table's stream lies in .rodata, behind this record's name:
+# {name, the macro's code, hand's stream, end}; the macro's stream ends
+# where hand's begins.
+        .section .data.t01tables, "aw"
+        .balign 4
+        .globl t01tables_begin
+t01tables_begin:
+        .data
+.macro table name
+        record .data.t01tables, "\name"
+.endm
+.macro table_by_hand
+        .pushsection .rodata
+3:      t01_stream
+.endm
+.macro table_end
+        t01_end
+4:      .popsection
+.endm
+
+table "options"
+        t01_options
+        t01_option_in optional=1
+        t01_option n, number, "\001=count", optional=1
+        t01_option_break
+        t01_option t, text, "", optional=1, repeat=1
+        t01_option xyz, 0xfe
+        t01_option_out repeat=1
+        t01_options_end
+table_by_hand
+        t01_num 6
+        t01_nib 5               # a definition
+        t01_num 0               # positional from entry 0
+        t01_num 9               # in, optional
+        t01_num 1               # optional named entry
+        t01_num 0               # its name: 0 + 1 bytes
+        t01_raw
+        .ascii  "n"
+        t01_num 1               # number
+        t01_num 7
+        t01_raw
+        .ascii  "\001=count"
+        t01_num 7               # line break
+        t01_num 3               # optional and repeatable
+        t01_num 0
+        t01_raw
+        .ascii  "t"
+        t01_num 3               # text
+        t01_num 0
+        t01_num 0               # required
+        t01_num 2
+        t01_raw
+        .ascii  "xyz"
+        t01_num 0xfe
+        t01_num 0
+        t01_num 14              # out, repeatable
+        t01_num 4               # the end of the table
+table_end
+table "options, none positional"
+        t01_options first=none
+        t01_option_in
+        t01_options_end
+table_by_hand
+        t01_num 6
+        t01_nib 5, 5
+        t01_num 8
+        t01_num 4
+table_end
+table "options from entry 5"
+        t01_options first=5
+        t01_options_end
+table_by_hand
+        t01_num 6
+        t01_nib 5
+        t01_nib 8, 5            # 5 in two nibbles: a lone 5 says none
+        t01_num 4
+table_end
+        .section .data.t01tables, "aw"
+        .globl t01tables_end
+t01tables_end:
+        .data
+
+pair "usage"
+        t01_usage
+by_hand
+        t01_num 6
+        t01_unum 63
+endpair
+pair "arg_count"
+        t01_arg_count 2, ecx
+by_hand
+        t01_num 6
+        t01_unum 62
+        t01_unum 2
+        t01_dest ecx
+endpair
+pair "arg_print"
+        t01_arg_print 0
+by_hand
+        t01_num 6
+        t01_unum 60
+        t01_unum 0
+endpair
+pair "arg_print_value k"
+        t01_arg_print_value 4, k=ebx
+by_hand
+        t01_num 6
+        t01_unum 61
+        t01_unum 4
+        t01_ptr ebx
+endpair
+pair "arg_print k constant"
+        t01_arg_print 1, k=2
+by_hand
+        t01_num 6
+        t01_unum 60
+        t01_unum 1
+        t01_ptr_num 2
+endpair
+pair "arg_switch"
+        t01_arg_switch 3, given=eax
+by_hand
+        t01_num 6
+        t01_unum 3
+        t01_dest eax
+endpair
+pair "arg_number entry 5"
+        t01_arg_number 5, ecx, given=edx
+by_hand
+        t01_num 6
+        t01_unum 5, avoid=5
+        t01_dest edx
+        t01_dest ecx
+endpair
+pair "arg_number required"
+        t01_arg_number 2, eax
+by_hand
+        t01_num 6
+        t01_unum 2
+        t01_dest eax
+endpair
+pair "arg_text"
+        t01_arg_text 4, pair_buffer, 64, given=eax, k=ebx
+by_hand
+        t01_num 6
+        t01_unum 4
+        t01_ptr ebx
+        t01_dest eax
+        t01_num 3               # terminated copy
+        t01_num 64
+        t01_ptr_addr pair_buffer
+endpair
+pair "arg_text counted"
+        t01_arg_text 4, ebp, ecx, len=edx
+by_hand
+        t01_num 6
+        t01_unum 4
+        t01_num 2               # counted copy
+        t01_reg ecx
+        t01_dest edx
+        t01_ptr ebp
+endpair
+pair "arg_file read"
+        t01_arg_file 0, read, 4, given=eax
+by_hand
+        t01_num 6
+        t01_unum 0
+        t01_dest eax
+        t01_num 0
+        t01_num 4
+endpair
+pair "arg_file write"
+        t01_arg_file 1, write, ecx
+by_hand
+        t01_num 6
+        t01_unum 1
+        t01_num 3
+        t01_reg ecx
+endpair
+pair "arg_args"
+        t01_arg_args 1, pair_buffer, 100, k=ebx
+by_hand
+        t01_num 6
+        t01_unum 1
+        t01_ptr ebx
+        t01_dest zero
+        t01_num 3
+        t01_num 100
+        t01_ptr_addr pair_buffer
+endpair
+pair "arg_cmdline"
+        t01_arg_cmdline 0, edi, 0x1000, len=eax
+by_hand
+        t01_num 6
+        t01_unum 0
+        t01_num 2
+        t01_num 0x1000
+        t01_dest eax
+        t01_ptr edi
+endpair
+pair "cmdline"
+        t01_cmdline pair_buffer, 4096
+by_hand
+        ext 1
+        t01_num 0
+        t01_num 3
+        t01_given 1
+        t01_num 4096
+        t01_ptr_addr pair_buffer
+endpair
+pair "cmdline counted"
+        t01_cmdline ebp, ecx, len=edx
+by_hand
+        ext 1
+        t01_num 0
+        t01_num 2
+        t01_given 1
+        t01_reg ecx
+        t01_resreg edx
+        t01_ptr ebp
+endpair
+pair "fopen read"
+        t01_fopen pair_text, 4
+by_hand
+        ext 3
+        t01_num 0
+        t01_num 4
+        t01_num 3
+        t01_ptr_addr pair_text
+endpair
+pair "fopen write"
+        t01_fopen eax, 63, write
+by_hand
+        ext 3
+        t01_num 24
+        t01_num 63
+        t01_num 3
+        t01_ptr eax
+endpair
+pair "fopen mode in a register"
+        t01_fopen eax, ecx, edx
+by_hand
+        ext 3
+        t01_reg edx
+        t01_reg ecx
+        t01_num 3
+        t01_ptr eax
+endpair
+pair "fclose"
+        t01_fclose 4
+by_hand
+        ext 2
+        t01_num 0
+        t01_num 4
+endpair
+pair "fread"
+        t01_fread 4, ebp, 100, count=eax
+by_hand
+        ext 4
+        t01_num 0
+        t01_num 4
+        t01_num 2
+        t01_num 100
+        t01_resreg eax
+        t01_ptr ebp
+endpair
+pair "fread fatal, count discarded"
+        t01_fread ecx, pair_buffer, edx, fatal=1
+by_hand
+        ext 4
+        t01_num 2
+        t01_reg ecx
+        t01_num 2
+        t01_reg edx
+        t01_num 0x80000000
+        t01_ptr_addr pair_buffer
+endpair
+pair "fread_text"
+        t01_fread_text 5, ebp, 64
+by_hand
+        ext 4
+        t01_num 0
+        t01_num 5
+        t01_num 3
+        t01_num 64
+        t01_ptr ebp
+endpair
+pair "fwrite checked"
+        t01_fwrite 5, ebp, ecx
+by_hand
+        ext 4
+        t01_num 3
+        t01_num 5
+        t01_num 2
+        t01_reg ecx
+        t01_ptr ebp
+endpair
+pair "fwrite counted"
+        t01_fwrite 5, ebp, ecx, count=ebx
+by_hand
+        ext 4
+        t01_num 1
+        t01_num 5
+        t01_num 2
+        t01_reg ecx
+        t01_resreg ebx
+        t01_ptr ebp
+endpair
+pair "fwrite_text checked"
+        t01_fwrite_text 5, pair_text
+by_hand
+        ext 4
+        t01_num 3
+        t01_num 5
+        t01_num 3
+        t01_ptr_addr pair_text
+endpair
+pair "fwrite_text counted"
+        t01_fwrite_text 5, esi, count=eax
+by_hand
+        ext 4
+        t01_num 1
+        t01_num 5
+        t01_num 3
+        t01_resreg eax
+        t01_ptr esi
+endpair
+pair "packed_size"
+        t01_packed_size ebp, result=eax
+by_hand
+        ext 7
+        t01_num 1
+        t01_ptr ebp
+        t01_resreg eax
+endpair
+pair "unpack, result discarded"
+        t01_unpack ecx, ebp, pair_buffer
+by_hand
+        ext 7
+        t01_num 2
+        t01_reg ecx
+        t01_ptr ebp
+        t01_ptr_addr pair_buffer
+        t01_num 0x80000000
+endpair
+pair "convert_jumps"
+        t01_convert_jumps absolute, ecx, eax, 0x1000, 0x10, edx, result=ebx
+by_hand
+        ext 7
+        t01_num 3
+        t01_num 1
+        t01_num 2
+        t01_reg ecx
+        t01_ptr eax
+        t01_num 0x1000
+        t01_num 0x10
+        t01_reg edx
+        t01_resreg ebx
+endpair
+pair "convert_jumps relative"
+        t01_convert_jumps relative, 6, pair_text, 0, 0, 6
+by_hand
+        ext 7
+        t01_num 3
+        t01_num 0
+        t01_num 2
+        t01_num 6
+        t01_ptr_addr pair_text
+        t01_num 0
+        t01_num 0
+        t01_num 6
+        t01_num 0x80000000
+endpair
+pair "malloc"
+        t01_malloc 0x10000, edx
+by_hand
+        ext 8
+        t01_num 0
+        t01_num 0x10000
+        t01_resreg edx
+endpair
+pair "nop"
+        t01_nop
+by_hand
+        ext 9
+        t01_num 0
+        t01_num 0
+        t01_num 0
+endpair
+pair "sleep"
+        t01_sleep 2
+by_hand
+        ext 10
+        t01_num 0
+        t01_num 32
+        t01_num 2
+endpair
+pair "sleep registers"
+        t01_sleep eax, exponent=ecx
+by_hand
+        ext 10
+        t01_num 0
+        t01_reg ecx
+        t01_reg eax
+endpair
+pair "sleep_ms"
+        t01_sleep_ms 250
+by_hand
+        ext 10
+        t01_num 0
+        t01_num 22
+        t01_num 256
+endpair
+pair "key"
+        t01_key eax
+by_hand
+        ext 11
+        t01_num 3
+        t01_dest eax
+endpair
+pair "key_poll"
+        t01_key_poll bl
+by_hand
+        ext 11
+        t01_num 2
+        t01_dest bl
+endpair
+pair "locate"
+        t01_locate 10, ecx
+by_hand
+        ext 12
+        t01_num 1
+        t01_num 10
+        t01_reg ecx
+        t01_num 0
+endpair
+pair "color"
+        t01_color 7, 9
+by_hand
+        ext 12
+        t01_num 2
+        t01_num 7
+        t01_num 9
+        t01_num 0
+endpair
+pair "cls"
+        t01_cls
+by_hand
+        ext 12
+        t01_num 3
+        t01_num 0
+endpair
+pair "console_check"
+        t01_console_check 80, 25
+by_hand
+        ext 12
+        t01_num 4
+        t01_num 80
+        t01_num 25
+        t01_num 0
+endpair
+pair "time"
+        t01_time edi
+by_hand
+        ext 13
+        t01_num 0
+        t01_dest edi
+endpair
+
+        .section .data.t01pairs, "aw"
+        .globl t01pairs_end
+t01pairs_end:
+        .data
+pair_text:      .asciz "text"
+pair_buffer:    .space 16
+
 # Whole calls, in code: the bytes behind `call *(%esi)`.
         .text
         .globl t01calls_exit0, t01calls_exit42, t01calls_print, t01calls_print_legacy

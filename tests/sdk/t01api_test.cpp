@@ -29,10 +29,23 @@ static_assert(sizeof(stream_case) == 20, "records as api_streams.s writes them")
 
 enum how_read : std::uint32_t { read_plain = 0, read_api = 1, read_unscaled = 2, read_bytes = 3 };
 
+// A whole-call macro's bytes and the same call written by hand behind them.
+struct pair_case {
+    const char* name;
+    const std::uint8_t* macro;
+    const std::uint8_t* by_hand;
+    const std::uint8_t* end;
+};
+static_assert(sizeof(pair_case) == 16, "records as api_streams.s writes them");
+
 }  // namespace
 
 extern "C" const stream_case t01cases_begin[];
 extern "C" const stream_case t01cases_end[];
+extern "C" const pair_case t01pairs_begin[];
+extern "C" const pair_case t01pairs_end[];
+extern "C" const pair_case t01tables_begin[];
+extern "C" const pair_case t01tables_end[];
 extern "C" const std::uint8_t t01calls_exit0[], t01calls_exit42[], t01calls_print[],
     t01calls_print_legacy[], t01calls_print_at[], t01calls_end[];
 
@@ -253,6 +266,84 @@ TEST(T01Api, WholeCallsAreTheCallAndTheirStream) {
     EXPECT_EQ(span(t01calls_print_at, t01calls_end), call(from_nibbles("5 3 8 6")));
 }
 
+// Every whole-call macro writes the call that the reference describes.
+TEST(T01Api, WholeCallMacrosWriteTheStreamsWrittenByHand) {
+    int compared = 0;
+    for (const pair_case* c = t01pairs_begin; c != t01pairs_end; ++c) {
+        std::vector<std::uint8_t> macro(c->macro, c->by_hand), by_hand(c->by_hand, c->end);
+        EXPECT_EQ(macro, by_hand) << c->name;
+        EXPECT_GT(by_hand.size(), 2u) << c->name;
+        ++compared;
+    }
+    EXPECT_GE(compared, 50);
+}
+
+// The option table's call takes its stream from EDI: movl $stream, %edi;
+// call *(%esi); xorl %edi, %edi.
+TEST(T01Api, OptionTablesAreStreamsAtEdi) {
+    int compared = 0;
+    for (const pair_case* c = t01tables_begin; c != t01tables_end; ++c) {
+        std::vector<std::uint8_t> code(c->macro, c->macro + 9);
+        std::uint32_t address;
+        std::memcpy(&address, c->macro + 1, 4);
+        EXPECT_EQ(code, (std::vector<std::uint8_t>{0xBF, code[1], code[2], code[3], code[4], 0xFF, 0x16, 0x31, 0xFF}))
+            << c->name;
+        const auto* stream = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
+        ASSERT_LT(stream, c->by_hand) << c->name;
+        EXPECT_EQ(std::vector<std::uint8_t>(stream, c->by_hand), std::vector<std::uint8_t>(c->by_hand, c->end))
+            << c->name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 3);
+}
+
+// Two of them nibble by nibble: the open mode as the stream carries it
+// (write, 3, shifted left by three), and the colours.
+TEST(T01Api, WholeCallsHoldTheirDocumentedNibbles) {
+    const std::map<std::string, std::string> expected = {
+        {"fopen write", "7 b 9 9 6 3 3 9 8 c 3 f 3 0"},
+        {"color", "7 b 9 9 6 3 8 c 2 8 7 8 9 0"},
+    };
+    for (const auto& [name, nibbles] : expected) {
+        const pair_case* c = t01pairs_begin;
+        while (c != t01pairs_end && name != c->name) ++c;
+        ASSERT_NE(c, t01pairs_end) << name;
+        std::vector<std::uint8_t> call = from_nibbles(nibbles);
+        call.insert(call.begin(), {0xFF, 0x16});
+        EXPECT_EQ(std::vector<std::uint8_t>(c->macro, c->by_hand), call) << name;
+    }
+}
+
+// The reference's examples assemble, each on its own, with the labels they
+// name defined.
+TEST(T01Api, TheReferencesExamplesAssemble) {
+    std::istringstream doc(t01test::read_file(T01_DOCS_DIR "/api-reference.md"));
+    std::vector<std::string> examples;
+    std::string line, block;
+    bool inside = false;
+    while (std::getline(doc, line)) {
+        if (!inside && line == "```asm") {
+            inside = true;
+            block.clear();
+        } else if (inside && line == "```") {
+            inside = false;
+            examples.push_back(block);
+        } else if (inside) {
+            block += line + "\n";
+        }
+    }
+    EXPECT_GE(examples.size(), 15u);
+    t01test::scratch_dir dir;
+    for (const std::string& example : examples) {
+        std::string src = dir.file("example.s");
+        t01test::write_file(src, ".include \"t01api.inc\"\n.text\n" + example +
+                                     ".data\nmessage: .asciz \"m\"\nname: .asciz \"n\"\n"
+                                     "packed: .space 64\nbuffer: .space 4096\n");
+        auto r = t01test::run_process({T01_AS, "--32", "-I", T01_SDK_DIR, "-o", dir.file("example.o"), src});
+        EXPECT_EQ(r.exit_code, 0) << example << r.err;
+    }
+}
+
 // Mistakes in a source stop the assembler with our message.
 TEST(T01Api, MistakesAreAssemblyErrors) {
     const struct {
@@ -275,6 +366,20 @@ TEST(T01Api, MistakesAreAssemblyErrors) {
         {"t01_num 1\n", "nibble outside a stream"},
         {"t01_end\n", "t01_end without a stream"},
         {"t01_stream\nt01_stream\n", "still open"},
+        // Whole calls.
+        {"t01_option_in\n", "outside t01_options"},
+        {"t01_options\nt01_option_break\n", "follows an option entry"},
+        {"t01_options\nt01_options\n", "inside a table"},
+        {"t01_options_end\n", "without t01_options"},
+        {"t01_options\n.rept 65\nt01_option_in\n.endr\n", "at most 64 entries"},
+        {"t01_options\nt01_option abcdefghijklmnopqrstuvwxyz123456, switch\n", "1 to 31 bytes"},
+        {"t01_options\nt01_option x, text, \"0123456789012345678901234567890123456789012345678901234567890123\"\n",
+         "at most 63 bytes"},
+        {"t01_arg_text 4, ebp, 10, k=ebx\n", "takes given="},
+        {"t01_arg_number 61, eax\n", "no value query"},
+        {"t01_sleep_ms eax\n", "takes a constant"},
+        {"t01_sleep_ms 2097152\n", "0 to 2097151"},
+        {"t01_malloc 16, al\n", "eax..edi only"},
     };
     t01test::scratch_dir dir;
     for (const auto& c : cases) {
