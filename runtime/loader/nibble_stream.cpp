@@ -96,6 +96,14 @@ constexpr int nesting_max = 64;
 
 std::uint32_t read_number(NibbleStream& s, bool register_marker, int depth);
 
+// A fault in a number whose nibbles ran over the limit is the stream's end,
+// not a malformed number: the number reads as 0, and the caller reports the
+// overrun (see the header).
+std::uint32_t malformed(const NibbleStream& s, const char* message) {
+    if (s.limit != nullptr && nibbles_before_limit(s) < 0) return 0;
+    fatal_line(message);
+}
+
 // After the escape nibbles: the byte-count and code-byte forms.
 std::uint32_t read_escaped(NibbleStream& s, int depth) {
     std::int32_t len = getlen(s);
@@ -106,7 +114,12 @@ std::uint32_t read_escaped(NibbleStream& s, int depth) {
         if (n == 0) return register_marker_value;
         return take_big_endian(s, static_cast<std::int32_t>(2 * n)) & number_masks[2 * n + 2];
     }
-    if (len != 2) fatal_line("error-4");
+    if (len != 2) {
+        // The nibbles the length came from: a, and b for lengths 5 to 7.
+        nibble_consume(s);
+        if (len >= 5) nibble_consume(s);
+        return malformed(s, "error-4");
+    }
 
     std::uint32_t code = nibble_consume(s);
     code = (code << 4) | nibble_consume(s);
@@ -125,11 +138,11 @@ std::uint32_t read_escaped(NibbleStream& s, int depth) {
             // and answers 0.
             std::uint32_t count = getnum_stream(s, false);
             if (static_cast<std::int32_t>(count) <= 0) return 0;
-            if (count > counted_run_max) fatal_line("getnum_stream: count too long.");
+            if (count > counted_run_max) return malformed(s, "getnum_stream: count too long.");
             return take_big_endian(s, static_cast<std::int32_t>(count)) & number_masks[10];
         }
         case code_reserved:
-            fatal_line("error-5");
+            return malformed(s, "error-5");
         case code_le16:
             return take_little_endian(s, 2);
         case code_le32:
@@ -137,7 +150,7 @@ std::uint32_t read_escaped(NibbleStream& s, int depth) {
         case code_le64:
             return take_little_endian(s, 8);
         default:
-            fatal_line("error-6");
+            return malformed(s, "error-6");
     }
 }
 

@@ -8,7 +8,7 @@
 //    7  a VELTACMP container around the whole file is unwrapped
 //    8  the magic 0x54 0x01
 //    9  the compact form, byte 2 = 0x70, is expanded behind the magic
-//   10  a nibble stream at byte 2, limited to file_buffer
+//   10  a nibble stream at byte 2, limited to the image's end
 //   11  the launch record and load_sections
 //   12  entry and exit-stub words on the application's stack, and the launch
 #include "loader/startup.h"
@@ -121,7 +121,7 @@ void start_up(int argc, char** argv) {
     const std::uint8_t* image_end = image + image_length;
 
     NibbleStream stream;
-    nibble_start(stream, image + 2, image + file_buffer_size);
+    nibble_start(stream, image + 2, image_end);
 
     LaunchRecord& record = launch_record;
     std::uint8_t* const code = work_areas.code_buffer;
