@@ -262,10 +262,6 @@ std::uint32_t load_sections(NibbleStream& stream, const std::uint8_t* image_end,
                             const LoadTarget& target, LaunchRecord& record,
                             ServiceState& state) {
     std::memset(target.guest_memory, 0, zeroed_guest_start);
-    // A caller may have started the stream with a wider limit (the buffer
-    // the image lies in); what was fetched under it stays in the ring, but
-    // nothing behind the image is read from here on or taken as header.
-    if (stream.limit == nullptr || stream.limit > image_end) stream.limit = image_end;
 
     Loader ld{stream,
               target.code_buffer,

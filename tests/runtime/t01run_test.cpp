@@ -130,6 +130,84 @@ TEST(StartUp, LongFileIsCut) {
     EXPECT_EQ(r.exit_code, 0xc3);
 }
 
+// Images made by the build, cut at every length: an image that ends inside
+// its header, a block or a relocation list is refused before any of its
+// code runs (both write text first), and only the whole image runs.
+TEST(StartUp, EveryCutOfAnImageIsRefusedBeforeItRuns) {
+    const struct {
+        std::string path;
+        const char* out;
+        int status;
+    } images[] = {
+        {EXAMPLE_IMAGE,
+         " t01run example \nHello from i386 code running inside t01run.\nCounting: 1 2 3 4 5 6 7 8 9\n", 0},
+        {guest("relocated"), "go\n", 9},  // data, relocations of both kinds
+    };
+    scratch_dir dir;
+    for (const auto& image : images) {
+        const std::string bytes = read_file(image.path);
+        for (std::size_t n = 0; n <= bytes.size(); ++n) {
+            write_file(dir.file("cut.t01"), bytes.substr(0, n));
+            process_result r = run({dir.file("cut.t01")});
+            SCOPED_TRACE(image.path + " cut at " + std::to_string(n));
+            if (n == bytes.size()) {
+                EXPECT_EQ(r.out, image.out);
+                EXPECT_EQ(r.exit_code, image.status);
+            } else {
+                EXPECT_EQ(r.out, n < 2 ? "Not TOMBOL01 file.\n" : "load_sections: image too short\n");
+                EXPECT_EQ(r.exit_code, 1);
+            }
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+std::string pack_file(const scratch_dir& dir, const std::string& input, const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {T01PACK, "--data"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {dir.file(input), "-o", dir.file("packed.t01")});
+    process_result r = run_process(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return dir.file("packed.t01");
+}
+
+// A container or a compact image ends where its decoded image ends: one
+// that holds a cut image is refused like the cut image. A cut of the packed
+// file itself does not decode.
+TEST(StartUp, PackedImagesEndWithTheirDecodedImage) {
+    const std::string bytes = read_file(guest("relocated"));
+    const struct {
+        std::vector<std::string> options;
+        const char* cut_out;  // a cut of the packed file
+    } forms[] = {
+        {{"--pack", "89"}, "Not TOMBOL01 file.\n"},
+        {{"--pack", "83"}, "Not TOMBOL01 file.\n"},
+        {{"--compact"}, "Broken .t01 format\n"},
+    };
+    scratch_dir dir;
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.options[0] + (form.options.size() > 1 ? " " + form.options[1] : ""));
+        // Inside the code block's count (the compact form needs 4 bytes
+        // behind the magic), the code, its relocations, the data, the
+        // data's relocations.
+        for (std::size_t n : {6, 40, 83, 95, 104}) {
+            write_file(dir.file("cut.t01"), bytes.substr(0, n));
+            process_result r = run({pack_file(dir, "cut.t01", form.options)});
+            EXPECT_EQ(r.out, "load_sections: image too short\n") << n;
+            EXPECT_EQ(r.exit_code, 1) << n;
+        }
+        write_file(dir.file("whole.t01"), bytes);
+        const std::string packed = read_file(pack_file(dir, "whole.t01", form.options));
+        EXPECT_EQ(run({dir.file("packed.t01")}).exit_code, 9);
+        for (std::size_t n = 3; n < packed.size(); ++n) {
+            write_file(dir.file("cut.t01"), packed.substr(0, n));
+            process_result r = run({dir.file("cut.t01")});
+            EXPECT_EQ(r.out, form.cut_out) << n;
+            EXPECT_EQ(r.exit_code, 1) << n;
+        }
+    }
+}
+
 TEST(Launch, StateAtTheEntry) {
     process_result r = run({guest("entry_state")});
     EXPECT_EQ(r.exit_code, 0) << "first failed check";
