@@ -384,6 +384,21 @@ TEST(NibbleLimit, BytesAtTheLimitReadAsZeroWithoutTouchingMemory) {
     EXPECT_EQ(t01::nibble_stream_end(s), exact.data() + 4);
 }
 
+// Numbers cut by the limit, which the zeros behind it would make malformed
+// (the same nibbles followed by real zeros are faults, above): each reads
+// as 0 and leaves the overrun to the caller.
+TEST(NibbleLimit, ANumberCutByTheLimitReadsAsZero) {
+    for (const char* text : {"7 b", "7 8", "7 7 7 f", "7 b a d", "7 7 b 8 7 b"}) {
+        auto bytes = pack(text, 0);
+        NibbleStream s;
+        t01::nibble_start(s, bytes.data(), bytes.data() + bytes.size());
+        std::uint32_t v = 1;
+        EXPECT_EQ(t01test::exit_status_of([&] { v = t01::getnum_stream(s, false); }), -1) << text;
+        EXPECT_EQ(v, 0u) << text;
+        EXPECT_LT(t01::nibbles_before_limit(s), 0) << text;
+    }
+}
+
 TEST(NibbleLimit, HugeCountsInSkipStopAtTheLimit) {
     // 24 with a count of 0x7fffffff numbers, and 12 with as many values.
     for (const char* text : {"9 8 7 4 7 f f f f f f f", "8 c 7 4 7 f f f f f f f",
