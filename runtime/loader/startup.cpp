@@ -1,4 +1,5 @@
 // Start-up, step by step:
+//    0  closed standard descriptors opened on /dev/null, SIGXFSZ ignored
 //    1  map the four work areas
 //    2  keep argv[0] for the lookup beside the runtime
 //    3  runtime options up to the first argument not beginning with '-'
@@ -22,6 +23,7 @@
 #include "launch/launch.h"
 #include "loader/load_sections.h"
 #include "loader/nibble_stream.h"
+#include "loader/process_setup.h"
 #include "loader/work_areas.h"
 #include "process_end.h"
 #include "services/runtime_state.h"
@@ -97,6 +99,7 @@ int take_runtime_options(int argc, char** argv, std::uint32_t& option_flags) {
 }
 
 void start_up(int argc, char** argv) {
+    set_up_process();
     allocate_work_areas();
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
 

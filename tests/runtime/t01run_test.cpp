@@ -3,6 +3,7 @@
 // the console in a real terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -206,6 +207,47 @@ TEST(StartUp, PackedImagesEndWithTheirDecodedImage) {
             EXPECT_EQ(r.exit_code, 1) << n;
         }
     }
+}
+
+// t01run started by a shell that first runs `shell_setup` on itself (a
+// redirection, a limit).
+process_result run_from_shell(const std::string& shell_setup, std::vector<std::string> args, const std::string& cwd) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", shell_setup + "; exec \"$0\" \"$@\"", t01run};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_process(argv, {.input = "", .cwd = cwd});
+}
+
+// A standard descriptor closed at the start would be the first file the
+// application opens, and that file would receive the console text.
+TEST(StartUp, ClosedStandardDescriptorsAreNotTheApplicationsFiles) {
+    const struct {
+        const char* redirection;
+        const char* out;
+    } cases[] = {
+        {"exec >&-", ""},
+        {"exec 2>&-", "open out  w3 w2 closed-1\n"},
+        {"exec <&- >&- 2>&-", ""},
+    };
+    scratch_dir dir;
+    for (const auto& c : cases) {
+        std::remove(dir.file("o.txt").c_str());
+        process_result r = run_from_shell(c.redirection, {guest("files"), "out:o.txt", "w:abc", "w:de"}, dir.path);
+        EXPECT_EQ(r.exit_code, 0) << c.redirection;
+        EXPECT_EQ(r.out, c.out) << c.redirection;
+        EXPECT_EQ(read_file(dir.file("o.txt")), "abcabcdede") << c.redirection;
+    }
+}
+
+// A write beyond the file size limit fails and is reported, instead of
+// the signal ending the run mid-write.
+TEST(StartUp, AWriteBeyondTheFileSizeLimitIsReported) {
+    scratch_dir dir;
+    std::vector<std::string> args = {guest("files"), "out:o.txt"};
+    for (int i = 0; i < 5; ++i) args.push_back("w:" + std::string(4000, 'q'));  // 40,000 bytes
+    process_result r = run_from_shell("ulimit -f 1", args, dir.path);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(r.out.ends_with("File write error: (filepath)\n")) << r.out;
 }
 
 TEST(Launch, StateAtTheEntry) {
