@@ -239,6 +239,15 @@ std::uint32_t read_count(NibbleStream& s) {
     return static_cast<std::int32_t>(n) < 0 ? 0 : n;
 }
 
+// A skip that stops at the limit with content still to come takes one more
+// (zero) nibble: an exhausted stream's position is at the limit or behind
+// it, and this puts it behind, where the caller sees that the value ran
+// over the limit.
+void stop_at_limit(NibbleStream& s) {
+    nibble_fill(s);
+    nibble_consume(s);
+}
+
 }  // namespace
 
 // A structured value's content is a fixed number of items behind its tag,
@@ -249,7 +258,8 @@ std::uint32_t read_count(NibbleStream& s) {
 // content), so the skip stops there instead of counting through zeros.
 void skip_value(NibbleStream& s) {
     std::uint64_t pending = 1;
-    while (pending > 0 && !exhausted(s)) {
+    while (pending > 0) {
+        if (exhausted(s)) return stop_at_limit(s);
         pending -= 1;
         std::uint32_t tag = getnum_stream(s, false);
         if (tag == 0 || tag >= 32) continue;
@@ -261,12 +271,16 @@ void skip_value(NibbleStream& s) {
         if (tag <= 15) {
             pending += count;
         } else if (tag <= 23) {
-            for (std::uint32_t i = 0; i < count && !exhausted(s); ++i) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (exhausted(s)) return stop_at_limit(s);
                 nibble_fill(s);
                 nibble_consume(s);
             }
         } else {
-            for (std::uint32_t i = 0; i < count && !exhausted(s); ++i) getnum_stream(s, false);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (exhausted(s)) return stop_at_limit(s);
+                getnum_stream(s, false);
+            }
         }
     }
 }

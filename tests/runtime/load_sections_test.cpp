@@ -197,6 +197,12 @@ std::vector<RefusalCase> refusal_cases() {
     add("a shift form's inner number cut", NibbleWriter().nibs("3 0 0 7 b 8 7 b"),
         "load_sections: image too short\n");
     add("skipped values cut", NibbleWriter().nibs("1 8c 2 1 5"), "load_sections: image too short\n");
+    for (std::uint32_t run : {5u, 40u}) {  // the last directive: a run of nibbles, 3 of them there
+        NibbleWriter w = directive_image(2).num(13).num(1);
+        content(w, {0x90});
+        w.num(12).num(1).num(16).num(run).nibs("1 2 3");
+        add("a skipped run cut", w, "load_sections: image too short\n");
+    }
     return cases;
 }
 

@@ -399,6 +399,23 @@ TEST(NibbleLimit, ANumberCutByTheLimitReadsAsZero) {
     }
 }
 
+// Two numbers end at the limit and a fill fetches the ring full of the
+// zeros behind it: a skip from there takes a nibble, so that the position
+// shows the value ran over the limit. (Found by the load_sections fuzz
+// target: a skip that took nothing let a directive's huge count of skipped
+// values spin through 2^31 empty skips.)
+TEST(NibbleLimit, ASkipAtTheLimitOfAnExhaustedStreamRunsOverIt) {
+    auto bytes = pack("e 1 2 3 e 4 5 6", 0);
+    NibbleStream s;
+    t01::nibble_start(s, bytes.data(), bytes.data() + bytes.size());
+    t01::getnum_stream(s, false);
+    t01::getnum_stream(s, false);
+    t01::nibble_fill(s);
+    ASSERT_EQ(t01::nibbles_before_limit(s), 0);
+    t01::skip_value(s);
+    EXPECT_LT(t01::nibbles_before_limit(s), 0);
+}
+
 TEST(NibbleLimit, HugeCountsInSkipStopAtTheLimit) {
     // 24 with a count of 0x7fffffff numbers, and 12 with as many values.
     for (const char* text : {"9 8 7 4 7 f f f f f f f", "8 c 7 4 7 f f f f f f f",
@@ -408,6 +425,7 @@ TEST(NibbleLimit, HugeCountsInSkipStopAtTheLimit) {
         t01::nibble_start(s, bytes.data(), bytes.data() + bytes.size());
         t01::skip_value(s);
         EXPECT_GE(s.next_byte, bytes.data() + bytes.size()) << text;
+        EXPECT_LT(t01::nibbles_before_limit(s), 0) << text;  // the caller sees the overrun
     }
 }
 
