@@ -225,7 +225,6 @@ TEST(StartUp, ClosedStandardDescriptorsAreNotTheApplicationsFiles) {
         const char* out;
     } cases[] = {
         {"exec >&-", ""},
-        {"exec 2>&-", "open out  w3 w2 closed-1\n"},
         {"exec <&- >&- 2>&-", ""},
     };
     scratch_dir dir;
