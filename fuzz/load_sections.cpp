@@ -3,12 +3,13 @@
 //
 // The input is the image body (what follows the magic 0x54 0x01). The image
 // lies in an allocation of exactly its size and its stream is limited to
-// that end, as start-up limits it to the file buffer. The code area and the
+// that end, as start-up limits it to the image's end. The code area and the
 // guest memory are allocations of exactly their sizes; the code area is
 // smaller than the runtime's so that small inputs reach its limit, and the
 // guest memory ends a little behind the start of the data region. A fault
 // of the loader (one line, status 1) ends the case; a load that succeeds
-// must answer an entry inside the code it wrote.
+// must answer an entry inside the code it wrote and must not have taken
+// any of its header from behind the image's end.
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -43,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const t01::LoadTarget target{code.get(), code_size, guest.get(), guest_size};
     std::uint32_t entry = 0;
     const int status = t01test::exit_status_of([&] { entry = t01::load_sections(stream, end, target, record, state); });
-    if (status == -1 && entry >= code_size) std::abort();
+    if (status == -1 && (entry >= code_size || t01::nibbles_before_limit(stream) < 0)) std::abort();
     return 0;
 }

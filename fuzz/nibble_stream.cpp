@@ -3,7 +3,7 @@
 //
 // Input: a count k, k operation bytes, then the stream's bytes. The stream
 // lies behind a pad in one allocation of exactly the input's size and is
-// limited to its end, as start-up limits the image's stream to its buffer:
+// limited to its end, as start-up limits the image's stream to its end:
 // no fetch may touch memory behind the limit. After every operation the
 // ring must be consistent: positions in range, the write position even and
 // equal to the read position plus what is held (mod 16). A fault of the

@@ -27,9 +27,13 @@
 //
 // Refusals of our own, each one line and status 1, before anything runs:
 // code or data that does not fit its area, a relocation whose word lies
-// outside what has been loaded so far, a header that reads on past the end
-// of the buffer the image lies in (the stream reads zeros there, never the
-// memory), an image without code, and an entry offset outside the code.
+// outside what has been loaded so far, a header item (a number, a content
+// block, a relocation list, skipped values) that runs past the end of the
+// image, an image without code, and an entry offset outside the code. The
+// image's end is the stream's limit, so the header is never read from what
+// lies behind the image in its buffer (a file cut inside a block would
+// otherwise run the zeros behind it). The simple form has no length: its
+// code is everything from the end of its header to the end of the image.
 // The generic skip rule decides what a content block's nibbles are: an odd
 // last nibble is consumed and dropped, and a block in a section above 1 is
 // consumed without being placed.
@@ -82,21 +86,19 @@ struct Loader {
     std::uint32_t entry;
 };
 
-std::uint32_t number(NibbleStream& s) { return getnum_stream(s, false); }
+constexpr char too_short[] = "load_sections: image too short";
 
-// How many nibbles the stream can still read before its limit, or a huge
-// number when it has none. Counted in nibbles, not from the stream end: a
-// byte whose high nibble is consumed still holds one for the next item.
-std::uint64_t nibbles_left(const NibbleStream& s) {
-    if (s.limit == nullptr) return ~std::uint64_t{0};
-    const std::int64_t consumed_at = 2 * static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(s.next_byte)) - s.held;
-    const std::int64_t limit_at = 2 * static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(s.limit));
-    return consumed_at >= limit_at ? 0 : static_cast<std::uint64_t>(limit_at - consumed_at);
+// After each item of the header: it must have ended within the image. Past
+// the limit the stream reads zeros, so an item that ran over it is refused
+// before its value is used.
+void within_image(const NibbleStream& s) {
+    if (nibbles_before_limit(s) < 0) fatal_line(too_short);
 }
 
-// Before each item of the header: the image must still have a nibble for it.
-void need_stream(const NibbleStream& s) {
-    if (nibbles_left(s) == 0) fatal_line("load_sections: image too short");
+std::uint32_t number(NibbleStream& s) {
+    std::uint32_t v = getnum_stream(s, false);
+    within_image(s);
+    return v;
 }
 
 std::uint8_t take_byte(NibbleStream& s) {
@@ -108,7 +110,7 @@ std::uint8_t take_byte(NibbleStream& s) {
 
 void content_block(Loader& ld, std::uint32_t nibbles) {
     std::uint32_t bytes = nibbles / 2;
-    if (nibbles > nibbles_left(ld.s)) fatal_line("load_sections: image too short");
+    if (nibbles > nibbles_before_limit(ld.s)) fatal_line(too_short);
 
     if (ld.section == 0) {
         if (std::uint64_t{ld.code_used} + bytes + 1 > ld.code_size) fatal_line("load_sections: code does not fit");
@@ -145,7 +147,6 @@ void relocation_list(Loader& ld, std::int32_t count) {
     // word twice, are written that way. Each word is checked on its own.
     std::uint32_t d = 0;
     for (std::int32_t i = 1; i < count; ++i) {
-        need_stream(ld.s);
         d += number(ld.s);
         std::uint8_t* word;
         if (ld.section == 0) {
@@ -169,7 +170,6 @@ void relocation_list(Loader& ld, std::int32_t count) {
 void section_block(Loader& ld) {
     std::int32_t entries = static_cast<std::int32_t>(number(ld.s));
     for (std::int32_t j = 0; j < entries; ++j) {
-        need_stream(ld.s);
         switch (number(ld.s)) {
             case entry_none:
                 break;
@@ -198,7 +198,6 @@ void section_block(Loader& ld) {
 
 void directive_form(Loader& ld, std::int32_t directives, ServiceState& state) {
     for (std::int32_t i = 0; i < directives; ++i) {
-        need_stream(ld.s);
         switch (number(ld.s)) {
             case directive_none:
                 break;
@@ -214,8 +213,8 @@ void directive_form(Loader& ld, std::int32_t directives, ServiceState& state) {
             case directive_skip_values: {
                 std::int32_t m = static_cast<std::int32_t>(number(ld.s));
                 for (std::int32_t j = 0; j < m; ++j) {
-                    need_stream(ld.s);
                     skip_value(ld.s);
+                    within_image(ld.s);
                 }
                 break;
             }

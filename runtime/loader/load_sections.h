@@ -18,9 +18,10 @@ struct LoadTarget {
     std::uint32_t guest_size;
 };
 
-// `stream` starts at image offset 2; `image_end` is the first byte behind
-// the image. Sets state.newline_at_exit and, in the simple form, the
-// record's EAX and ECX words. Every fault ends the process with one line.
+// `stream` starts at image offset 2 with `image_end`, the first byte behind
+// the image, as its limit: no header item may run past it. Sets
+// state.newline_at_exit and, in the simple form, the record's EAX and ECX
+// words. Every fault ends the process with one line.
 std::uint32_t load_sections(NibbleStream& stream, const std::uint8_t* image_end,
                             const LoadTarget& target, LaunchRecord& record,
                             ServiceState& state);

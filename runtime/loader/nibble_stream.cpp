@@ -96,6 +96,14 @@ constexpr int nesting_max = 64;
 
 std::uint32_t read_number(NibbleStream& s, bool register_marker, int depth);
 
+// A fault in a number whose nibbles ran over the limit is the stream's end,
+// not a malformed number: the number reads as 0, and the caller reports the
+// overrun (see the header).
+std::uint32_t malformed(const NibbleStream& s, const char* message) {
+    if (s.limit != nullptr && nibbles_before_limit(s) < 0) return 0;
+    fatal_line(message);
+}
+
 // After the escape nibbles: the byte-count and code-byte forms.
 std::uint32_t read_escaped(NibbleStream& s, int depth) {
     std::int32_t len = getlen(s);
@@ -106,7 +114,12 @@ std::uint32_t read_escaped(NibbleStream& s, int depth) {
         if (n == 0) return register_marker_value;
         return take_big_endian(s, static_cast<std::int32_t>(2 * n)) & number_masks[2 * n + 2];
     }
-    if (len != 2) fatal_line("error-4");
+    if (len != 2) {
+        // The nibbles the length came from: a, and b for lengths 5 to 7.
+        nibble_consume(s);
+        if (len >= 5) nibble_consume(s);
+        return malformed(s, "error-4");
+    }
 
     std::uint32_t code = nibble_consume(s);
     code = (code << 4) | nibble_consume(s);
@@ -125,11 +138,11 @@ std::uint32_t read_escaped(NibbleStream& s, int depth) {
             // and answers 0.
             std::uint32_t count = getnum_stream(s, false);
             if (static_cast<std::int32_t>(count) <= 0) return 0;
-            if (count > counted_run_max) fatal_line("getnum_stream: count too long.");
+            if (count > counted_run_max) return malformed(s, "getnum_stream: count too long.");
             return take_big_endian(s, static_cast<std::int32_t>(count)) & number_masks[10];
         }
         case code_reserved:
-            fatal_line("error-5");
+            return malformed(s, "error-5");
         case code_le16:
             return take_little_endian(s, 2);
         case code_le32:
@@ -137,7 +150,7 @@ std::uint32_t read_escaped(NibbleStream& s, int depth) {
         case code_le64:
             return take_little_endian(s, 8);
         default:
-            fatal_line("error-6");
+            return malformed(s, "error-6");
     }
 }
 
@@ -226,6 +239,15 @@ std::uint32_t read_count(NibbleStream& s) {
     return static_cast<std::int32_t>(n) < 0 ? 0 : n;
 }
 
+// A skip that stops at the limit with content still to come takes one more
+// (zero) nibble: an exhausted stream's position is at the limit or behind
+// it, and this puts it behind, where the caller sees that the value ran
+// over the limit.
+void stop_at_limit(NibbleStream& s) {
+    nibble_fill(s);
+    nibble_consume(s);
+}
+
 }  // namespace
 
 // A structured value's content is a fixed number of items behind its tag,
@@ -236,7 +258,8 @@ std::uint32_t read_count(NibbleStream& s) {
 // content), so the skip stops there instead of counting through zeros.
 void skip_value(NibbleStream& s) {
     std::uint64_t pending = 1;
-    while (pending > 0 && !exhausted(s)) {
+    while (pending > 0) {
+        if (exhausted(s)) return stop_at_limit(s);
         pending -= 1;
         std::uint32_t tag = getnum_stream(s, false);
         if (tag == 0 || tag >= 32) continue;
@@ -248,12 +271,16 @@ void skip_value(NibbleStream& s) {
         if (tag <= 15) {
             pending += count;
         } else if (tag <= 23) {
-            for (std::uint32_t i = 0; i < count && !exhausted(s); ++i) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (exhausted(s)) return stop_at_limit(s);
                 nibble_fill(s);
                 nibble_consume(s);
             }
         } else {
-            for (std::uint32_t i = 0; i < count && !exhausted(s); ++i) getnum_stream(s, false);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (exhausted(s)) return stop_at_limit(s);
+                getnum_stream(s, false);
+            }
         }
     }
 }

@@ -26,7 +26,11 @@
 // bytes at and behind it are fetched as 0 without touching memory, so a
 // reader that runs over the end of its buffer sees zero nibbles instead of
 // reading foreign memory. Positions keep counting past the limit exactly as
-// they would without it.
+// they would without it, so the caller, which knows what its limit means,
+// finds a read that ran over it by `nibbles_before_limit`. A number cut by
+// the limit is no fault of the reader: the zeros behind the limit may make
+// it malformed (7 b then 0 is no code byte), and then it reads as 0 instead,
+// leaving the overrun for the caller to report.
 #pragma once
 
 #include <array>
@@ -115,6 +119,17 @@ void skip_value(NibbleStream& s);
 // `next_byte`.
 inline const std::uint8_t* nibble_stream_end(const NibbleStream& s) {
     return s.next_byte - (s.held >> 1);
+}
+
+// The nibbles between the next one to consume and the limit, counted in
+// nibbles (a byte whose high nibble is consumed still holds one); negative
+// once a read has consumed nibbles at or behind the limit. Only for a
+// stream that has a limit.
+inline std::int64_t nibbles_before_limit(const NibbleStream& s) {
+    const auto nibble_at = [](const std::uint8_t* p) {
+        return 2 * static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(p));
+    };
+    return nibble_at(s.limit) - (nibble_at(s.next_byte) - s.held);
 }
 
 }  // namespace t01

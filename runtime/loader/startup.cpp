@@ -1,4 +1,5 @@
 // Start-up, step by step:
+//    0  closed standard descriptors opened on /dev/null, SIGXFSZ ignored
 //    1  map the four work areas
 //    2  keep argv[0] for the lookup beside the runtime
 //    3  runtime options up to the first argument not beginning with '-'
@@ -8,7 +9,7 @@
 //    7  a VELTACMP container around the whole file is unwrapped
 //    8  the magic 0x54 0x01
 //    9  the compact form, byte 2 = 0x70, is expanded behind the magic
-//   10  a nibble stream at byte 2, limited to file_buffer
+//   10  a nibble stream at byte 2, limited to the image's end
 //   11  the launch record and load_sections
 //   12  entry and exit-stub words on the application's stack, and the launch
 #include "loader/startup.h"
@@ -22,6 +23,7 @@
 #include "launch/launch.h"
 #include "loader/load_sections.h"
 #include "loader/nibble_stream.h"
+#include "loader/process_setup.h"
 #include "loader/work_areas.h"
 #include "process_end.h"
 #include "services/runtime_state.h"
@@ -97,6 +99,7 @@ int take_runtime_options(int argc, char** argv, std::uint32_t& option_flags) {
 }
 
 void start_up(int argc, char** argv) {
+    set_up_process();
     allocate_work_areas();
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
 
@@ -121,7 +124,7 @@ void start_up(int argc, char** argv) {
     const std::uint8_t* image_end = image + image_length;
 
     NibbleStream stream;
-    nibble_start(stream, image + 2, image + file_buffer_size);
+    nibble_start(stream, image + 2, image_end);
 
     LaunchRecord& record = launch_record;
     std::uint8_t* const code = work_areas.code_buffer;

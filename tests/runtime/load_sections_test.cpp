@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "loader/work_areas.h"
 #include "runtime_test_util.h"
@@ -27,20 +28,22 @@ struct Loaded {
     std::uint32_t data_address() const { return address32(data()); }
 };
 
-// Loads `body` (the image behind the magic) with the image end at its last
-// byte and the stream limited to the buffer.
+// Loads the first `image_bytes` of `body` (the image behind the magic), in
+// an allocation of exactly that size (so that the sanitizers see any read
+// behind it), with its end as the stream's limit.
 Loaded load(const Bytes& body, std::size_t image_bytes, std::size_t code_size = 4096,
             std::size_t data_room = 4096) {
     Loaded l;
     l.code.assign(code_size, 0xee);
     l.guest.assign(t01::guest_data + data_room, 0xaa);
-    Bytes buf = body;
+    std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[image_bytes]);
+    std::memcpy(buf.get(), body.data(), image_bytes);
     t01::NibbleStream s;
-    t01::nibble_start(s, buf.data(), buf.data() + buf.size());
+    t01::nibble_start(s, buf.get(), buf.get() + image_bytes);
     t01::LoadTarget target{l.code.data(), static_cast<std::uint32_t>(code_size), l.guest.data(),
                            static_cast<std::uint32_t>(l.guest.size())};
     l.outcome = capture([&] {
-        l.entry = t01::load_sections(s, buf.data() + image_bytes, target, l.record, l.state);
+        l.entry = t01::load_sections(s, buf.get() + image_bytes, target, l.record, l.state);
     });
     return l;
 }
@@ -180,10 +183,25 @@ std::vector<RefusalCase> refusal_cases() {
         add("entry outside the code", w, "load_sections: entry outside the code\n");
     }
     add("negative directive count", NibbleWriter().nibs("7 0"), "load_sections: no code\n");
-    add("count runs past the buffer", directive_image(0xffffff), "load_sections: image too short\n");
+    add("count runs past the image", directive_image(0xffffff), "load_sections: image too short\n");
     {
         NibbleWriter w = directive_image(1).num(13).num(1).num(20).num(0x100000);
-        add("content past the buffer", w, "load_sections: image too short\n");
+        add("content past the image", w, "load_sections: image too short\n");
+    }
+    // Numbers that the image's end cuts: the zeros read behind it would make
+    // them malformed, but the cut is what is reported.
+    add("simple-form flags cut", NibbleWriter().nibs("0 8"), "load_sections: image too short\n");
+    add("a code byte cut", NibbleWriter().nibs("2 0 7 b"), "load_sections: image too short\n");
+    add("a length behind the escape cut", NibbleWriter().nibs("2 0 7 f"), "load_sections: image too short\n");
+    add("a counted run's count cut", NibbleWriter().nibs("2 0 7 b a d"), "load_sections: image too short\n");
+    add("a shift form's inner number cut", NibbleWriter().nibs("3 0 0 7 b 8 7 b"),
+        "load_sections: image too short\n");
+    add("skipped values cut", NibbleWriter().nibs("1 8c 2 1 5"), "load_sections: image too short\n");
+    for (std::uint32_t run : {5u, 40u}) {  // the last directive: a run of nibbles, 3 of them there
+        NibbleWriter w = directive_image(2).num(13).num(1);
+        content(w, {0x90});
+        w.num(12).num(1).num(16).num(run).nibs("1 2 3");
+        add("a skipped run cut", w, "load_sections: image too short\n");
     }
     return cases;
 }
@@ -197,7 +215,7 @@ TEST(Loader, Refusals) {
 }
 
 // Code in two blocks, data in one, relocations of both kinds, an entry.
-TEST(DirectiveForm, BlocksRelocationsAndEntry) {
+Bytes blocks_image() {
     NibbleWriter w = directive_image(3);
     w.num(13).num(5);
     content(w, {0x90, 0x90});
@@ -210,7 +228,11 @@ TEST(DirectiveForm, BlocksRelocationsAndEntry) {
     w.num(4).num(1);                          // entry outside code sections: ignored
     w.num(25).num(3).num(0).num(0).num(0);    // code base into data words 0 and 1
     w.num(0);
-    Bytes body = w.done();
+    return w.done();
+}
+
+TEST(DirectiveForm, BlocksRelocationsAndEntry) {
+    Bytes body = blocks_image();
     Loaded l = load(body, size_without_pad(body));
     ASSERT_EQ(l.outcome.status, -1) << l.outcome.out;
 
@@ -233,7 +255,7 @@ TEST(DirectiveForm, BlocksRelocationsAndEntry) {
     EXPECT_TRUE(l.state.newline_at_exit);
 }
 
-TEST(DirectiveForm, SwitchesSkipsAndSectionOverride) {
+Bytes switches_image() {
     NibbleWriter w = directive_image(6);
     w.num(3).num(6);                       // newline off, no conversion
     w.num(12).num(2).num(1).num(7).num(17).num(3).nibs("abc");  // two values skipped
@@ -246,12 +268,28 @@ TEST(DirectiveForm, SwitchesSkipsAndSectionOverride) {
     content(w, {0xe8, 0, 0, 0, 1, 0x90});  // not converted
     w.num(2).num(9);
     w.num(0);
-    Bytes body = w.done();
+    return w.done();
+}
+
+TEST(DirectiveForm, SwitchesSkipsAndSectionOverride) {
+    Bytes body = switches_image();
     Loaded l = load(body, size_without_pad(body));
     ASSERT_EQ(l.outcome.status, -1) << l.outcome.out;
     EXPECT_FALSE(l.state.newline_at_exit);
     EXPECT_EQ(l.data()[0], 0x33);
     EXPECT_EQ(prefix(l, 7), (Bytes{0xe8, 0, 0, 0, 1, 0x90, 0xc3}));
+}
+
+// Every cut of the images above ends inside a header item, a block or a
+// relocation list: none loads, and none reads behind its end.
+TEST(DirectiveForm, EveryCutIsTooShort) {
+    for (const Bytes& body : {blocks_image(), switches_image()}) {
+        for (std::size_t n = 0; n < size_without_pad(body); ++n) {
+            Loaded l = load(body, n);
+            EXPECT_EQ(l.outcome.status, 1) << n;
+            EXPECT_EQ(l.outcome.out, "load_sections: image too short\n") << n;
+        }
+    }
 }
 
 }  // namespace

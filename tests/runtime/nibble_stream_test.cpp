@@ -384,6 +384,38 @@ TEST(NibbleLimit, BytesAtTheLimitReadAsZeroWithoutTouchingMemory) {
     EXPECT_EQ(t01::nibble_stream_end(s), exact.data() + 4);
 }
 
+// Numbers cut by the limit, which the zeros behind it would make malformed
+// (the same nibbles followed by real zeros are faults, above): each reads
+// as 0 and leaves the overrun to the caller.
+TEST(NibbleLimit, ANumberCutByTheLimitReadsAsZero) {
+    for (const char* text : {"7 b", "7 8", "7 7 7 f", "7 b a d", "7 7 b 8 7 b"}) {
+        auto bytes = pack(text, 0);
+        NibbleStream s;
+        t01::nibble_start(s, bytes.data(), bytes.data() + bytes.size());
+        std::uint32_t v = 1;
+        EXPECT_EQ(t01test::exit_status_of([&] { v = t01::getnum_stream(s, false); }), -1) << text;
+        EXPECT_EQ(v, 0u) << text;
+        EXPECT_LT(t01::nibbles_before_limit(s), 0) << text;
+    }
+}
+
+// Two numbers end at the limit and a fill fetches the ring full of the
+// zeros behind it: a skip from there takes a nibble, so that the position
+// shows the value ran over the limit. (Found by the load_sections fuzz
+// target: a skip that took nothing let a directive's huge count of skipped
+// values spin through 2^31 empty skips.)
+TEST(NibbleLimit, ASkipAtTheLimitOfAnExhaustedStreamRunsOverIt) {
+    auto bytes = pack("e 1 2 3 e 4 5 6", 0);
+    NibbleStream s;
+    t01::nibble_start(s, bytes.data(), bytes.data() + bytes.size());
+    t01::getnum_stream(s, false);
+    t01::getnum_stream(s, false);
+    t01::nibble_fill(s);
+    ASSERT_EQ(t01::nibbles_before_limit(s), 0);
+    t01::skip_value(s);
+    EXPECT_LT(t01::nibbles_before_limit(s), 0);
+}
+
 TEST(NibbleLimit, HugeCountsInSkipStopAtTheLimit) {
     // 24 with a count of 0x7fffffff numbers, and 12 with as many values.
     for (const char* text : {"9 8 7 4 7 f f f f f f f", "8 c 7 4 7 f f f f f f f",
@@ -393,6 +425,7 @@ TEST(NibbleLimit, HugeCountsInSkipStopAtTheLimit) {
         t01::nibble_start(s, bytes.data(), bytes.data() + bytes.size());
         t01::skip_value(s);
         EXPECT_GE(s.next_byte, bytes.data() + bytes.size()) << text;
+        EXPECT_LT(t01::nibbles_before_limit(s), 0) << text;  // the caller sees the overrun
     }
 }
 

@@ -3,6 +3,7 @@
 // the console in a real terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -128,6 +129,124 @@ TEST(StartUp, LongFileIsCut) {
     process_result r = run({dir.file("long.t01")});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.exit_code, 0xc3);
+}
+
+// Images made by the build, cut at every length: an image that ends inside
+// its header, a block or a relocation list is refused before any of its
+// code runs (both write text first), and only the whole image runs.
+TEST(StartUp, EveryCutOfAnImageIsRefusedBeforeItRuns) {
+    const struct {
+        std::string path;
+        const char* out;
+        int status;
+    } images[] = {
+        {EXAMPLE_IMAGE,
+         " t01run example \nHello from i386 code running inside t01run.\nCounting: 1 2 3 4 5 6 7 8 9\n", 0},
+        {guest("relocated"), "go\n", 9},  // data, relocations of both kinds
+    };
+    scratch_dir dir;
+    for (const auto& image : images) {
+        const std::string bytes = read_file(image.path);
+        for (std::size_t n = 0; n <= bytes.size(); ++n) {
+            write_file(dir.file("cut.t01"), bytes.substr(0, n));
+            process_result r = run({dir.file("cut.t01")});
+            SCOPED_TRACE(image.path + " cut at " + std::to_string(n));
+            if (n == bytes.size()) {
+                EXPECT_EQ(r.out, image.out);
+                EXPECT_EQ(r.exit_code, image.status);
+            } else {
+                EXPECT_EQ(r.out, n < 2 ? "Not TOMBOL01 file.\n" : "load_sections: image too short\n");
+                EXPECT_EQ(r.exit_code, 1);
+            }
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+std::string pack_file(const scratch_dir& dir, const std::string& input, const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {T01PACK, "--data"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {dir.file(input), "-o", dir.file("packed.t01")});
+    process_result r = run_process(argv);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return dir.file("packed.t01");
+}
+
+// A container or a compact image ends where its decoded image ends: one
+// that holds a cut image is refused like the cut image. A cut of the packed
+// file itself does not decode.
+TEST(StartUp, PackedImagesEndWithTheirDecodedImage) {
+    const std::string bytes = read_file(guest("relocated"));
+    const struct {
+        std::vector<std::string> options;
+        const char* cut_out;  // a cut of the packed file
+    } forms[] = {
+        {{"--pack", "89"}, "Not TOMBOL01 file.\n"},
+        {{"--pack", "83"}, "Not TOMBOL01 file.\n"},
+        {{"--compact"}, "Broken .t01 format\n"},
+    };
+    scratch_dir dir;
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.options[0] + (form.options.size() > 1 ? " " + form.options[1] : ""));
+        // Inside the code block's count (the compact form needs 4 bytes
+        // behind the magic), the code, its relocations, the data, the
+        // data's relocations.
+        for (std::size_t n : {6, 40, 83, 95, 104}) {
+            write_file(dir.file("cut.t01"), bytes.substr(0, n));
+            process_result r = run({pack_file(dir, "cut.t01", form.options)});
+            EXPECT_EQ(r.out, "load_sections: image too short\n") << n;
+            EXPECT_EQ(r.exit_code, 1) << n;
+        }
+        write_file(dir.file("whole.t01"), bytes);
+        const std::string packed = read_file(pack_file(dir, "whole.t01", form.options));
+        EXPECT_EQ(run({dir.file("packed.t01")}).exit_code, 9);
+        for (std::size_t n = 3; n < packed.size(); ++n) {
+            write_file(dir.file("cut.t01"), packed.substr(0, n));
+            process_result r = run({dir.file("cut.t01")});
+            EXPECT_EQ(r.out, form.cut_out) << n;
+            EXPECT_EQ(r.exit_code, 1) << n;
+        }
+    }
+}
+
+// t01run started by a shell that first runs `shell_setup` on itself (a
+// redirection, a limit).
+process_result run_from_shell(const std::string& shell_setup, std::vector<std::string> args, const std::string& cwd) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", shell_setup + "; exec \"$0\" \"$@\"", t01run};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_process(argv, {.input = "", .cwd = cwd});
+}
+
+// A standard descriptor closed at the start would be the first file the
+// application opens, and that file would receive the console text.
+TEST(StartUp, ClosedStandardDescriptorsAreNotTheApplicationsFiles) {
+    const struct {
+        const char* redirection;
+        const char* out;
+    } cases[] = {
+        {"exec >&-", ""},
+        {"exec <&- >&- 2>&-", ""},
+    };
+    scratch_dir dir;
+    for (const auto& c : cases) {
+        std::remove(dir.file("o.txt").c_str());
+        process_result r = run_from_shell(c.redirection, {guest("files"), "out:o.txt", "w:abc", "w:de"}, dir.path);
+        EXPECT_EQ(r.exit_code, 0) << c.redirection;
+        EXPECT_EQ(r.out, c.out) << c.redirection;
+        EXPECT_EQ(read_file(dir.file("o.txt")), "abcabcdede") << c.redirection;
+    }
+}
+
+// A write beyond the file size limit fails and is reported, instead of
+// the signal ending the run mid-write.
+TEST(StartUp, AWriteBeyondTheFileSizeLimitIsReported) {
+    scratch_dir dir;
+    std::vector<std::string> args = {guest("files"), "out:o.txt"};
+    for (int i = 0; i < 5; ++i) args.push_back("w:" + std::string(4000, 'q'));  // 40,000 bytes
+    process_result r = run_from_shell("ulimit -f 1", args, dir.path);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(r.out.ends_with("File write error: (filepath)\n")) << r.out;
 }
 
 TEST(Launch, StateAtTheEntry) {
