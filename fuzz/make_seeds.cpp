@@ -139,8 +139,10 @@ struct data_kind {
 constexpr data_kind kinds[] = {
     {"text", text_data}, {"code", code_data}, {"records", record_data}, {"runs", run_data}, {"random", random_data}};
 constexpr std::size_t kind_count = sizeof kinds / sizeof *kinds;
-// Input sizes in KiB, taken in turn.
-constexpr std::size_t sizes_kib[] = {3, 6, 12, 20, 8, 16, 4, 10};
+// Input sizes in KiB, taken in turn. Larger inputs (and lc + lp = 13,
+// whose probability array alone is 12 MiB) slow the fuzzers down more than
+// they add.
+constexpr std::size_t sizes_kib[] = {2, 4, 8, 12, 3, 6, 16, 5};
 
 // --- models ---
 
@@ -151,7 +153,7 @@ struct model {
 constexpr model models[] = {
     {0x11, 0, 0},    {0x21, 0, 0},    {0x01, 0x00, 0}, {0x01, 0x08, 0},    {0x01, 0x2D, 0},    {0x01, 0xE1, 0},
     {0x01, 0xFF, 0}, {0x15, 0, 0},    {0x05, 0x15, 0}, {0x05, 0x08, 0},    {0x05, 0x2D, 0},    {0x05, 0xE1, 0},
-    {0x05, 0xE9, 0}, {0x05, 0xFF, 0}, {0x19, 0, 0x00}, {0x19, 0, 0x40},    {0x09, 0x15, 0x7C}, {0x09, 0x15, 0x3F},
+    {0x05, 0xFF, 0}, {0x19, 0, 0x00}, {0x19, 0, 0x40},    {0x09, 0x15, 0x7C}, {0x09, 0x15, 0x3F},
     {0x09, 0x2D, 0x43}, {0x09, 0x5D, 0xC1}, {0x09, 0xFF, 0x7F}, {0x09, 0x08, 0xBE}, {0x09, 0x15, 0x80},
 };
 
@@ -225,8 +227,8 @@ std::vector<named> compact_images(const std::vector<named>& imgs) {
         int form;
         unsigned model_type;
         pack::change_policy policy;
-    } forms[] = {{0, 9, pack::change_policy::keep}, {0, 1, pack::change_policy::keep},
-                 {0, 5, pack::change_policy::cycle}, {1, 5, pack::change_policy::keep},
+    } forms[] = {{0, 9, pack::change_policy::keep}, {0, 5, pack::change_policy::cycle},
+                 {0, 1, pack::change_policy::keep}, {1, 5, pack::change_policy::keep},
                  {2, 9, pack::change_policy::keep}, {3, 1, pack::change_policy::keep}};
     std::vector<named> out;
     std::size_t i = 0;
@@ -324,7 +326,9 @@ void cmp_decode_seeds(const std::string& dir, const std::vector<named>& imgs) {
     std::size_t i = 0;
     for (const container_case& c : container_cases()) {
         std::string kind;
-        const bytes data = data_of(i++, 64 << 10, kind);
+        // Changing s and t in turn makes streams slow to decode and large.
+        const bool cycle = c.options.range_lz.policy == pack::change_policy::cycle;
+        const bytes data = data_of(i++, cycle ? 4 << 10 : 16 << 10, kind);
         const bytes seed = bytes{0} + pack::encode_container(data.data(), data.size(), c.options);
         put_pair(dir, "gen_" + c.name + "_" + kind, seed, 1 + coded_from, rng);
     }
@@ -401,7 +405,7 @@ void round_trip_seeds(const std::string& dir) {
     std::size_t i = 0;
     for (const auto& c : cases) {
         std::string kind;
-        const bytes data = data_of(i++, 16 << 10, kind);
+        const bytes data = data_of(i++, 8 << 10, kind);  // the encoder at level 9 is slow
         const bytes seed = bytes{static_cast<std::uint8_t>(c.method | (c.level - 1) << 4), c.type_index, c.param,
                                  c.flags, c.cycle} +
                            data;

@@ -28,11 +28,10 @@
 // Safety: every decoded distance is checked against the bytes written where
 // it is decoded; lengths beyond 32 bits saturate, but all their bits are
 // read (a saturated copy is cut at the end); the copy is cut at the
-// declared size. The range decoder stops
-// at the source end; the loops that read a byte per bit without a check
-// run only where a check has found that many bytes left. One work area
-// (the probability array) is allocated per decode, its size fixed by
-// lc + lp <= 13, and released on every path.
+// declared size. The range decoder stops at the source end; the loops that
+// read a byte per bit without a check run only where a check has found
+// that many bytes left. One work area (the probability array) is allocated
+// per decode, its size fixed by lc + lp <= 13, and released on every path.
 #include "lz_copy.h"
 #include "methods.h"
 #include "range_decoder.h"
