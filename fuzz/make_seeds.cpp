@@ -11,9 +11,10 @@
 // lc, lp and pb (built in, zero, lc 8, lp or pb 5, all three high), type-9
 // flags of every kind (literal record steps, records of their own, the
 // continue-flag start) and both change policies, on text, i386 code,
-// records, long runs and random bytes. Every input is made from fixed
-// pseudo-random streams (std::mt19937 is the same everywhere), so a run
-// writes the same files for the same encoders. The files are named
+// records, long runs and random bytes; the symbol writer adds lengths that
+// no encoder writes (the extension's longest). Every input is made from
+// fixed pseudo-random streams (std::mt19937 is the same everywhere), so a
+// run writes the same files for the same encoders. The files are named
 // gen_<what>; scripts/fuzz --seeds removes the old ones first.
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "codec.h"
+#include "container.h"
 #include "container_pack.h"
+#include "header_number.h"
 #include "image_writer.h"
 
 namespace {
@@ -150,11 +153,16 @@ struct model {
     std::uint8_t type_byte, param, flags;
 };
 
+// Type bytes with a built-in parameter byte (0x11: 0x5D, the others 0x00),
+// parameter bytes from each corner (0, lc 8, 45, lp or pb 5, all high) and
+// type-9 flags of every kind (literal record steps, records of their own,
+// the continue flag's start, bit 7).
 constexpr model models[] = {
-    {0x11, 0, 0},    {0x21, 0, 0},    {0x01, 0x00, 0}, {0x01, 0x08, 0},    {0x01, 0x2D, 0},    {0x01, 0xE1, 0},
-    {0x01, 0xFF, 0}, {0x15, 0, 0},    {0x05, 0x15, 0}, {0x05, 0x08, 0},    {0x05, 0x2D, 0},    {0x05, 0xE1, 0},
-    {0x05, 0xFF, 0}, {0x19, 0, 0x00}, {0x19, 0, 0x40},    {0x09, 0x15, 0x7C}, {0x09, 0x15, 0x3F},
-    {0x09, 0x2D, 0x43}, {0x09, 0x5D, 0xC1}, {0x09, 0xFF, 0x7F}, {0x09, 0x08, 0xBE}, {0x09, 0x15, 0x80},
+    {0x11, 0, 0},       {0x21, 0, 0},       {0x01, 0x00, 0},    {0x01, 0x08, 0},    {0x01, 0x2D, 0},
+    {0x01, 0xE1, 0},    {0x01, 0xFF, 0},    {0x15, 0, 0},       {0x05, 0x15, 0},    {0x05, 0x08, 0},
+    {0x05, 0x2D, 0},    {0x05, 0xE1, 0},    {0x05, 0xFF, 0},    {0x19, 0, 0x00},    {0x19, 0, 0x40},
+    {0x09, 0x15, 0x7C}, {0x09, 0x15, 0x3F}, {0x09, 0x2D, 0x43}, {0x09, 0x5D, 0xC1}, {0x09, 0xFF, 0x7F},
+    {0x09, 0x08, 0xBE}, {0x09, 0x15, 0x80},
 };
 
 std::string hex(unsigned v) {
@@ -319,10 +327,44 @@ std::vector<container_case> container_cases() {
     return cases;
 }
 
+// A container whose last symbol has a length no encoder writes: high
+// symbol 248 + k with v = 2^(k+1) - 1, so 2^(k+1) - 2 further bits (254 for
+// k = 7), in a new match (whose distance follows them) or a repeat, behind
+// 2000 bytes of text; the copy runs to the declared end.
+bytes long_length_container(std::uint8_t type_byte, unsigned k, bool repeat, std::mt19937& rng) {
+    bytes data = text_data(2000, 5);
+    for (int i = 0; i < 200; ++i) data.push_back(data[data.size() - 40]);
+    pack::rcm_writer w;
+    pack::rcw_start(w, {type_byte, 0, 0x40}, data.data(), data.size(), pack::change_policy::keep);
+    while (w.pos < 2000) pack::rcw_literal(w);
+    pack::rcw_long_length len{k, (2u << k) - 1, {}};
+    for (auto& b : len.bits) b = static_cast<std::uint8_t>(rng());
+    if (repeat) {
+        pack::rcw_match(w, 40, 4);
+        pack::rcw_rep(w, 0, len);
+    } else {
+        pack::rcw_match(w, 40, len);
+    }
+    bytes c{0x89};
+    c.insert(c.end(), t01::container_signature.begin(), t01::container_signature.end());
+    std::uint8_t size[5];
+    t01::hdr_fixed5(static_cast<std::uint32_t>(data.size()), size);
+    c.insert(c.end(), size, size + 5);
+    const bytes stream = pack::rcw_finish(w);
+    c.insert(c.end(), stream.begin(), stream.end());
+    return c;
+}
+
 // cmp_decode: a mode byte, then a container (0), an app file (1) or an
 // image behind the magic and the compact marker (2).
 void cmp_decode_seeds(const std::string& dir, const std::vector<named>& imgs) {
     std::mt19937 rng(1);
+    for (std::uint8_t type_byte : {0x11, 0x15, 0x19})
+        for (unsigned k : {5u, 7u})
+            for (bool repeat : {false, true})
+                put_pair(dir,
+                         "gen_0x89_t" + hex(type_byte) + "_long_k" + std::to_string(k) + (repeat ? "_rep" : "_match"),
+                         bytes{0} + long_length_container(type_byte, k, repeat, rng), 1 + coded_from, rng);
     std::size_t i = 0;
     for (const container_case& c : container_cases()) {
         std::string kind;
