@@ -6,15 +6,15 @@
 //   1  an app file as start-up has read it, unwrapped by unwrap_container;
 //   2  an image body behind the magic and the compact marker, expanded by
 //      expand_compact (the container stream it builds, then the decode).
-// Work areas, sources and destinations are allocations of their exact size,
-// so a read or write one byte outside any of them is a finding. The work
-// areas are smaller than the runtime's, so that inputs of a few kilobytes
-// reach their limits.
+// Work areas, sources and destinations are buffers of their exact size
+// (exact_bytes.h), so a read or write one byte behind any of them is a
+// finding. The work areas are smaller than the runtime's, so that inputs of
+// a few kilobytes reach their limits.
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "container.h"
+#include "exact_bytes.h"
 #include "exit_trap.h"
 #include "fuzz_input.h"
 #include "header_number.h"
@@ -26,31 +26,25 @@ namespace {
 constexpr std::uint32_t largest_output = 1u << 20;
 constexpr std::size_t area_size = 64 * 1024;
 
-void decode_container(const std::vector<std::uint8_t>& src) {
+void decode_container(const t01fuzz::exact_bytes& src) {
     std::uint32_t size = 0;
-    if (src.size() > t01::container_size_at) {
-        t01::byte_source at{src.data() + t01::container_size_at, src.data() + src.size()};
+    if (src.size > t01::container_size_at) {
+        t01::byte_source at{src.data + t01::container_size_at, src.data + src.size};
         if (!t01::getnum_hdr(at, size)) {
             // No size within the source: nothing to decode.
-            if (t01::cmp_decode(src.data(), nullptr, src.size()) != -1) std::abort();
+            if (t01::cmp_decode(src.data, nullptr, src.size) != -1) std::abort();
             return;
         }
     }
     if (size > largest_output) return;
-    std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[size]);
-    int r = t01::cmp_decode(src.data(), dst.get(), src.size());
+    const t01fuzz::exact_bytes dst(size);
+    int r = t01::cmp_decode(src.data, dst.data, src.size);
     if (r != 0 && r != -1) std::abort();
 }
 
-struct areas {
-    std::unique_ptr<std::uint8_t[]> file{new std::uint8_t[area_size]};
-    std::unique_ptr<std::uint8_t[]> code{new std::uint8_t[area_size]};
-    t01::unpack_areas view() const { return {file.get(), area_size, code.get(), area_size}; }
-};
-
 void start_up_steps(int mode, const std::vector<std::uint8_t>& bytes) {
-    static areas a;
-    const t01::unpack_areas w = a.view();
+    static const t01fuzz::exact_bytes file(area_size), code(area_size);
+    const t01::unpack_areas w{file.data, area_size, code.data, area_size};
     std::size_t length = 0;
     if (mode == 2) {
         w.file_buffer[length++] = 0x54;
@@ -76,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = in.byte() % 3;
     const std::vector<std::uint8_t> rest = in.rest();
     if (mode == 0)
-        decode_container(rest);
+        decode_container(t01fuzz::exact_bytes(rest));
     else
         start_up_steps(mode, rest);
     return 0;

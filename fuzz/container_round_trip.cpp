@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "codec.h"
 #include "container.h"
+#include "exact_bytes.h"
 #include "exit_trap.h"
 #include "fuzz_input.h"
 #include "image_unpack.h"
@@ -28,12 +28,10 @@ constexpr pack::change_policy policies[] = {pack::change_policy::keep, pack::cha
 
 void round_trip(const std::vector<std::uint8_t>& data, const pack::encode_options& o) {
     if (!pack::encode_refusal(data.size(), o).empty()) return;
-    const std::vector<std::uint8_t> c = pack::encode_container(data.data(), data.size(), o);
-    std::unique_ptr<std::uint8_t[]> src(new std::uint8_t[c.size()]);
-    std::memcpy(src.get(), c.data(), c.size());
-    std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[data.size()]);
-    if (t01::cmp_decode(src.get(), dst.get(), c.size()) != 0) std::abort();
-    if (!data.empty() && std::memcmp(dst.get(), data.data(), data.size()) != 0) std::abort();
+    const t01fuzz::exact_bytes src(pack::encode_container(data.data(), data.size(), o));
+    const t01fuzz::exact_bytes dst(data.size());
+    if (t01::cmp_decode(src.data, dst.data, src.size) != 0) std::abort();
+    if (!data.empty() && std::memcmp(dst.data, data.data(), data.size()) != 0) std::abort();
 }
 
 void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, const pack::encode_options& o) {
@@ -45,14 +43,13 @@ void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, 
     const std::vector<std::uint8_t> compact =
         pack::encode_compact_image(image.data(), image.size(), nibble, o.level, o.range_lz);
     const std::size_t area = 64 * 1024;
-    std::unique_ptr<std::uint8_t[]> file(new std::uint8_t[area]);
-    std::unique_ptr<std::uint8_t[]> code(new std::uint8_t[area]);
+    static const t01fuzz::exact_bytes file(area), code(area);
     if (compact.size() > area - t01::read_ahead_room) return;
-    std::memcpy(file.get(), compact.data(), compact.size());
-    const t01::unpack_areas w{file.get(), area, code.get(), area};
+    std::memcpy(file.data, compact.data(), compact.size());
+    const t01::unpack_areas w{file.data, area, code.data, area};
     std::size_t length = 0;
     const int status = t01test::exit_status_of([&] { length = t01::expand_compact(w, compact.size()); });
-    if (status != -1 || length != image.size() || std::memcmp(file.get(), image.data(), image.size()) != 0)
+    if (status != -1 || length != image.size() || std::memcmp(file.data, image.data(), image.size()) != 0)
         std::abort();
 }
 

@@ -1,21 +1,22 @@
 // Fuzz target: t01pack --dump on any image.
 //
-// The input is the whole file, magic included, in an allocation of exactly
-// its size; the dump reads it through the runtime's nibble reader bounded
-// by the image's end. It prints what the image holds or ends with status 1
+// The input is the whole file, magic included, in a buffer of exactly its
+// size (exact_bytes.h); the dump reads it through the runtime's nibble
+// reader bounded by the image's end. It prints what the image holds or ends with status 1
 // (its own report or the reader's), and reads nothing behind the image.
 #include <cstdio>
 #include <cstdlib>
 #include <span>
-#include <vector>
 
+#include "exact_bytes.h"
 #include "exit_trap.h"
 #include "image_dump.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::FILE* out = std::fopen("/dev/null", "w");
-    const std::vector<std::uint8_t> image(data, data + size);
-    const int status = t01test::exit_status_of([&] { pack::dump_image(image, "fuzz.t01", out); });
+    const t01fuzz::exact_bytes image(std::span<const std::uint8_t>(data, size));
+    const int status =
+        t01test::exit_status_of([&] { pack::dump_image({image.data, image.size}, "fuzz.t01", out); });
     if (status != -1 && status != 1) std::abort();
     return 0;
 }

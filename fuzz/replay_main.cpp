@@ -13,10 +13,20 @@
 #include <string>
 #include <vector>
 
+#ifdef T01_EXPECT_TREE_ASM
+#include "range_decoder.h"
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
+#ifdef T01_EXPECT_TREE_ASM
+    if (!t01::rc_tree_loop_in_i386()) {
+        std::fprintf(stderr, "replay: this build has no i386 tree loop in the range decoder to replay through\n");
+        return 1;
+    }
+#endif
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -27,6 +27,11 @@ struct range_encoder {
     std::uint8_t cache = 0;         // the byte not yet written
     std::uint64_t pending = 1;      // cache plus the 0xFF bytes behind it
     bool first = true;              // the coder's first byte is 0 and is dropped
+    std::uint64_t shifts = 0;       // bytes shifted out of low so far
+    // Source bytes a decoder has read when it has decoded every bit so far:
+    // it normalises before a bit as the encoder did after the one before,
+    // so it has read its 4 start bytes and one for each of those shifts.
+    std::uint64_t decoder_reads = 4;
 };
 
 inline void rce_start(range_encoder& rc, std::vector<std::uint8_t>& out, std::uint32_t rmask) {
@@ -49,6 +54,7 @@ inline void rce_shift_low(range_encoder& rc) {
         rc.cache = static_cast<std::uint8_t>(rc.low >> 24);
     }
     ++rc.pending;
+    ++rc.shifts;
     rc.low = (rc.low & 0x00FFFFFFu) << 8;
 }
 
@@ -61,6 +67,7 @@ inline void rce_normalize(range_encoder& rc) {
 
 // One bit with probability p (of a 1).
 inline void rce_bit(range_encoder& rc, std::uint32_t p, std::uint32_t bit) {
+    rc.decoder_reads = 4 + rc.shifts;
     const std::uint32_t bound = t01::prob_bound(rc.range, rc.rmask, p);
     if (bit) {
         rc.range = bound;
@@ -75,6 +82,7 @@ inline void rce_bit(range_encoder& rc, std::uint32_t p, std::uint32_t bit) {
 inline void rce_direct(range_encoder& rc, std::uint32_t v, unsigned n) {
     while (n != 0) {
         --n;
+        rc.decoder_reads = 4 + rc.shifts;
         rc.range >>= 1;
         if (!((v >> n) & 1)) rc.low += rc.range;
         rce_normalize(rc);

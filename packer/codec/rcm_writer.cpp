@@ -2,6 +2,8 @@
 
 #include "range_decoder.h"
 
+#include <algorithm>
+
 namespace pack {
 
 namespace {
@@ -96,8 +98,36 @@ void enc_tree_stepped(rcm_writer& w, std::uint32_t base, std::uint32_t v, unsign
 
 std::uint32_t reverse_bits(std::uint32_t v, unsigned n) { return t01::bit_reverse(v, n); }
 
-void enc_length(rcm_writer& w, std::uint32_t kind, std::uint32_t ps, std::uint64_t code) {
+// A length symbol: its code (the copy count - 2) and, for codes of the
+// extension (265 and above), its parts.
+struct length_symbol {
+    std::uint64_t code;
+    rcw_long_length ext;
+};
+
+bool long_length_bit(const rcw_long_length& len, unsigned i) { return (len.bits[i / 8] >> (7 - i % 8)) & 1; }
+
+length_symbol symbol_of_count(std::uint64_t count) {
+    length_symbol s{count - 2, {}};
+    if (s.code > 264) {
+        // code = 263 + 2^n + (n bits), n >= 1, carried as v = n + 1 = 2^k + (k bits).
+        const std::uint64_t rest = s.code - 263;
+        const unsigned n = 63 - static_cast<unsigned>(__builtin_clzll(rest));
+        s.ext.v = n + 1;
+        s.ext.k = 31 - static_cast<unsigned>(__builtin_clz(s.ext.v));
+        for (unsigned i = 0; i < n; ++i)
+            if ((rest >> (n - 1 - i)) & 1) s.ext.bits[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    }
+    return s;
+}
+
+// A saturated count stays above every length class, which is all its code
+// is used for then.
+length_symbol symbol_of_parts(const rcw_long_length& len) { return {rcw_count(len) - 2, len}; }
+
+void enc_length(rcm_writer& w, std::uint32_t kind, std::uint32_t ps, const length_symbol& len) {
     const std::uint32_t D = w.m.decision;
+    const std::uint64_t code = len.code;
     if (code < 8) {
         enc_bit(w, len_choice(kind), cls(w, cls_len_choice), 1 - D);
         enc_tree(w, len_low_base(ps, kind), static_cast<std::uint32_t>(code), 3, cls(w, cls_len_low));
@@ -114,17 +144,13 @@ void enc_length(rcm_writer& w, std::uint32_t kind, std::uint32_t ps, std::uint64
         enc_tree(w, len_high_base(kind), static_cast<std::uint32_t>(code - 16), 8, cls(w, cls_len_high));
         return;
     }
-    // code = 263 + 2^n + (n bits), n >= 1, carried as v = n + 1 = 2^k + (k bits).
-    const std::uint64_t rest = code - 263;
-    unsigned n = 63 - static_cast<unsigned>(__builtin_clzll(rest));
-    const std::uint32_t v = n + 1;
-    const unsigned k = 31 - static_cast<unsigned>(__builtin_clz(v));
-    enc_tree(w, len_high_base(kind), 248 + k, 8, cls(w, cls_len_high));
-    if (D == 0 && k <= 5)
-        enc_tree(w, len_ext_base(k), v, k, cls(w, cls_len_ext));
+    const rcw_long_length& x = len.ext;
+    enc_tree(w, len_high_base(kind), 248 + x.k, 8, cls(w, cls_len_high));
+    if (D == 0 && x.k <= 5)
+        enc_tree(w, len_ext_base(x.k), x.v, x.k, cls(w, cls_len_ext));
     else
-        rce_direct(w.rc, v, k);
-    rce_direct(w.rc, static_cast<std::uint32_t>(rest), n);
+        rce_direct(w.rc, x.v, x.k);
+    for (unsigned i = 0; i + 1 < x.v; ++i) rce_direct(w.rc, long_length_bit(x, i), 1);
 }
 
 void enc_distance(rcm_writer& w, std::uint32_t d, std::uint64_t len_code) {
@@ -156,6 +182,60 @@ void enc_match_flag(rcm_writer& w, bool match) {
     enc_bit(w, match_flag(pos_state(w), w.state), cls(w, w.state == 0 ? cls_match0 : cls_match), match ? D : 1 - D);
 }
 
+// The copy of a match, cut at the end of the data as the decoder cuts it.
+void advance(rcm_writer& w, std::uint64_t count) {
+    w.pos += static_cast<std::size_t>(std::min<std::uint64_t>(count, w.size - w.pos));
+}
+
+void new_match(rcm_writer& w, std::uint32_t dist, const length_symbol& len) {
+    const std::uint32_t D = w.m.decision;
+    const std::uint32_t ps = pos_state(w);
+    enc_match_flag(w, true);
+    enc_bit(w, repeat_flag(w.state), cls(w, cls_rep_flags), 1 - D);
+    w.rep[3] = w.rep[2];
+    w.rep[2] = w.rep[1];
+    w.rep[1] = w.rep[0];
+    enc_length(w, 0, ps, len);
+    w.state = w.state < 7 ? 7 : 10;
+    enc_distance(w, dist - 1, len.code);
+    w.rep[0] = dist;
+    w.after_match = true;
+    advance(w, len.code + 2);
+}
+
+void repeat(rcm_writer& w, unsigned index, const length_symbol& len) {
+    const std::uint32_t D = w.m.decision;
+    const std::uint32_t ps = pos_state(w);
+    enc_match_flag(w, true);
+    enc_bit(w, repeat_flag(w.state), cls(w, cls_rep_flags), D);
+    if (index == 0) {
+        enc_bit(w, rep0_flag(w.state), cls(w, cls_rep_flags), 1 - D);
+        enc_bit(w, long_rep0_flag(ps, w.state), cls(w, cls_rep_flags), 1);
+    } else {
+        enc_bit(w, rep0_flag(w.state), cls(w, cls_rep_flags), D);
+        const std::uint32_t dist = w.rep[index];
+        if (index == 1) {
+            enc_bit(w, rep1_flag(w.state), cls(w, cls_rep_flags), 1 - D);
+        } else {
+            enc_bit(w, rep1_flag(w.state), cls(w, cls_rep_flags), D);
+            if (index == 2) {
+                enc_bit(w, rep2_flag(w.state), cls(w, cls_rep_flags), 1 - D);
+            } else {
+                enc_bit(w, rep2_flag(w.state), cls(w, cls_rep_flags), D);
+                if (w.m.head.type != 1) enc_bit(w, rep3_confirm, w.m.rec[rec_rep3], 1);
+                w.rep[3] = w.rep[2];
+            }
+            w.rep[2] = w.rep[1];
+        }
+        w.rep[1] = w.rep[0];
+        w.rep[0] = dist;
+    }
+    enc_length(w, 1, ps, len);
+    w.state = w.state < 7 ? 8 : 11;
+    w.after_match = true;
+    advance(w, len.code + 2);
+}
+
 }  // namespace
 
 bool rcm_head_valid(const rcm_head_bytes& head) {
@@ -173,6 +253,7 @@ void rcw_start(rcm_writer& w, const rcm_head_bytes& head, const std::uint8_t* da
     if ((head.type_byte >> 4) == 0) raw[n++] = head.param;
     if ((head.type_byte & 15) == 9) raw[n++] = head.flags;
     w.out.assign(raw, raw + n);
+    w.head_size = n;
     t01::byte_source src{raw, raw + n};
     model_head mh{};
     // The head is read back the way the decoder reads it; callers build
@@ -221,53 +302,22 @@ void rcw_literal(rcm_writer& w) {
     w.after_match = false;
 }
 
-void rcw_match(rcm_writer& w, std::uint32_t dist, std::uint64_t count) {
-    const std::uint32_t D = w.m.decision;
-    const std::uint32_t ps = pos_state(w);
-    enc_match_flag(w, true);
-    enc_bit(w, repeat_flag(w.state), cls(w, cls_rep_flags), 1 - D);
-    w.rep[3] = w.rep[2];
-    w.rep[2] = w.rep[1];
-    w.rep[1] = w.rep[0];
-    enc_length(w, 0, ps, count - 2);
-    w.state = w.state < 7 ? 7 : 10;
-    enc_distance(w, dist - 1, count - 2);
-    w.rep[0] = dist;
-    w.after_match = true;
-    w.pos += count;
+void rcw_match(rcm_writer& w, std::uint32_t dist, std::uint64_t count) { new_match(w, dist, symbol_of_count(count)); }
+
+void rcw_match(rcm_writer& w, std::uint32_t dist, const rcw_long_length& len) {
+    new_match(w, dist, symbol_of_parts(len));
 }
 
-void rcw_rep(rcm_writer& w, unsigned index, std::uint64_t count) {
-    const std::uint32_t D = w.m.decision;
-    const std::uint32_t ps = pos_state(w);
-    enc_match_flag(w, true);
-    enc_bit(w, repeat_flag(w.state), cls(w, cls_rep_flags), D);
-    if (index == 0) {
-        enc_bit(w, rep0_flag(w.state), cls(w, cls_rep_flags), 1 - D);
-        enc_bit(w, long_rep0_flag(ps, w.state), cls(w, cls_rep_flags), 1);
-    } else {
-        enc_bit(w, rep0_flag(w.state), cls(w, cls_rep_flags), D);
-        const std::uint32_t dist = w.rep[index];
-        if (index == 1) {
-            enc_bit(w, rep1_flag(w.state), cls(w, cls_rep_flags), 1 - D);
-        } else {
-            enc_bit(w, rep1_flag(w.state), cls(w, cls_rep_flags), D);
-            if (index == 2) {
-                enc_bit(w, rep2_flag(w.state), cls(w, cls_rep_flags), 1 - D);
-            } else {
-                enc_bit(w, rep2_flag(w.state), cls(w, cls_rep_flags), D);
-                if (w.m.head.type != 1) enc_bit(w, rep3_confirm, w.m.rec[rec_rep3], 1);
-                w.rep[3] = w.rep[2];
-            }
-            w.rep[2] = w.rep[1];
-        }
-        w.rep[1] = w.rep[0];
-        w.rep[0] = dist;
-    }
-    enc_length(w, 1, ps, count - 2);
-    w.state = w.state < 7 ? 8 : 11;
-    w.after_match = true;
-    w.pos += count;
+void rcw_rep(rcm_writer& w, unsigned index, std::uint64_t count) { repeat(w, index, symbol_of_count(count)); }
+
+void rcw_rep(rcm_writer& w, unsigned index, const rcw_long_length& len) { repeat(w, index, symbol_of_parts(len)); }
+
+std::uint64_t rcw_count(const rcw_long_length& len) {
+    const unsigned n = len.v - 1;
+    if (n > 62) return UINT64_MAX;  // 2^63 + 2^63 - 1 + 265 would not fit
+    std::uint64_t v = 1;
+    for (unsigned i = 0; i < n; ++i) v = 2 * v + long_length_bit(len, i);
+    return 265 + v;
 }
 
 void rcw_short_rep(rcm_writer& w) {
@@ -281,6 +331,8 @@ void rcw_short_rep(rcm_writer& w) {
     w.after_match = true;
     w.pos += 1;
 }
+
+std::size_t rcw_bytes_read(const rcm_writer& w) { return w.head_size + static_cast<std::size_t>(w.rc.decoder_reads); }
 
 std::vector<std::uint8_t> rcw_finish(rcm_writer& w) {
     rce_flush(w.rc);

@@ -18,6 +18,7 @@
 #include "range_encoder.h"
 #include "rcm_model.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,7 @@ struct rcm_writer {
     std::vector<t01::prob_cell> cells;
     range_encoder rc;
     std::vector<std::uint8_t> out;  // from the type byte on
+    std::size_t head_size = 0;      // type, parameter and flags bytes at the start of out
     const std::uint8_t* data;       // the bytes being coded (for contexts)
     std::size_t size;
     std::size_t pos = 0;            // bytes coded so far
@@ -73,8 +75,26 @@ void rcw_short_rep(rcm_writer& w);
 // Flushes the coder and answers the stream (type byte onward).
 std::vector<std::uint8_t> rcw_finish(rcm_writer& w);
 
-// The copy count that a length symbol can carry at most through this
-// writer (the extension reaches further; nothing here needs it).
-inline constexpr std::uint64_t rcw_max_count = 0x7FFFFFFFu;
+// A length of the extension given by its parts, for the lengths that no
+// count holds (they reach 263 + 2^254 + ...): the high symbol 248 + k, then
+// v = 2^k plus k bits, then n = v - 1 direct bits. The copy count is 265 +
+// 2^n + those n bits.
+struct rcw_long_length {
+    unsigned k;                         // 1..7
+    std::uint32_t v;                    // 2^k .. 2^(k+1) - 1
+    std::array<std::uint8_t, 32> bits;  // the n bits, most significant first from bit 7 of bits[0]
+};
+
+// Its copy count, or UINT64_MAX when that needs more than 64 bits.
+std::uint64_t rcw_count(const rcw_long_length& len);
+
+// A new match and a repeat whose length is given by its parts. The copy
+// stops at the end of the data, where the decoder cuts it.
+void rcw_match(rcm_writer& w, std::uint32_t dist, const rcw_long_length& len);
+void rcw_rep(rcm_writer& w, unsigned index, const rcw_long_length& len);
+
+// The bytes of the stream, from the type byte on, that a decoder reads to
+// decode everything written so far (the flush writes a few more).
+std::size_t rcw_bytes_read(const rcm_writer& w);
 
 }  // namespace pack

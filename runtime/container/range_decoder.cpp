@@ -15,6 +15,14 @@ bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end
 
 void rc_source_exhausted() { throw decode_abandoned{}; }
 
+bool rc_tree_loop_in_i386() {
+#ifdef T01_RC_TREE_ASM
+    return true;
+#else
+    return false;
+#endif
+}
+
 // Records 1, 2 and 3, which code the change point itself, never have a
 // countdown, so a change point never starts another; they are never usual
 // records either (their fast_uses stay 0), so their countdown fields are

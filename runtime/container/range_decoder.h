@@ -256,6 +256,10 @@ T01_HOT std::uint32_t rc_split(std::uint32_t& range, std::uint32_t& code, std::u
 #define T01_RC_TREE_ASM 1
 #endif
 
+// Whether the container library was built with the i386 loop (for the
+// replay that must run through it).
+bool rc_tree_loop_in_i386();
+
 // The bits of a tree on a usual record from node v until v reaches `limit`
 // (2^N for N bits). Normalisation comes before each bit, one byte at most:
 // the caller has brought the range to 2^16 or more (a usual bit leaves at

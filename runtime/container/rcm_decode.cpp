@@ -26,12 +26,12 @@
 // altering the records at about 45.
 //
 // Safety: every decoded distance is checked against the bytes written where
-// it is decoded; lengths beyond 32 bits saturate (any saturated copy is cut
-// at the end); the copy is cut at the declared size. The range decoder stops
-// at the source end; the loops that read a byte per bit without a check
-// run only where a check has found that many bytes left. One work area
-// (the probability array) is allocated per decode, its size fixed by
-// lc + lp <= 13, and released on every path.
+// it is decoded; lengths beyond 32 bits saturate, but all their bits are
+// read (a saturated copy is cut at the end); the copy is cut at the
+// declared size. The range decoder stops at the source end; the loops that
+// read a byte per bit without a check run only where a check has found
+// that many bytes left. One work area (the probability array) is allocated
+// per decode, its size fixed by lc + lp <= 13, and released on every path.
 #include "lz_copy.h"
 #include "methods.h"
 #include "range_decoder.h"
@@ -292,10 +292,13 @@ T01_HOT std::uint32_t rcm_length(rcm_decoder& d, range_decoder& rc, std::uint32_
     else
         v = rc_direct(rc, k, 1);
     const unsigned n = v - 1;  // 1..254
-    // 263 + 2^n + n bits fits 32 bits up to n = 30; beyond, the count is cut
-    // at the output end in any case and the bits are not needed.
+    // Every one of the n bits is read, however many: a new match's distance
+    // comes behind them. 263 + 2^n + n bits fits 32 bits up to n = 30;
+    // beyond, the value saturates (rc_direct keeps only the low 32 bits)
+    // and the copy is cut at the output end in any case.
+    const std::uint32_t bits = rc_direct(rc, n, 1);
     if (n > 30) return length_saturated;
-    return 263 + rc_direct(rc, n, 1);
+    return 263 + bits;
 }
 
 // The distance of a new match (rep0 - 1), below 2^32 for every slot.

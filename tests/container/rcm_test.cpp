@@ -268,12 +268,16 @@ struct reference_coder {
     std::uint32_t range, code;
 };
 
-std::uint32_t reference_bit(reference_coder& c, std::uint16_t& p, std::uint32_t rmask) {
+void reference_normalize(reference_coder& c) {
     while (c.range < (1u << 24)) {
         if (c.cur == c.end) throw t01::decode_abandoned{};
         c.range <<= 8;
         c.code = (c.code << 8) | *c.cur++;
     }
+}
+
+std::uint32_t reference_bit(reference_coder& c, std::uint16_t& p, std::uint32_t rmask) {
+    reference_normalize(c);
     const auto bound = static_cast<std::uint32_t>((std::uint64_t{c.range & rmask} * p) >> 16);
     if (c.code < bound) {
         c.range = bound;
@@ -284,6 +288,47 @@ std::uint32_t reference_bit(reference_coder& c, std::uint16_t& p, std::uint32_t 
     c.range -= bound;
     p = static_cast<std::uint16_t>(p - ((p >> 5) & 0xFFE0));
     return 0;
+}
+
+// A direct bit: normalise, halve the range, a 1 below the half.
+std::uint32_t reference_direct_bit(reference_coder& c) {
+    reference_normalize(c);
+    c.range >>= 1;
+    if (c.code < c.range) return 1;
+    c.code -= c.range;
+    return 0;
+}
+
+// Runs of direct bits as long as a length carries (up to 254) against the
+// definition: the same coder state, the low 32 bits of the value, and
+// running out of source at the same bit.
+TEST(RangeDecoder, DirectBitsOfEveryCountAgreeWithTheBitByBitDefinition) {
+    std::mt19937 rng(254);
+    for (unsigned n = 1; n <= 254; ++n) {
+        std::vector<std::uint8_t> src(4 + rng() % 40);  // 254 bits need about 32 bytes behind the start
+        for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+        reference_coder c{src.data() + 4, src.data() + src.size(), 0xFFFFFFFFu, 0};
+        for (int i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
+        t01::range_decoder rc{c.cur, c.end, c.range, c.code};
+        std::uint32_t want = 1, got = 0;
+        bool want_out = false, got_out = false;
+        try {
+            for (unsigned i = 0; i < n; ++i) want = 2 * want + reference_direct_bit(c);
+        } catch (const t01::decode_abandoned&) {
+            want_out = true;
+        }
+        try {
+            got = t01::rc_direct(rc, n, 1);
+        } catch (const t01::decode_abandoned&) {
+            got_out = true;
+        }
+        ASSERT_EQ(want_out, got_out) << n;
+        if (want_out) continue;
+        ASSERT_EQ(want, got) << n;
+        ASSERT_EQ(c.range, rc.range) << n;
+        ASSERT_EQ(c.code, rc.code) << n;
+        ASSERT_EQ(c.cur, rc.cur) << n;
+    }
 }
 
 // One tree through the decoder's usual-record forms (out of line, like the

@@ -238,11 +238,11 @@ script random_script(std::size_t target, std::uint32_t seed) {
     return s;
 }
 
-// Replays a script through the writer: the method-0x89 stream.
-bytes write_script(const script& s, const pack::rcm_head_bytes& head, pack::change_policy policy,
-                   pack::rcm_writer& w) {
-    pack::rcw_start(w, head, s.out.data(), s.out.size(), policy);
-    for (const step& st : s.steps) {
+// Starts the writer on the data and codes the steps.
+void write_steps(const bytes& data, const std::vector<step>& steps, const pack::rcm_head_bytes& head,
+                 pack::change_policy policy, pack::rcm_writer& w) {
+    pack::rcw_start(w, head, data.data(), data.size(), policy);
+    for (const step& st : steps) {
         switch (st.kind) {
         case sym::literal: pack::rcw_literal(w); break;
         case sym::match: pack::rcw_match(w, st.arg, st.count); break;
@@ -250,11 +250,28 @@ bytes write_script(const script& s, const pack::rcm_head_bytes& head, pack::chan
         case sym::short_rep: pack::rcw_short_rep(w); break;
         }
     }
+}
+
+// Replays a script through the writer: the method-0x89 stream.
+bytes write_script(const script& s, const pack::rcm_head_bytes& head, pack::change_policy policy,
+                   pack::rcm_writer& w) {
+    write_steps(s.out, s.steps, head, policy, w);
     return pack::rcw_finish(w);
 }
 
 bytes container_of_stream(std::uint32_t size, const bytes& stream) {
     return container_head(0x89) + hdr_number(size) + stream;
+}
+
+// The decoder reads exactly the bytes of the stream that the writer says
+// its bits need: with them it decodes `want`, with one fewer it fails.
+void expect_reads_exactly(const bytes& stream, const bytes& want, std::size_t reads, const std::string& what) {
+    const auto size = static_cast<std::uint32_t>(want.size());
+    const bytes c = container_of_stream(size, stream);
+    const std::size_t head = c.size() - stream.size();
+    const auto out = decode_exact(c, size, head + reads);
+    EXPECT_TRUE(out && *out == want) << what;
+    EXPECT_FALSE(decode_exact(c, size, head + reads - 1)) << what << ": a byte fewer";
 }
 
 TEST(RangeLzSymbols, ScriptsOfEverySymbolKindDecodeToTheirOutput) {
@@ -297,11 +314,73 @@ TEST(RangeLzSymbols, OneSymbolOfEachKindAndLengthEdge) {
             s.out.push_back(s.out[s.out.size() - 2]);
             pack::rcm_writer w;
             const bytes stream = write_script(s, {type_byte, 0, 0x40}, pack::change_policy::keep, w);
-            const auto out = decode_exact(container_of_stream(static_cast<std::uint32_t>(s.out.size()), stream),
-                                          static_cast<std::uint32_t>(s.out.size()));
-            EXPECT_TRUE(out && *out == s.out) << "count " << count << " type byte " << int(type_byte);
+            expect_reads_exactly(stream, s.out, pack::rcw_bytes_read(w),
+                                 "count " + std::to_string(count) + " type byte " + std::to_string(type_byte));
         }
     }
+}
+
+// High symbols 253 to 255 (k = 5, 6, 7) carry 31 to 254 further bits, a
+// count beyond 2^31 that passes any declared size, so the copy runs to the
+// end. Their bits are read all the same: the distance of a new match comes
+// behind them. k = 4 with 30 bits is the longest count that fits 32 bits.
+TEST(RangeLzSymbols, LongExtendedLengthsAreReadToTheirLastBit) {
+    const struct {
+        pack::rcm_head_bytes head;
+        pack::change_policy policy;
+    } models[] = {
+        {{0x11, 0, 0}, pack::change_policy::keep},     // type 1: v in direct bits for every k
+        {{0x15, 0, 0}, pack::change_policy::keep},     // type 5: v from the extension tree up to k = 5
+        {{0x09, 0x2D, 0x7F}, pack::change_policy::cycle},
+        {{0x19, 0, 0x00}, pack::change_policy::keep},
+    };
+    const struct {
+        unsigned k;
+        std::uint32_t v;  // n = v - 1 bits follow
+    } lengths[] = {{4, 31}, {5, 32}, {5, 63}, {6, 64}, {6, 100}, {7, 128}, {7, 255}};
+    // New matches from a short slot, one with distance bits in a tree, one
+    // with direct and align bits; then repeats of each recent distance.
+    const struct {
+        sym kind;
+        std::uint32_t arg;
+    } symbols[] = {{sym::match, 3}, {sym::match, 40}, {sym::match, 1500}, {sym::rep, 0},
+                   {sym::rep, 1},   {sym::rep, 2},    {sym::rep, 3}};
+    std::mt19937 rng(2025);
+    bytes prefix(2000);
+    for (auto& b : prefix) b = static_cast<std::uint8_t>('a' + rng() % 26);
+    for (const auto& m : models)
+        for (const auto& len : lengths)
+            for (const auto& symbol : symbols)
+                for (bool ones : {false, true}) {
+                    pack::rcw_long_length ext{len.k, len.v, {}};
+                    for (auto& b : ext.bits) b = ones ? 0xFF : static_cast<std::uint8_t>(rng());
+                    // 2000 literals, then three matches that leave the recent
+                    // distances at 120, 50, 7, 1, then the long symbol, whose
+                    // copy the declared size cuts 64 bytes on.
+                    bytes want = prefix;
+                    std::vector<step> steps(prefix.size(), {sym::literal, 0, 1});
+                    for (std::uint32_t d : {7u, 50u, 120u}) {
+                        steps.push_back({sym::match, d, 5});
+                        for (int i = 0; i < 5; ++i) want.push_back(want[want.size() - d]);
+                    }
+                    const std::uint32_t reps[] = {120, 50, 7, 1};
+                    const std::uint32_t dist = symbol.kind == sym::match ? symbol.arg : reps[symbol.arg];
+                    for (int i = 0; i < 64; ++i) want.push_back(want[want.size() - dist]);
+                    pack::rcm_writer w;
+                    write_steps(want, steps, m.head, m.policy, w);
+                    if (symbol.kind == sym::match)
+                        pack::rcw_match(w, symbol.arg, ext);
+                    else
+                        pack::rcw_rep(w, symbol.arg, ext);
+                    ASSERT_EQ(w.pos, want.size());
+                    const std::size_t reads = pack::rcw_bytes_read(w);
+                    const bytes stream = pack::rcw_finish(w);
+                    expect_reads_exactly(stream, want, reads,
+                                         "type byte " + std::to_string(m.head.type_byte) + " k " +
+                                             std::to_string(len.k) + " v " + std::to_string(len.v) + " " +
+                                             (symbol.kind == sym::match ? "match " : "rep ") +
+                                             std::to_string(symbol.arg) + (ones ? " ones" : ""));
+                }
 }
 
 TEST(RangeLzSymbols, StreamsThatBreakTheRulesFail) {
