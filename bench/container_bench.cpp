@@ -154,7 +154,8 @@ std::vector<Piece> cut_pieces(const Settings& s) {
             p.label = std::string(name) + "#" + std::to_string(k);
             p.dir = work_dir + "/p" + std::to_string(pieces.size());
             p.size = std::min(piece_size, whole.size() - k * piece_size);
-            p.encode = s.quick ? part == 2 && k == 0 : k < static_cast<std::size_t>(s.encode_pieces);
+            p.encode = s.quick ? std::strcmp(name, "part-i386.bin") == 0 && k == 0
+                               : k < static_cast<std::size_t>(s.encode_pieces);
             fs::create_directory(p.dir);
             const std::uint8_t* from = whole.data() + k * piece_size;
             bench::write_file(p.at("raw"), from, p.size);
