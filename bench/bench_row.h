@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
+#include "cpu.h"
 #include "figures.h"
 
 inline void bench_row(const char* figure, double ours, double peer, double ratio, const char* unit,
@@ -23,6 +25,16 @@ inline void bench_row(const char* figure, double ours, double peer, double ratio
 inline void bench_note(const char* text) {
     std::printf("@note\t%s\n", text);
     std::fflush(stdout);
+}
+
+// Pins the benchmark to an idle CPU (bench/cpu.h) and says how in its log
+// and in a note; true when pinned.
+inline bool pin_and_note(const char* benchmark) {
+    std::string report;
+    const bool pinned = bench::pin_to_idlest(bench::look_at_cpus(), report);
+    std::printf("%s: %s\n", benchmark, report.c_str());
+    bench_note((std::string(benchmark) + ": " + report).c_str());
+    return pinned;
 }
 
 // A speed in MB/s of `bytes` per round, ours against the peer: the ratio

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "bench_row.h"
-#include "cpu.h"
 #include "brix_translate.h"
 #include "frame.h"
 #include "tool_process.h"
@@ -75,9 +74,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
-    const std::string pinned = bench::pin_to_idlest(bench::look_at_cpus());
-    std::printf("brix_bench: %s\n", pinned.c_str());
-    bench_note(("brix_bench: " + pinned).c_str());
+    pin_and_note("brix_bench");
     const std::string source = generate_source(bench::tool_input_limit);
     std::vector<char> output(tools::output_buffer_size);
     const double mb = static_cast<double>(source.size()) / 1e6;

@@ -377,6 +377,25 @@ void encode(const Piece& p, int runs, EncodeFigures& f, bytes& out) {
     f.bytes += static_cast<double>(raw.size());
 }
 
+// Each step (a piece's rounds) pins anew: a CPU idle at the start may be
+// busy later.
+struct Pinning {
+    int steps = 0, pinned = 0;
+    std::string first;
+
+    void again() {
+        std::string report;
+        ++steps;
+        pinned += bench::pin_to_idlest(bench::look_at_cpus(), report);
+        std::printf("%s\n", report.c_str());
+        if (first.empty()) first = report;
+    }
+    std::string summary() const {
+        return "first " + first + "; pinned to an idle CPU for " + std::to_string(pinned) + " of " +
+               std::to_string(steps) + " steps";
+    }
+};
+
 // ---- rows
 
 void memory_rows(const MemoryFigures& f) {
@@ -478,23 +497,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "writing the streams of %zu pieces, %d at a time\n", pieces.size(), width);
     write_streams(pieces, width);
 
-    const std::string pinned = bench::pin_to_idlest(bench::look_at_cpus());
-    std::printf("container_bench: %s\ncorpus %s: %zu pieces of up to 8 MiB (decoders, %d rounds), %zu for the "
+    std::printf("container_bench: corpus %s: %zu pieces of up to 8 MiB (decoders, %d rounds), %zu for the "
                 "encoders (%d rounds)\n",
-                pinned.c_str(), s.corpus.c_str(), pieces.size(), s.runs, encode_count, s.encode_runs);
-    bench_note(("container_bench: " + pinned).c_str());
-
+                s.corpus.c_str(), pieces.size(), s.runs, encode_count, s.encode_runs);
+    Pinning pinning;
     bytes out(piece_size, 0);
     MemoryFigures memory;
     std::printf("\n%-32s %7s %7s %7s %7s %7s %7s %7s\n", "decoders", "0x83", "0x85", "t1", "t5", "t9", "lz4",
                 "xz");
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::fprintf(stderr, "decoding in memory: piece %zu of %zu\n", i + 1, pieces.size());
+        pinning.again();
         decode_in_memory(pieces[i], s.runs, memory, out);
     }
     ProcessFigures processes;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::fprintf(stderr, "decoding as processes: piece %zu of %zu\n", i + 1, pieces.size());
+        pinning.again();
         decode_as_processes(pieces[i], s.runs, processes);
     }
     EncodeFigures encoders;
@@ -504,12 +523,13 @@ int main(int argc, char** argv) {
     for (const Piece& p : pieces) {
         if (!p.encode) continue;
         std::fprintf(stderr, "encoding: piece %zu of %zu\n", ++done, encode_count);
+        pinning.again();
         encode(p, s.encode_runs, encoders, out);
     }
     std::printf("\n");
     memory_rows(memory);
     process_rows(processes);
     if (encode_count > 0) encode_rows(encoders);
-    bench_note(("container_bench: load at the end " + bench::load_averages()).c_str());
+    bench_note(("container_bench: " + pinning.summary() + "; load at the end " + bench::load_averages()).c_str());
     return 0;
 }

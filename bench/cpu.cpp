@@ -37,6 +37,18 @@ std::map<int, Ticks> read_ticks() {
     return out;
 }
 
+// The CPUs the process was given: a later look chooses among all of them
+// again, not only the one it was pinned to.
+const cpu_set_t& given_cpus() {
+    static const cpu_set_t given = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) CPU_ZERO(&set);
+        return set;
+    }();
+    return given;
+}
+
 }  // namespace
 
 std::string load_averages() {
@@ -53,9 +65,7 @@ std::string load_averages() {
 
 CpuLook look_at_cpus() {
     CpuLook look;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return look;
+    const cpu_set_t& allowed = given_cpus();
     const std::map<int, Ticks> before = read_ticks();
     usleep(500000);
     const std::map<int, Ticks> after = read_ticks();
@@ -71,7 +81,7 @@ CpuLook look_at_cpus() {
     return look;
 }
 
-std::string pin_to_idlest(const CpuLook& look) {
+bool pin_to_idlest(const CpuLook& look, std::string& report) {
     char text[160];
     const int percent = static_cast<int>(look.idlest_share * 100 + 0.5);
     if (look.idlest >= 0 && look.idlest_share >= idle_enough) {
@@ -81,12 +91,15 @@ std::string pin_to_idlest(const CpuLook& look) {
         if (sched_setaffinity(0, sizeof one, &one) == 0) {
             std::snprintf(text, sizeof text, "pinned to CPU %d (%d%% idle before; %d CPUs that idle), load %s",
                           look.idlest, percent, look.idle_cpus, load_averages().c_str());
-            return text;
+            report = text;
+            return true;
         }
     }
+    sched_setaffinity(0, sizeof(cpu_set_t), &given_cpus());  // undoes an earlier pin
     std::snprintf(text, sizeof text, "not pinned: no CPU was 90%% idle (the idlest %d%%), load %s", percent,
                   load_averages().c_str());
-    return text;
+    report = text;
+    return false;
 }
 
 }  // namespace bench

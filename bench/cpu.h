@@ -17,10 +17,11 @@ struct CpuLook {
 // Watches the CPUs this process may use for half a second.
 CpuLook look_at_cpus();
 
-// Pins this process to the look's idlest CPU when it was at least 90% idle;
-// answers a line for the report saying which CPU (or why none) and the
-// machine's load averages.
-std::string pin_to_idlest(const CpuLook& look);
+// Pins this process to the look's idlest CPU when it was at least 90% idle,
+// else lets it run on all the CPUs it was given; true when pinned.
+// `report` gets a line saying which CPU (or why none) and the machine's
+// load averages.
+bool pin_to_idlest(const CpuLook& look, std::string& report);
 
 // The load averages of /proc/loadavg over 1, 5 and 15 minutes.
 std::string load_averages();

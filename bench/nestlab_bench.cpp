@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "bench_row.h"
-#include "cpu.h"
 #include "filename_table.h"
 #include "frame.h"
 #include "lbstk_expand.h"
@@ -93,9 +92,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
-    const std::string pinned = bench::pin_to_idlest(bench::look_at_cpus());
-    std::printf("nestlab_bench: %s\n", pinned.c_str());
-    bench_note(("nestlab_bench: " + pinned).c_str());
+    pin_and_note("nestlab_bench");
     const std::size_t files = 300;
     const generated source = generate_source(bench::tool_input_limit, files);
     std::vector<char> output(tools::output_buffer_size);

@@ -25,7 +25,6 @@
 
 #include "bench_row.h"
 #include "corpus.h"
-#include "cpu.h"
 #include "figures.h"
 #include "rounds.h"
 
@@ -88,9 +87,7 @@ double per_call(const char* what, const char* code_file, std::uint32_t calls, co
 }  // namespace
 
 int main() {
-    const std::string pinned = bench::pin_to_idlest(bench::look_at_cpus());
-    std::printf("runtime_bench: %s\n", pinned.c_str());
-    bench_note(("runtime_bench: " + pinned).c_str());
+    pin_and_note("runtime_bench");
     char dir_template[] = "/tmp/t01bench.XXXXXX";
     if (!mkdtemp(dir_template)) return 1;
     const std::string dir = dir_template;
