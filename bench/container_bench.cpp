@@ -172,7 +172,8 @@ void write_streams(const std::vector<Piece>& pieces, int width) {
     for (const Piece& p : pieces) {
         for (const Ours& o : our_streams) jobs.push_back(t01pack(p.at("raw"), p.at(o.file), o.pack));
         for (std::size_t k = 0; k < n_byte_lz; ++k)
-            jobs.push_back(t01pack(p.at("small"), p.at(std::string("small.") + our_streams[k].file), our_streams[k].pack));
+            jobs.push_back(
+                t01pack(p.at("small"), p.at(std::string("small.") + our_streams[k].file), our_streams[k].pack));
         jobs.push_back(lz4(lz4_decode_level, p.at("raw"), p.at("x.lz4")));
         jobs.push_back(lz4(lz4_decode_level, p.at("small"), p.at("small.lz4")));
         jobs.push_back(xz(6, p.at("raw"), p.at("x.xz")));
@@ -363,7 +364,8 @@ void encode(const Piece& p, int runs, EncodeFigures& f, bytes& out) {
             }
             f.whole[m][l].add(w);
             f.halves[m][l].add(h);
-            for (std::size_t job : {whole[m][l], h0[m][l], h1[m][l]}) check_round_trip(output_of(job), inputs[job], out);
+            for (std::size_t job : {whole[m][l], h0[m][l], h1[m][l]})
+                check_round_trip(output_of(job), inputs[job], out);
             std::printf(" %6.1f", mbps(static_cast<double>(raw.size()), bench::median(runs_.seconds[whole[m][l]])));
         }
     for (int l = 0; l < 2; ++l) {

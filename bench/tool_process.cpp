@@ -22,7 +22,8 @@ void tool_against_sed(const char* figure, const char* tool, const std::string& s
     }
     const std::string dir = dir_template, in = dir + "/source", out = dir + "/tool.out", sed_out = dir + "/sed.out";
     write_file(in, reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
-    const Runs runs = run_rounds({{{tool, "in:" + in, "out:" + out}}, {{"sed", "s/x/y/g", in}, "/dev/null", sed_out}}, 11, true);
+    const Runs runs =
+        run_rounds({{{tool, "in:" + in, "out:" + out}}, {{"sed", "s/x/y/g", in}, "/dev/null", sed_out}}, 11, true);
     struct stat st {};
     const bool wrote = stat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     for (const std::string& f : {in, out, sed_out}) unlink(f.c_str());
