@@ -1,9 +1,11 @@
-// Benchmark (not a test): kur_brix's translation of a generated brix
-// source of about 1 MiB, in MB/s of input. The source mixes every
-// statement form with calls, labels, preprocessor lines, comments and
-// quoted text, indented as code is, so that its output still fits the
-// frame's 1 MiB output buffer. A plain copy of the same bytes is printed
-// beside it for scale.
+// Benchmark (not a test): kur_brix on a generated brix source just under
+// the largest input it takes, in MB/s of input: as a whole process
+// against sed on the same file (bench/tool_process.h), and the
+// translation alone in memory, with a plain copy of the same bytes beside
+// it for scale. The source mixes every statement form with calls, labels,
+// preprocessor lines, comments and quoted text, indented as code is, so
+// that its output still fits the frame's 1 MiB output buffer (blanks at
+// the start of a line are dropped).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "bench_row.h"
 #include "brix_translate.h"
 #include "frame.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -27,14 +30,15 @@ struct lcg {
     }
 };
 
-std::string generate_source(std::size_t target) {
+// Whole lines up to at most `limit` bytes.
+std::string generate_source(std::size_t limit) {
     static const char* const ops[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
     lcg rng;
     std::string s = "#include \"kurvm.h\"\nKURVM_HEADER();\n\n";
     char line[160];
     int label = 0;
     auto reg = [&] { return static_cast<unsigned>(rng.next(256)); };
-    while (s.size() < target) {
+    for (;;) {
         const char* op = ops[rng.next(10)];
         switch (rng.next(16)) {
         case 0: std::snprintf(line, sizeof line, "    R%02X = R%02X %s R%02X;\n", reg(), reg(), op, reg()); break;
@@ -54,6 +58,10 @@ std::string generate_source(std::size_t target) {
         case 14: std::snprintf(line, sizeof line, "    R%02X--;  // step\n", reg()); break;
         default: std::snprintf(line, sizeof line, "\n"); break;
         }
+        // A code line in three one level deeper, as in the body of a loop.
+        const char* deeper = line[0] == ' ' && rng.next(3) == 0 ? "    " : "";
+        if (s.size() + std::strlen(deeper) + std::strlen(line) > limit) break;
+        s += deeper;
         s += line;
     }
     return s;
@@ -66,7 +74,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
-    const std::string source = generate_source(1000000);
+    pin_and_note("brix_bench");
+    const std::string source = generate_source(bench::tool_input_limit);
     std::vector<char> output(tools::output_buffer_size);
     const double mb = static_cast<double>(source.size()) / 1e6;
     const int rounds = 40;
@@ -95,6 +104,8 @@ int main() {
     std::printf("brix_translate: %zu bytes in, %zu bytes out, best of %d: %.2f ms, %.0f MB/s\n",
                 source.size(), out_size, rounds, best * 1e3, mb / best);
     std::printf("memcpy (scale): %.0f MB/s\n", mb / best_copy);
-    bench_row("kur_brix translation (peer: memcpy)", mb / best, mb / best_copy, "MB/s", ">= 200 MB/s");
+    bench_row("kur_brix translation in memory (peer: memcpy)", mb / best, mb / best_copy, best_copy / best, "MB/s",
+              ">= 200 MB/s");
+    bench::tool_against_sed("kur_brix as a process (peer: sed s/x/y/g)", KUR_BRIX, source);
     return 0;
 }

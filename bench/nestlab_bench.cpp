@@ -1,5 +1,7 @@
-// Benchmark (not a test): nestlab's scan, layout and expansion of a
-// generated source of about 1 MiB, in MB/s of input. The source reads like
+// Benchmark (not a test): nestlab on a generated source just under the
+// largest input it takes, in MB/s of input: as a whole process against
+// sed on the same file (bench/tool_process.h), and its scan, layout and
+// expansion alone in memory. The source reads like
 // preprocessed assembly: loops that push and pop labels on all four
 // stacks, blocks addressed by index, and data heads into a few hundred
 // data files, between plain lines. Its output fits the 1 MiB buffer.
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "frame.h"
 #include "lbstk_expand.h"
 #include "scan_filenames.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -33,17 +37,21 @@ struct generated {
     std::size_t data_heads = 0;  // lbstk5 among them
 };
 
-generated generate_source(std::size_t target, std::size_t files) {
+// Whole lines up to at most `limit` bytes.
+generated generate_source(std::size_t limit, std::size_t files) {
     lcg rng;
     generated g;
     std::string& s = g.text;
     s = "; generated for nestlab_bench\nlbstk0(1000);\n";
     char line[200];
+    bool full = false;
     auto add = [&](std::size_t directives) {
+        full = s.size() + std::strlen(line) > limit;
+        if (full) return;
         s += line;
         g.directives += directives;
     };
-    while (s.size() < target) {
+    while (!full) {
         unsigned stack = rng.next(4);
         switch (rng.next(6)) {
         case 0:  // a loop: push its head and exit labels, use them, pop them
@@ -65,11 +73,12 @@ generated generate_source(std::size_t target, std::size_t files) {
                           static_cast<unsigned>(rng.next(static_cast<std::uint32_t>(files))),
                           rng.next(5000), rng.next(100000));
             add(1);
-            ++g.data_heads;
+            g.data_heads += !full;
             break;
         default:  // plain code
             std::snprintf(line, sizeof line, "    add eax, %u\n    push ebx  ; keep the count\n",
                           rng.next(1000));
+            add(0);
             break;
         }
     }
@@ -83,8 +92,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
+    pin_and_note("nestlab_bench");
     const std::size_t files = 300;
-    const generated source = generate_source(1000000, files);
+    const generated source = generate_source(bench::tool_input_limit, files);
     std::vector<char> output(tools::output_buffer_size);
     auto table = std::make_unique<tools::FilenameTable>();
     const double mb = static_cast<double>(source.text.size()) / 1e6;
@@ -109,6 +119,7 @@ int main() {
                 source.text.size(), source.directives, source.data_heads, table->used, out_size, rounds,
                 best * 1e3,
                 mb / best);
-    bench_row("nestlab scan+expand", mb / best, 0, "MB/s", ">= 100 MB/s");
+    bench_row("nestlab scan+expand in memory", mb / best, 0, 0, "MB/s", ">= 100 MB/s");
+    bench::tool_against_sed("nestlab as a process (peer: sed s/x/y/g)", NESTLAB, source.text);
     return 0;
 }

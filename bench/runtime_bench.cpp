@@ -2,131 +2,125 @@
 //
 //   API call   ten million minimal calls (service 0) from a guest loop, in
 //              ns per call: the run's wall time less that of the same image
-//              making no calls.
+//              making no calls, round by round.
 //   func5      one character per call; every call flushes standard output,
 //              so this is mostly the write system call (output to /dev/null).
-//   start-up   t01run on the example against a C hello-world built the same
-//              way (-m32), both run alternately in the same loop: median wall
-//              time of each and their ratio.
+//   start-up   t01run on a plain (uncompressed) app of 1 MiB, the most it
+//              reads, and on the example, against a C hello-world built the
+//              same way (-m32). The app is a RET and then a MiB of real i386
+//              code: that of the i386 part of the benchmark corpus with the
+//              most call opcodes, so that the loader's jump filter works
+//              through code as dense as a program's. Only the RET runs.
+//
+// Every program is started by spawn_rounds (bench/rounds.h); figures are
+// medians of the rounds, ratios the medians of the ratios of single rounds.
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
+#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench_row.h"
-
-extern char** environ;
+#include "corpus.h"
+#include "figures.h"
+#include "rounds.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bytes = std::vector<std::uint8_t>;
 
-std::string read_all(const char* path) {
-    std::string out;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        std::exit(1);
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
+// The most t01run reads of an app file.
+constexpr std::size_t app_file_limit = 0xffff0;
 
 // A simple-form image: flags 12 (EAX start value, no conversion), EAX
 // written behind the escape as four bytes, then the code.
-std::string image_with_eax(const std::string& code, std::uint32_t eax) {
+bytes image_with_eax(const bytes& code, std::uint32_t eax) {
     std::vector<unsigned> nib = {0, 8, 12, 7, 4};
     for (int i = 7; i >= 0; --i) nib.push_back((eax >> (4 * i)) & 15);
-    std::string image = "T\x01";
+    bytes image = {'T', 0x01};
     for (std::size_t i = 0; i < nib.size(); i += 2) {
-        unsigned lo = i + 1 < nib.size() ? nib[i + 1] : 0;
-        image += static_cast<char>(nib[i] << 4 | lo);
+        const unsigned lo = i + 1 < nib.size() ? nib[i + 1] : 0;
+        image.push_back(static_cast<std::uint8_t>(nib[i] << 4 | lo));
     }
-    return image + code;
+    image.insert(image.end(), code.begin(), code.end());
+    return image;
 }
 
-// Runs the program with standard output on /dev/null; answers seconds.
-double run_once(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = clock_type::now();
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
+// The simple form with flags 0 (jumps converted, as most apps are), a RET
+// and as much of the i386 code as fills the file to the limit.
+bytes plain_app(const std::string& corpus) {
+    const bytes part = bench::read_file(corpus + "/part-i386.bin");
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    std::size_t best = 0, best_calls = 0;
+    for (std::size_t at = 0; at + mib <= part.size(); at += mib) {
+        const std::size_t calls = static_cast<std::size_t>(
+            std::count(part.begin() + static_cast<std::ptrdiff_t>(at),
+                       part.begin() + static_cast<std::ptrdiff_t>(at + mib), std::uint8_t{0xE8}));
+        if (calls > best_calls) best = at, best_calls = calls;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", argv[0]);
-        std::exit(1);
-    }
-    return seconds;
+    bytes image = {'T', 0x01, 0x00, 0xC3};
+    const std::size_t n = std::min(app_file_limit - image.size(), part.size() - std::min(best, part.size()));
+    image.insert(image.end(), part.begin() + static_cast<std::ptrdiff_t>(best),
+                 part.begin() + static_cast<std::ptrdiff_t>(best + n));
+    return image;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Best of nine runs of the image with `calls` as the loop count (the
-// machine is shared; the best run is the least disturbed).
-double best_run(const std::string& code, std::uint32_t calls, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::string image = image_with_eax(code, calls);
-    std::fwrite(image.data(), 1, image.size(), f);
-    std::fclose(f);
-    double best = 1e9;
-    for (int i = 0; i < 9; ++i) best = std::min(best, run_once({T01RUN, path}));
-    return best;
-}
-
-double per_call(const char* what, const std::string& code, std::uint32_t calls, const std::string& path) {
-    double empty = best_run(code, 0, path);
-    double full = best_run(code, calls, path);
-    double ns = (full - empty) * 1e9 / calls;
-    std::printf("%-10s %9u calls  %7.1f ns per call\n", what, calls, ns);
-    return ns;
+// ns per call: the median over rounds of (with calls - without) / calls.
+double per_call(const char* what, const char* code_file, std::uint32_t calls, const std::string& dir) {
+    const bytes code = bench::read_file(code_file);
+    const std::string empty = dir + "/empty.t01", full = dir + "/full.t01";
+    const bytes a = image_with_eax(code, 0), b = image_with_eax(code, calls);
+    bench::write_file(empty, a.data(), a.size());
+    bench::write_file(full, b.data(), b.size());
+    const bench::Runs runs = bench::run_rounds({{{T01RUN, empty}}, {{T01RUN, full}}}, 11, true);
+    std::vector<double> ns;
+    for (std::size_t r = 0; r < runs.seconds[0].size(); ++r)
+        ns.push_back((runs.seconds[1][r] - runs.seconds[0][r]) * 1e9 / calls);
+    const double median = bench::median(ns);
+    std::printf("%-10s %9u calls  %7.1f ns per call\n", what, calls, median);
+    return median;
 }
 
 }  // namespace
 
 int main() {
+    pin_and_note("runtime_bench");
     char dir_template[] = "/tmp/t01bench.XXXXXX";
     if (!mkdtemp(dir_template)) return 1;
-    const std::string image_path = std::string(dir_template) + "/bench.t01";
+    const std::string dir = dir_template;
 
-    bench_row("t01run API call", per_call("API call", read_all(API_LOOP_BIN), 10000000, image_path), 0,
-              "ns", "<= 30 ns");
-    bench_row("t01run func5, one character", per_call("func5", read_all(TEXT_LOOP_BIN), 1000000, image_path),
-              0, "ns", "reported");
+    bench_row("t01run API call", per_call("API call", API_LOOP_BIN, 10000000, dir), 0, 0, "ns", "<= 30 ns");
+    bench_row("t01run func5, one character", per_call("func5", TEXT_LOOP_BIN, 1000000, dir), 0, 0, "ns",
+              "reported");
 
-    std::vector<double> runtime_times, hello_times;
-    for (int i = 0; i < 300; ++i) {
-        runtime_times.push_back(run_once({T01RUN, EXAMPLE_IMAGE}));
-        hello_times.push_back(run_once({HELLO}));
+    std::vector<bench::Command> jobs = {{{T01RUN, EXAMPLE_IMAGE}}, {{HELLO}}};
+    const std::string corpus = bench::find_corpus("");
+    const std::string app = dir + "/plain_1mib.t01";
+    if (!corpus.empty()) {
+        const bytes image = plain_app(corpus);
+        bench::write_file(app, image.data(), image.size());
+        jobs.push_back({{T01RUN, app}});
+        std::printf("plain app  %zu bytes\n", image.size());
     }
-    double rt = median(runtime_times), ht = median(hello_times);
-    std::printf("start-up   t01run example %6.0f us, C hello %6.0f us, ratio %.2f\n", rt * 1e6, ht * 1e6,
-                rt / ht);
-    bench_row("t01run start-up (peer: C hello)", rt * 1e6, ht * 1e6, "us", "ratio <= 1.5");
+    const bench::Runs runs = bench::run_rounds(jobs, 201, true);
+    bench::RoundSums example, hello, plain;
+    example.add(runs.seconds[0]);
+    hello.add(runs.seconds[1]);
+    const double ht = hello.median_seconds();
+    std::printf("start-up   example %6.0f us, C hello %6.0f us\n", example.median_seconds() * 1e6, ht * 1e6);
+    bench_row("t01run start-up, example (peer: C hello)", example.median_seconds() * 1e6, ht * 1e6,
+              bench::median_ratio(example, hello), "us", "ratio <= 1.5");
+    if (runs.seconds.size() > 2) {
+        plain.add(runs.seconds[2]);
+        std::printf("start-up   plain 1 MiB app %6.0f us\n", plain.median_seconds() * 1e6);
+        bench_row("t01run start-up, 1 MiB plain app (peer: C hello)", plain.median_seconds() * 1e3, ht * 1e3,
+                  bench::median_ratio(plain, hello), "ms", "<= 1.5 ms");
+    }
 
-    unlink(image_path.c_str());
+    for (const std::string& f : {dir + "/empty.t01", dir + "/full.t01", app}) unlink(f.c_str());
     rmdir(dir_template);
     return 0;
 }
