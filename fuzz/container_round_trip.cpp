@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "codec.h"
-#include "container.h"
+#include "codec/container/container_encoder.h"
+#include "codec/container/container.h"
 #include "exact_bytes.h"
 #include "exit_trap.h"
 #include "fuzz_input.h"

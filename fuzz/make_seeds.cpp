@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "codec.h"
-#include "container.h"
+#include "codec/container/container_encoder.h"
+#include "codec/container/container.h"
 #include "container_pack.h"
-#include "header_number.h"
+#include "format/header_number.h"
 #include "image_writer.h"
 
 namespace {

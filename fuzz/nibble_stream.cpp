@@ -13,7 +13,7 @@
 
 #include "exit_trap.h"
 #include "fuzz_input.h"
-#include "loader/nibble_stream.h"
+#include "format/nibble_stream.h"
 
 namespace {
 

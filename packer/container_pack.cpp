@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "container.h"
+#include "codec/container/container.h"
 #include "image_unpack.h"
 #include "loader/work_areas.h"
 #include "output_write.h"

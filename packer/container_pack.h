@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codec.h"
+#include "codec/container/container_encoder.h"
 
 namespace pack {
 

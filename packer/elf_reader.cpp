@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "bytes.h"
+#include "format/byte_order.h"
 #include "pack_exit.h"
 
 namespace pack {

@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "container.h"
+#include "codec/container/container.h"
 #include "image_unpack.h"
-#include "loader/nibble_stream.h"
-#include "loader/rjc.h"
+#include "format/nibble_stream.h"
+#include "format/rjc.h"
 #include "pack_exit.h"
 #include "reader_fault.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "loader/rjc.h"
+#include "format/rjc.h"
 #include "pack_exit.h"
 
 namespace pack {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "link.h"
-#include "nibble_writer.h"
+#include "format/nibble_writer.h"
 
 namespace pack {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "bytes.h"
+#include "format/byte_order.h"
 #include "pack_exit.h"
 
 namespace pack {

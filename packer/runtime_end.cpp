@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "pack_exit.h"
-#include "process_end.h"
+#include "end/process_end.h"
 #include "reader_fault.h"
 
 namespace t01 {

@@ -20,7 +20,7 @@
 
 #include "api/guest_access.h"
 #include "api/registers.h"
-#include "process_end.h"
+#include "end/process_end.h"
 
 #include <cstdio>
 

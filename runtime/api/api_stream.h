@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "launch/launch.h"
-#include "loader/nibble_stream.h"
+#include "format/nibble_stream.h"
 
 namespace t01 {
 

@@ -41,9 +41,9 @@
 
 #include <cstring>
 
-#include "loader/rjc.h"
+#include "format/rjc.h"
 #include "loader/work_areas.h"
-#include "process_end.h"
+#include "end/process_end.h"
 
 namespace t01 {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "launch/launch.h"
-#include "loader/nibble_stream.h"
+#include "format/nibble_stream.h"
 #include "services/service_state.h"
 
 namespace t01 {

@@ -15,7 +15,7 @@
 
 #include "api/guest_access.h"
 #include "api/registers.h"
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/cmdline.h"
 #include "services/file_slots.h"
 #include "services/services.h"

@@ -13,7 +13,7 @@
 #include "api/guest_access.h"
 #include "launch/fiber.h"
 #include "launch/launch.h"
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/services.h"
 
 namespace t01 {

@@ -13,8 +13,8 @@
 #include "exit_trap.h"
 #include "image_reader.h"
 #include "link.h"
-#include "loader/nibble_stream.h"
-#include "nibble_writer.h"
+#include "format/nibble_stream.h"
+#include "format/nibble_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "loader/rjc.h"
+#include "format/rjc.h"
 #include "process.h"
 #include "runtime_test_util.h"
 

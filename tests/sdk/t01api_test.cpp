@@ -2,7 +2,7 @@
 // nibbles are documented, and that the nibble reader reads them back as the
 // values they were written for. The streams are assembled by the build
 // (api_streams.s) and linked into this program.
-#include "loader/nibble_stream.h"
+#include "format/nibble_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "nibble_writer.h"
+#include "format/nibble_writer.h"
 #include "process.h"
 
 namespace {
