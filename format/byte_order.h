@@ -1,10 +1,11 @@
-// Little-endian loads and stores on byte buffers (no pointer casts).
+// Little-endian loads and stores on byte buffers (no pointer casts): the
+// byte order of images, objects and the code they carry.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-namespace pack {
+namespace t01 {
 
 inline std::uint16_t load_le16(const std::uint8_t* p) {
     std::uint8_t b[2];
@@ -31,4 +32,4 @@ inline void store_le32(std::uint8_t* p, std::uint32_t v) {
     std::memcpy(p, b, 4);
 }
 
-}  // namespace pack
+}  // namespace t01

@@ -12,10 +12,13 @@
 // like any other too-large value.
 //
 // Every reader here takes a bounded cursor and answers false when the
-// number does not end before the cursor's end.
+// number does not end before the cursor's end. The writers beside them are
+// the encoders' (values up to 64 bits: they also write the long lengths
+// and distances the offset numbers carry).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace t01 {
 
@@ -51,14 +54,63 @@ inline bool getnum_off(byte_source& src, std::uint32_t& value) {
     return true;
 }
 
-// The fixed five-byte form of a header number, used where the runtime
-// writes a size itself.
+// The fixed five-byte form of a header number, for a size written into a
+// stream built in place.
 inline void hdr_fixed5(std::uint32_t v, std::uint8_t out[5]) {
     out[0] = static_cast<std::uint8_t>((v >> 27) & 0xFE);
     out[1] = static_cast<std::uint8_t>((v >> 20) & 0xFE);
     out[2] = static_cast<std::uint8_t>((v >> 13) & 0xFE);
     out[3] = static_cast<std::uint8_t>((v >> 6) & 0xFE);
     out[4] = static_cast<std::uint8_t>(((v << 1) | 1) & 0xFF);
+}
+
+// Bytes of the header number of v.
+inline std::uint32_t hdr_bytes(std::uint64_t v) {
+    std::uint32_t n = 1;
+    while (v >= 128) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// Bytes of the offset number of v.
+inline std::uint32_t off_bytes(std::uint64_t v) {
+    std::uint32_t n = 1;
+    std::uint64_t span = 128;
+    while (v >= span) {
+        v -= span;
+        span <<= 7;
+        ++n;
+    }
+    return n;
+}
+
+// The shortest header number of v.
+inline void put_hdr(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    std::uint8_t tmp[10];
+    int n = 0;
+    tmp[n++] = static_cast<std::uint8_t>(((v & 0x7F) << 1) | 1);
+    for (v >>= 7; v != 0; v >>= 7) tmp[n++] = static_cast<std::uint8_t>((v & 0x7F) << 1);
+    while (n > 0) out.push_back(tmp[--n]);
+}
+
+// The offset number of v.
+inline void put_off(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    // Take the span of each further byte off first; what is left is an
+    // ordinary header number of that many bytes.
+    std::uint32_t n = off_bytes(v);
+    std::uint64_t span = 128;
+    for (std::uint32_t i = 1; i < n; ++i) {
+        v -= span;
+        span <<= 7;
+    }
+    std::uint8_t tmp[10];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        tmp[i] = static_cast<std::uint8_t>(((v & 0x7F) << 1) | (i == 0 ? 1 : 0));
+        v >>= 7;
+    }
+    while (n > 0) out.push_back(tmp[--n]);
 }
 
 }  // namespace t01

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "end/process_end.h"
+#include "format/stream_fault.h"
 
 namespace t01 {
 
@@ -101,7 +101,7 @@ std::uint32_t read_number(NibbleStream& s, bool register_marker, int depth);
 // overrun (see the header).
 std::uint32_t malformed(const NibbleStream& s, const char* message) {
     if (s.limit != nullptr && nibbles_before_limit(s) < 0) return 0;
-    fatal_line(message);
+    stream_fault(message);
 }
 
 // After the escape nibbles: the byte-count and code-byte forms.
@@ -127,7 +127,7 @@ std::uint32_t read_escaped(NibbleStream& s, int depth) {
     switch (code) {
         case code_shift:
         case code_shift_ones: {
-            if (depth >= nesting_max) fatal_line("getnum_stream: nested too deep.");
+            if (depth >= nesting_max) stream_fault("getnum_stream: nested too deep.");
             std::uint32_t shift = read_number(s, false, depth + 1) % 32;
             std::uint32_t value = read_number(s, false, depth + 1) << shift;
             if (code == code_shift_ones) value |= (std::uint32_t{1} << shift) - 1;
@@ -199,7 +199,7 @@ std::int32_t getlen(NibbleStream& s) {
     if (c < 0xC) return 20;
     if (c < 0xE) return 24;
     if (c == 0xE) return 32;
-    fatal_line("getlen: too long.");
+    stream_fault("getlen: too long.");
 }
 
 std::uint32_t getnum_stream(NibbleStream& s, bool register_marker) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 
-namespace pack {
+namespace t01 {
 
 namespace {
 
@@ -218,4 +218,4 @@ std::optional<number_form> number_form_named(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace pack
+}  // namespace t01

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pack {
+namespace t01 {
 
 struct nibble_writer {
     std::vector<std::uint8_t> bytes;  // the stream so far
@@ -57,4 +57,4 @@ bool put_number_as(nibble_writer& w, std::uint32_t v, number_form form);
 // The number of nibbles written so far.
 std::size_t nibble_count(const nibble_writer& w);
 
-}  // namespace pack
+}  // namespace t01

@@ -1,7 +1,8 @@
 #include "format/rjc.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "format/byte_order.h"
 
 namespace t01 {
 
@@ -11,20 +12,6 @@ constexpr std::uint8_t op_call = 0xE8;
 constexpr std::uint8_t op_jmp = 0xE9;
 constexpr std::uint8_t op_two_byte = 0x0F;  // followed by 0x80..0x8F: Jcc rel32
 constexpr std::uint32_t swap_value = 0x80808080;
-
-std::uint32_t load_le32(const std::uint8_t* p) {
-    std::uint8_t b[4];
-    std::memcpy(b, p, 4);
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-           std::uint32_t{b[3]} << 24;
-}
-
-void store_le32(std::uint8_t* p, std::uint32_t v) {
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                               static_cast<std::uint8_t>(v >> 16),
-                               static_cast<std::uint8_t>(v >> 24)};
-    std::memcpy(p, b, 4);
-}
 
 // Operand values are 32-bit patterns: arithmetic wraps, comparisons are
 // signed.

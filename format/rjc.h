@@ -27,9 +27,9 @@ namespace t01 {
 // `to_absolute` clear the block goes from absolute to relative form, with it
 // set from relative to absolute. A converted value that comes out as 0 prints
 // "rjc: warning: extend convert enabled" and is stored as 0x80808080 (0 and
-// 0x80808080 trade places on the way in and out). The packer, which runs the
-// filter to store code, passes `print_warning` false: the line is the
-// runtime's.
+// 0x80808080 trade places on the way in and out). A caller that converts
+// code to store it rather than to run it passes `print_warning` false: the
+// warning is for the one who runs the code.
 std::int32_t rjc(std::uint8_t* start, std::uint8_t* end, std::int32_t region_start,
                  std::int32_t block_address, std::int32_t region_end, bool to_absolute,
                  bool print_warning = true);

@@ -16,8 +16,8 @@
 #include "codec/container/container.h"
 #include "exact_bytes.h"
 #include "exit_trap.h"
-#include "fuzz_input.h"
 #include "format/header_number.h"
+#include "fuzz_input.h"
 #include "image_unpack.h"
 
 namespace {

@@ -7,6 +7,9 @@
 
 namespace pack {
 
+using t01::load_le16;
+using t01::load_le32;
+
 namespace {
 
 // On-disk records, fields in file order, read through the load helpers.

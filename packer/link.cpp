@@ -5,16 +5,22 @@
 #include <cstdio>
 
 #include "format/byte_order.h"
+#include "format/image.h"
 #include "pack_exit.h"
 
 namespace pack {
+
+using t01::load_le16;
+using t01::load_le32;
+using t01::store_le16;
+using t01::store_le32;
 
 namespace {
 
 // What the runtime's work areas hold: the code area is 1 MiB and one byte
 // (a RET) follows each code block; data starts 1 MiB into guest memory,
 // which is 4 MiB long, and each data block is followed by 32 zero bytes.
-constexpr std::uint64_t code_limit = 0x100000 - 1;
+constexpr std::uint64_t code_limit = t01::code_buffer_size - 1;
 constexpr std::uint64_t data_limit = 0x300000 - 32;
 
 // R_386_* types, with the format's names.

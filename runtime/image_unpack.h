@@ -8,32 +8,21 @@
 // (such a file begins with a method byte, so it ends with "Not TOMBOL01
 // file.").
 //
-// `expand_compact` expands an image in the compact form (magic, then 0x70):
-// it builds a method-0x89 container stream in `code_buffer` from the image's
-// header bytes and payload and decodes it into `file_buffer` from offset 2
-// on. It ends the process with "Unknown .t01 format" for a form it does not
-// know and "Broken .t01 format" for one it cannot expand: a header cut
-// short, a stream too long for `code_buffer`, a decoded size that does not
-// end at least `read_ahead_room` bytes before the end of `file_buffer`, or a
-// failed decode.
+// `expand_compact` expands an image in the compact form (magic, then 0x70)
+// behind its magic (codec/compact/compact_form.h). It ends the process with
+// "Unknown .t01 format" for a form it does not know and "Broken .t01
+// format" for one it cannot expand: a header cut short, a stream too long
+// for `code_buffer`, a decoded size that does not end at least
+// `read_ahead_room` bytes before the end of `file_buffer`, or a failed
+// decode.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+
+#include "codec/compact/compact_form.h"
+#include "format/image.h"
 
 namespace t01 {
-
-// The image reader fetches up to this many bytes past an image's end.
-inline constexpr std::size_t read_ahead_room = 16;
-
-inline constexpr std::uint8_t compact_form_marker = 0x70;
-
-struct unpack_areas {
-    std::uint8_t* file_buffer;
-    std::size_t file_capacity;
-    std::uint8_t* code_buffer;
-    std::size_t code_capacity;
-};
 
 // `length` bytes were read into file_buffer (at most file_capacity -
 // read_ahead_room). Answers the image's length afterwards.

@@ -18,14 +18,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "end/process_end.h"
+#include "format/image.h"
+#include "format/nibble_stream.h"
 #include "image_unpack.h"
 #include "launch/fiber.h"
 #include "launch/launch.h"
 #include "loader/load_sections.h"
-#include "format/nibble_stream.h"
-#include "process_setup.h"
 #include "loader/work_areas.h"
-#include "end/process_end.h"
+#include "process_setup.h"
 #include "services/runtime_state.h"
 #include "services/service_state.h"
 
@@ -118,7 +119,7 @@ void start_up(int argc, char** argv) {
     // like one that does not decode, and fails the magic check below.
     std::size_t image_length = unwrap_container(areas, read_app_file(fd));
 
-    if (image[0] != 0x54 || image[1] != 0x01) fatal_line("Not TOMBOL01 file.");
+    if (!has_image_magic(image)) fatal_line("Not TOMBOL01 file.");
 
     if (image_length > 2 && image[2] == compact_form_marker) image_length = expand_compact(areas, image_length);
     const std::uint8_t* image_end = image + image_length;
@@ -139,7 +140,7 @@ void start_up(int argc, char** argv) {
                           address_of(&record),
                           0};
     const LoadTarget target{code, code_buffer_size, guest, guest_memory_size};
-    std::uint32_t entry = load_sections(stream, image_end, target, record, service_state);
+    std::uint32_t entry = load_sections(stream, image_end, target, record, service_state.newline_at_exit);
 
     std::uint32_t entry_address = address_of(code + entry);
     std::uint32_t stub_address = address_of(exit_stub);

@@ -16,10 +16,11 @@
 // 7 to 13 % of size.)
 #include "codec/container/container_encoder.h"
 #include "codec/lz/match_finder.h"
+#include "format/header_number.h"
 
 #include <algorithm>
 
-namespace pack {
+namespace t01 {
 
 namespace {
 
@@ -27,53 +28,6 @@ struct lz_round {
     std::uint32_t lit_start, lit_len;
     std::vector<lz_match> matches;
 };
-
-// Bytes of the header number of v.
-std::uint32_t hdr_bytes(std::uint64_t v) {
-    std::uint32_t n = 1;
-    while (v >= 128) {
-        v >>= 7;
-        ++n;
-    }
-    return n;
-}
-
-// Bytes of the offset number of v.
-std::uint32_t off_bytes(std::uint64_t v) {
-    std::uint32_t n = 1;
-    std::uint64_t span = 128;
-    while (v >= span) {
-        v -= span;
-        span <<= 7;
-        ++n;
-    }
-    return n;
-}
-
-void put_hdr(std::vector<std::uint8_t>& out, std::uint64_t v) {
-    std::uint8_t tmp[10];
-    int n = 0;
-    tmp[n++] = static_cast<std::uint8_t>(((v & 0x7F) << 1) | 1);
-    for (v >>= 7; v != 0; v >>= 7) tmp[n++] = static_cast<std::uint8_t>((v & 0x7F) << 1);
-    while (n > 0) out.push_back(tmp[--n]);
-}
-
-void put_off(std::vector<std::uint8_t>& out, std::uint64_t v) {
-    // Take the span of each further byte off first; what is left is an
-    // ordinary header number of that many bytes.
-    std::uint32_t n = off_bytes(v);
-    std::uint64_t span = 128;
-    for (std::uint32_t i = 1; i < n; ++i) {
-        v -= span;
-        span <<= 7;
-    }
-    std::uint8_t tmp[10];
-    for (std::uint32_t i = 0; i < n; ++i) {
-        tmp[i] = static_cast<std::uint8_t>(((v & 0x7F) << 1) | (i == 0 ? 1 : 0));
-        v >>= 7;
-    }
-    while (n > 0) out.push_back(tmp[--n]);
-}
 
 // --- method 0x83 costs ---
 
@@ -319,4 +273,4 @@ std::vector<std::uint8_t> encode_reservoir_lz(const std::uint8_t* data, std::siz
     return out;
 }
 
-}  // namespace pack
+}  // namespace t01

@@ -13,8 +13,8 @@
 // output is full, after literals or after any match (the remaining counts
 // are not read); a count of 0 copies nothing. Every read is checked against
 // the source end where it is made.
-#include "codec/lz/lz_copy.h"
 #include "codec/container/methods.h"
+#include "codec/lz/lz_copy.h"
 
 namespace t01 {
 

@@ -19,8 +19,8 @@
 //
 // Choices as in method 0x83 (literal runs past the end fail, a full output
 // ends the decode), and a code k = 5 whose distance is 0 or less fails.
-#include "codec/lz/lz_copy.h"
 #include "codec/container/methods.h"
+#include "codec/lz/lz_copy.h"
 
 namespace t01 {
 

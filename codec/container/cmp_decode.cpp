@@ -6,8 +6,8 @@
 // bit 6 announces one header number that is skipped. Methods 0x83 and 0x85
 // follow it with a reserved number that must be 0.
 #include "codec/container/container.h"
-#include "format/header_number.h"
 #include "codec/container/methods.h"
+#include "format/header_number.h"
 
 namespace t01 {
 

@@ -2,7 +2,7 @@
 //
 // A container is a 16-byte header (method byte, a fixed 15-byte signature),
 // the decoded size as a header number, and the method's data. These two
-// calls are what the rest of the runtime sees of it; neither prints
+// calls are what a reader of containers sees of it; neither prints
 // anything.
 #pragma once
 

@@ -5,17 +5,9 @@
 
 #include <algorithm>
 
-namespace pack {
+namespace t01 {
 
 namespace {
-
-void put_hdr(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    std::uint8_t tmp[5];
-    int n = 0;
-    tmp[n++] = static_cast<std::uint8_t>(((v & 0x7F) << 1) | 1);
-    for (v >>= 7; v != 0; v >>= 7) tmp[n++] = static_cast<std::uint8_t>((v & 0x7F) << 1);
-    while (n > 0) out.push_back(tmp[--n]);
-}
 
 // The smallest size class w with size <= 2^(8 + w).
 std::uint32_t size_class_for(std::size_t size) {
@@ -37,10 +29,10 @@ std::string encode_refusal(std::size_t size, const encode_options& options) {
 
 std::vector<std::uint8_t> encode_container(const std::uint8_t* data, std::size_t size,
                                            const encode_options& options) {
-    std::vector<std::uint8_t> out(t01::container_size_at);
+    std::vector<std::uint8_t> out(container_size_at);
     out[0] = static_cast<std::uint8_t>(options.method);
-    std::copy(t01::container_signature.begin(), t01::container_signature.end(),
-              out.begin() + t01::container_signature_at);
+    std::copy(container_signature.begin(), container_signature.end(),
+              out.begin() + container_signature_at);
     put_hdr(out, static_cast<std::uint32_t>(size));
     if (size == 0) return out;
     std::vector<std::uint8_t> body;
@@ -62,4 +54,4 @@ std::vector<std::uint8_t> encode_container(const std::uint8_t* data, std::size_t
     return out;
 }
 
-}  // namespace pack
+}  // namespace t01

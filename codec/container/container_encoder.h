@@ -1,5 +1,5 @@
-// The container encoders of t01pack: the inverse of the runtime's
-// decoders, for all three methods.
+// The container encoders: the inverse of the decoders, for all three
+// methods.
 //
 // `encode_container` writes a whole container (header, size, options,
 // method data). `encode_range_lz` writes only a method-0x89 stream from its
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace pack {
+namespace t01 {
 
 enum class codec_method : std::uint8_t { nibble_lz = 0x83, reservoir_lz = 0x85, range_lz = 0x89 };
 
@@ -50,11 +50,11 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
 // The compact image form of a TOMBOL01 image (two magic bytes, then the
 // body): magic, 0x70, the form byte, a size code for the body's length - 4,
 // and the body as a method-0x89 stream. `type_nibble` 1, 2 or 3 leaves out
-// the type byte 0x15, 0x19 or 0x21 (which the runtime puts back; the
+// the type byte 0x15, 0x19 or 0x21 (which the expansion puts back; the
 // options' model must then be that one); 0 keeps the stream's own. The
 // body must be 4 to 0x0FFFFFFF + 4 bytes long.
 std::string compact_refusal(std::size_t image_size, unsigned type_nibble, const range_lz_options& options);
 std::vector<std::uint8_t> encode_compact_image(const std::uint8_t* image, std::size_t size, unsigned type_nibble,
                                                int level, const range_lz_options& options);
 
-}  // namespace pack
+}  // namespace t01

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pack {
+namespace t01 {
 
 namespace {
 
@@ -154,4 +154,4 @@ void mf_skip(match_finder& mf, std::uint32_t pos) {
     insert(mf, pos);
 }
 
-}  // namespace pack
+}  // namespace t01

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pack {
+namespace t01 {
 
 struct lz_match {
     std::uint32_t len;
@@ -72,4 +72,4 @@ inline std::uint32_t common_length(const std::uint8_t* a, const std::uint8_t* b,
     return n;
 }
 
-}  // namespace pack
+}  // namespace t01

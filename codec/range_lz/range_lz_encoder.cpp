@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace pack {
+namespace t01 {
 
 namespace {
 
@@ -127,7 +127,7 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
             continue;
         }
         if (main.len < 2) {
-            if (w.rep[0] <= pos && data[pos] == data[pos - w.rep[0]] && w.after_match == false)
+            if (w.rep[0] <= pos && data[pos] == data[pos - w.rep[0]] && !rcm::is_match_state(w.state))
                 rcw_short_rep(w);
             else
                 rcw_literal(w);
@@ -168,4 +168,4 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
     return rcw_finish(w);
 }
 
-}  // namespace pack
+}  // namespace t01

@@ -19,15 +19,14 @@
 
 #include <algorithm>
 
-namespace pack {
+namespace t01 {
 
 namespace {
 
-using namespace t01::rcm;
+using namespace rcm;
 
 constexpr std::uint32_t window = 4096;
 constexpr std::uint32_t max_len = price_max_len;
-constexpr std::uint8_t next_state_after_literal[12] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
 
 enum step_kind : std::uint8_t { step_literal, step_short_rep, step_rep, step_match };
 
@@ -98,13 +97,13 @@ void settle(std::vector<node>& nodes, std::uint32_t at) {
     const node& f = nodes[n.from];
     std::copy(f.rep, f.rep + 4, n.rep);
     switch (n.kind) {
-    case step_literal: n.state = next_state_after_literal[f.state]; break;
-    case step_short_rep: n.state = f.state < 7 ? 9 : 11; break;
+    case step_literal: n.state = static_cast<std::uint8_t>(state_after_literal(f.state)); break;
+    case step_short_rep: n.state = static_cast<std::uint8_t>(state_after_short_rep(f.state)); break;
     case step_rep: {
         const std::uint32_t d = f.rep[n.arg];
         for (std::uint32_t j = n.arg; j > 0; --j) n.rep[j] = n.rep[j - 1];
         n.rep[0] = d;
-        n.state = f.state < 7 ? 8 : 11;
+        n.state = static_cast<std::uint8_t>(state_after_rep(f.state));
         break;
     }
     case step_match:
@@ -112,7 +111,7 @@ void settle(std::vector<node>& nodes, std::uint32_t at) {
         n.rep[2] = f.rep[1];
         n.rep[1] = f.rep[0];
         n.rep[0] = n.arg;
-        n.state = f.state < 7 ? 7 : 10;
+        n.state = static_cast<std::uint8_t>(state_after_match(f.state));
         break;
     }
 }
@@ -263,4 +262,4 @@ void parse_optimal(rcm_writer& w, match_finder& mf, std::uint32_t nice) {
     while (w.pos < w.size) parse_window(op);
 }
 
-}  // namespace pack
+}  // namespace t01

@@ -5,9 +5,9 @@
 #include "codec/lz/match_finder.h"
 #include "codec/range_lz/rcm_writer.h"
 
-namespace pack {
+namespace t01 {
 
 // Cheapest paths through windows of positions, priced with the model.
 void parse_optimal(rcm_writer& w, match_finder& mf, std::uint32_t nice);
 
-}  // namespace pack
+}  // namespace t01

@@ -32,10 +32,10 @@
 // read a byte per bit without a check run only where a check has found
 // that many bytes left. One work area (the probability array) is allocated
 // per decode, its size fixed by lc + lp <= 13, and released on every path.
-#include "codec/lz/lz_copy.h"
 #include "codec/container/methods.h"
-#include "codec/rangecoder/range_decoder.h"
+#include "codec/lz/lz_copy.h"
 #include "codec/range_lz/rcm_model.h"
+#include "codec/rangecoder/range_decoder.h"
 
 #include <bit>
 #include <memory>
@@ -46,8 +46,6 @@ namespace t01 {
 namespace {
 
 using namespace rcm;
-
-constexpr std::uint8_t next_state_after_literal[12] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
 
 // A length code that does not fit 32 bits: longer than any output.
 constexpr std::uint32_t length_saturated = 0xFFFFFFFFu;
@@ -337,7 +335,6 @@ __attribute__((noinline)) int rcm_run(rcm_decoder& d) {
 
     std::uint32_t state = 0;
     std::uint32_t rep0 = 1, rep1 = 2, rep2 = 3, rep3 = 4;
-    // After a match (until the next literal) the state is 7 or above.
 
     if (decide<type1>(d, rc, cells + match_flag(0, 0), match0_rec) == D) return 1;
     dst[0] = static_cast<std::uint8_t>(literal<type1>(d, rc, cells + literal_base(0)));
@@ -347,8 +344,8 @@ __attribute__((noinline)) int rcm_run(rcm_decoder& d) {
         const std::uint32_t ps = pos & pb_mask;
         if (decide<type1>(d, rc, cells + match_flag(ps, state), state == 0 ? match0_rec : match_rec) != D) {
             const std::uint32_t c = (std::uint32_t{dst[pos - 1]} >> (8 - lc)) | ((pos & lp_mask) << lc);
-            const bool after_match = state >= 7;
-            state = next_state_after_literal[state];
+            const bool after_match = is_match_state(state);
+            state = state_after_literal(state);
             std::uint32_t byte;
             if (after_match)
                 byte = matched_literal<type1>(d, rc, c, dst[pos - rep0]);
@@ -364,7 +361,7 @@ __attribute__((noinline)) int rcm_run(rcm_decoder& d) {
             rep2 = rep1;
             rep1 = rep0;
             const std::uint32_t len = rcm_length<type1>(d, rc, 0, ps);
-            state = state < 7 ? 7 : 10;
+            state = state_after_match(state);
             const std::uint32_t dist = rcm_distance<type1>(d, rc, len);
             if (dist >= pos) return 1;  // rep0 = dist + 1 would reach before the start
             rep0 = dist + 1;
@@ -392,10 +389,10 @@ __attribute__((noinline)) int rcm_run(rcm_decoder& d) {
             }
             if (short_rep) {
                 count = 1;
-                state = state < 7 ? 9 : 11;
+                state = state_after_short_rep(state);
             } else {
                 const std::uint32_t len = rcm_length<type1>(d, rc, 1, ps);
-                state = state < 7 ? 8 : 11;
+                state = state_after_rep(state);
                 count = len > length_saturated - 2 ? length_saturated : len + 2;
             }
         }

@@ -1,6 +1,6 @@
 // The model of the range-coded method (0x89): its stream head, the layout of
 // its probability array and the set-up of its adaptation records. The
-// decoder and the packer's encoder both build their model through this
+// decoder and the encoder both build their model through this
 // file, so that they cannot drift apart.
 //
 // Stream head: a type byte (low nibble the model type 1, 5 or 9; high nibble
@@ -54,6 +54,21 @@ constexpr std::uint32_t matched_bit(std::uint32_t contexts, std::uint32_t c, std
     return 2062 + 256 * contexts + 512 * c + 2 * q + mb;
 }
 constexpr std::size_t cell_count(std::uint32_t contexts) { return 2064 + std::size_t{768} * contexts; }
+
+// Coder states 0..11 remember the kinds of the last symbols and pick the
+// cells of the decisions. States 0..6 follow a literal, 7..11 a match of
+// some kind, until the next literal, which is then coded against the byte
+// at the last distance (a matched literal). Each symbol moves the state:
+constexpr std::uint32_t state_count = 12;
+constexpr std::uint32_t first_match_state = 7;
+constexpr bool is_match_state(std::uint32_t state) { return state >= first_match_state; }
+
+inline constexpr std::array<std::uint8_t, state_count> state_after_literal_table = {0, 0, 0, 0, 1, 2, 3,
+                                                                                    4, 5, 6, 4, 5};
+constexpr std::uint32_t state_after_literal(std::uint32_t state) { return state_after_literal_table[state]; }
+constexpr std::uint32_t state_after_match(std::uint32_t state) { return is_match_state(state) ? 10 : 7; }
+constexpr std::uint32_t state_after_rep(std::uint32_t state) { return is_match_state(state) ? 11 : 8; }
+constexpr std::uint32_t state_after_short_rep(std::uint32_t state) { return is_match_state(state) ? 11 : 9; }
 
 // Fixed records.
 constexpr unsigned rec_change_flag = 1;

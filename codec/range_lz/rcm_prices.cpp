@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-namespace pack {
+namespace t01 {
 
 namespace {
 
-using namespace t01::rcm;
+using namespace rcm;
 
 // -log2((i + 0.5) / 4096) in 1/16 bits, for p >> 4 = i.
 struct log_table {
@@ -43,7 +43,7 @@ std::uint32_t slot_of(std::uint32_t d) {
 }  // namespace
 
 std::uint32_t price_bit(std::uint32_t p, std::uint32_t bit) {
-    return logs().v[(bit ? p : t01::prob_top - p) >> 4];
+    return logs().v[(bit ? p : prob_top - p) >> 4];
 }
 
 void refresh_prices(const rcm_writer& w, rcm_prices& pr) {
@@ -81,13 +81,13 @@ void refresh_prices(const rcm_writer& w, rcm_prices& pr) {
             if (slot >= 4) {
                 const unsigned nb = (slot >> 1) - 1;
                 const std::uint32_t r = d - ((2 | (slot & 1)) << nb);
-                p += tree_price(w, dist_bits_base(slot), t01::bit_reverse(r, nb), nb);
+                p += tree_price(w, dist_bits_base(slot), bit_reverse(r, nb), nb);
             }
             pr.near[ls][d] = p;
         }
     }
     for (std::uint32_t r = 0; r < (1u << align); ++r)
-        pr.align[r] = tree_price(w, align_base, t01::bit_reverse(r, align), align);
+        pr.align[r] = tree_price(w, align_base, bit_reverse(r, align), align);
 }
 
 std::uint32_t distance_price(const rcm_writer& w, const rcm_prices& pr, std::uint32_t dist, std::uint32_t count) {
@@ -99,7 +99,7 @@ std::uint32_t distance_price(const rcm_writer& w, const rcm_prices& pr, std::uin
     const std::uint32_t r = d - ((2 | (slot & 1)) << nb);
     if (slot < 14)
         return pr.slot[ls][slot] +
-               tree_price(w, dist_bits_base(slot), t01::bit_reverse(r, nb), nb);
+               tree_price(w, dist_bits_base(slot), bit_reverse(r, nb), nb);
     const unsigned align = w.m.head.type == 1 ? 4 : 6;
     return pr.slot[ls][slot] + pr.align[r & ((1u << align) - 1)];
 }
@@ -109,7 +109,7 @@ std::uint32_t literal_price(const rcm_writer& w, std::uint32_t pos, std::uint32_
     const std::uint32_t c = (prev >> (8 - w.m.lc)) | ((pos & ((1u << w.m.lp) - 1)) << w.m.lc);
     const std::uint32_t byte = w.data[pos];
     const std::uint32_t base = literal_base(c);
-    if (state < 7) return tree_price(w, base, byte, 8);
+    if (!is_match_state(state)) return tree_price(w, base, byte, 8);
     const std::uint32_t match_byte = w.data[pos - rep0];
     const std::uint32_t mbits = matched_bit(w.m.contexts, c, 0, 0);
     std::uint32_t price = 0, q = 1;
@@ -129,4 +129,4 @@ std::uint32_t literal_price(const rcm_writer& w, std::uint32_t pos, std::uint32_
     return price;
 }
 
-}  // namespace pack
+}  // namespace t01

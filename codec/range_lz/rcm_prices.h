@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pack {
+namespace t01 {
 
 inline constexpr std::uint32_t price_infinity = 0x3FFFFFFF;
 inline constexpr std::uint32_t price_max_len = 273;  // longest copy count the tables price
@@ -52,4 +52,4 @@ std::uint32_t distance_price(const rcm_writer& w, const rcm_prices& pr, std::uin
 // distance rep0 (for the matched literal after a match).
 std::uint32_t literal_price(const rcm_writer& w, std::uint32_t pos, std::uint32_t state, std::uint32_t rep0);
 
-}  // namespace pack
+}  // namespace t01

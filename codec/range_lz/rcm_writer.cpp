@@ -4,14 +4,11 @@
 
 #include <algorithm>
 
-namespace pack {
+namespace t01 {
 
 namespace {
 
-using namespace t01::rcm;
-using t01::prob_params;
-
-constexpr std::uint8_t next_state_after_literal[12] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
+using namespace rcm;
 
 void enc_bit(rcm_writer& w, std::uint32_t cell, prob_params& r, std::uint32_t bit);
 
@@ -56,7 +53,7 @@ void write_change_point(rcm_writer& w, prob_params& r) {
         enc_bit(w, new_t_base + node, w.m.rec[rec_new_st], bit);
         node = 2 * node + bit;
     }
-    t01::rc_setparams(r, s, t);
+    rc_setparams(r, s, t);
 }
 
 void enc_bit(rcm_writer& w, std::uint32_t cell, prob_params& r, std::uint32_t bit) {
@@ -66,10 +63,10 @@ void enc_bit(rcm_writer& w, std::uint32_t cell, prob_params& r, std::uint32_t bi
             write_change_point(w, r);
             r.countdown = r.period;
         }
-        p = t01::prob_clamp(p, r);
+        p = prob_clamp(p, r);
     }
     rce_bit(w.rc, p, bit);
-    w.cells[cell] = static_cast<t01::prob_cell>(bit ? t01::prob_after_one(p, r) : t01::prob_after_zero(p, r));
+    w.cells[cell] = static_cast<prob_cell>(bit ? prob_after_one(p, r) : prob_after_zero(p, r));
 }
 
 prob_params& cls(rcm_writer& w, unsigned c) { return w.m.rec[w.m.cls[c]]; }
@@ -96,7 +93,7 @@ void enc_tree_stepped(rcm_writer& w, std::uint32_t base, std::uint32_t v, unsign
     }
 }
 
-std::uint32_t reverse_bits(std::uint32_t v, unsigned n) { return t01::bit_reverse(v, n); }
+std::uint32_t reverse_bits(std::uint32_t v, unsigned n) { return bit_reverse(v, n); }
 
 // A length symbol: its code (the copy count - 2) and, for codes of the
 // extension (265 and above), its parts.
@@ -196,10 +193,9 @@ void new_match(rcm_writer& w, std::uint32_t dist, const length_symbol& len) {
     w.rep[2] = w.rep[1];
     w.rep[1] = w.rep[0];
     enc_length(w, 0, ps, len);
-    w.state = w.state < 7 ? 7 : 10;
+    w.state = state_after_match(w.state);
     enc_distance(w, dist - 1, len.code);
     w.rep[0] = dist;
-    w.after_match = true;
     advance(w, len.code + 2);
 }
 
@@ -231,8 +227,7 @@ void repeat(rcm_writer& w, unsigned index, const length_symbol& len) {
         w.rep[0] = dist;
     }
     enc_length(w, 1, ps, len);
-    w.state = w.state < 7 ? 8 : 11;
-    w.after_match = true;
+    w.state = state_after_rep(w.state);
     advance(w, len.code + 2);
 }
 
@@ -240,7 +235,7 @@ void repeat(rcm_writer& w, unsigned index, const length_symbol& len) {
 
 bool rcm_head_valid(const rcm_head_bytes& head) {
     const std::uint8_t raw[3] = {head.type_byte, head.param, head.flags};
-    t01::byte_source src{raw, raw + 3};
+    byte_source src{raw, raw + 3};
     model_head mh{};
     return read_model_head(src, mh);
 }
@@ -254,7 +249,7 @@ void rcw_start(rcm_writer& w, const rcm_head_bytes& head, const std::uint8_t* da
     if ((head.type_byte & 15) == 9) raw[n++] = head.flags;
     w.out.assign(raw, raw + n);
     w.head_size = n;
-    t01::byte_source src{raw, raw + n};
+    byte_source src{raw, raw + n};
     model_head mh{};
     // The head is read back the way the decoder reads it; callers build
     // valid ones (rcm_head_valid).
@@ -273,10 +268,11 @@ void rcw_literal(rcm_writer& w) {
     const std::uint32_t prev = w.pos ? w.data[w.pos - 1] : 0;
     const std::uint32_t c =
         (prev >> (8 - w.m.lc)) | ((static_cast<std::uint32_t>(w.pos) & ((1u << w.m.lp) - 1)) << w.m.lc);
-    w.state = next_state_after_literal[w.state];
+    const bool after_match = is_match_state(w.state);
+    w.state = state_after_literal(w.state);
     const std::uint32_t byte = w.data[w.pos];
     const unsigned step = w.m.literal_mode >> 4;
-    if (!w.after_match) {
+    if (!after_match) {
         enc_tree_stepped(w, literal_base(c), byte, 8, 1, step, rec_literal);
     } else {
         const std::uint32_t match_byte = w.data[w.pos - w.rep[0]];
@@ -299,7 +295,6 @@ void rcw_literal(rcm_writer& w) {
         }
     }
     ++w.pos;
-    w.after_match = false;
 }
 
 void rcw_match(rcm_writer& w, std::uint32_t dist, std::uint64_t count) { new_match(w, dist, symbol_of_count(count)); }
@@ -327,8 +322,7 @@ void rcw_short_rep(rcm_writer& w) {
     enc_bit(w, repeat_flag(w.state), cls(w, cls_rep_flags), D);
     enc_bit(w, rep0_flag(w.state), cls(w, cls_rep_flags), 1 - D);
     enc_bit(w, long_rep0_flag(ps, w.state), cls(w, cls_rep_flags), 0);
-    w.state = w.state < 7 ? 9 : 11;
-    w.after_match = true;
+    w.state = state_after_short_rep(w.state);
     w.pos += 1;
 }
 
@@ -339,4 +333,4 @@ std::vector<std::uint8_t> rcw_finish(rcm_writer& w) {
     return std::move(w.out);
 }
 
-}  // namespace pack
+}  // namespace t01

@@ -1,9 +1,9 @@
 // The symbol writer of method 0x89: codes literals, matches and repeats
-// with the same adaptive model the runtime decodes with.
+// with the same adaptive model the decoder decodes with.
 //
 // The writer keeps the decoder's whole state beside its own: the coder
-// state, the four recent distances, the after-match flag, the probability
-// array and the 32 adaptation records, built by the same model set-up. Each
+// state, the four recent distances, the probability array and the 32
+// adaptation records, built by the same model set-up. Each
 // bit runs the decoder's steps in the decoder's order: a record with a
 // countdown counts down, and when it runs out the writer puts a change
 // point into the stream (a continue flag of 1, then "keep" or new s and t
@@ -15,15 +15,15 @@
 // broken streams; the parsers never ask for one.
 #pragma once
 
-#include "codec/rangecoder/range_encoder.h"
 #include "codec/range_lz/rcm_model.h"
+#include "codec/rangecoder/range_encoder.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace pack {
+namespace t01 {
 
 // What the writer does at a change point.
 enum class change_policy : std::uint8_t {
@@ -32,8 +32,8 @@ enum class change_policy : std::uint8_t {
 };
 
 struct rcm_writer {
-    t01::rcm::model m;
-    std::vector<t01::prob_cell> cells;
+    rcm::model m;
+    std::vector<prob_cell> cells;
     range_encoder rc;
     std::vector<std::uint8_t> out;  // from the type byte on
     std::size_t head_size = 0;      // type, parameter and flags bytes at the start of out
@@ -42,7 +42,6 @@ struct rcm_writer {
     std::size_t pos = 0;            // bytes coded so far
     std::uint32_t state = 0;
     std::uint32_t rep[4] = {1, 2, 3, 4};
-    bool after_match = false;
     change_policy policy = change_policy::keep;
     std::uint32_t cycle_step = 0;   // position in the rotation of change_policy::cycle
     std::uint64_t change_points = 0;  // written so far
@@ -97,4 +96,4 @@ void rcw_rep(rcm_writer& w, unsigned index, const rcw_long_length& len);
 // decode everything written so far (the flush writes a few more).
 std::size_t rcw_bytes_read(const rcm_writer& w);
 
-}  // namespace pack
+}  // namespace t01

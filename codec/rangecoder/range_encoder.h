@@ -1,5 +1,5 @@
-// The range encoder of method 0x89: the exact inverse of the runtime's
-// range decoder.
+// The range encoder of method 0x89: the exact inverse of the range
+// decoder.
 //
 // The decoder takes the lower part of the range for a 1, so the encoder
 // keeps `low` for a 1 and adds the bound for a 0. `low` has a carry bit
@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pack {
+namespace t01 {
 
 struct range_encoder {
     std::vector<std::uint8_t>* out;
@@ -68,7 +68,7 @@ inline void rce_normalize(range_encoder& rc) {
 // One bit with probability p (of a 1).
 inline void rce_bit(range_encoder& rc, std::uint32_t p, std::uint32_t bit) {
     rc.decoder_reads = 4 + rc.shifts;
-    const std::uint32_t bound = t01::prob_bound(rc.range, rc.rmask, p);
+    const std::uint32_t bound = prob_bound(rc.range, rc.rmask, p);
     if (bit) {
         rc.range = bound;
     } else {
@@ -93,4 +93,4 @@ inline void rce_flush(range_encoder& rc) {
     for (int i = 0; i < 5; ++i) rce_shift_low(rc);
 }
 
-}  // namespace pack
+}  // namespace t01

@@ -1,7 +1,8 @@
-#include "end/process_end.h"
-
 #include <cstdarg>
 #include <cstdio>
+
+#include "end/process_end.h"
+#include "format/stream_fault.h"
 
 namespace t01 {
 
@@ -18,5 +19,10 @@ void fatal_verbatim(const char* format, ...) {
     va_end(args);
     process_end(1);
 }
+
+// The nibble reader's faults are the runtime's own: one line, status 1.
+// Defined beside fatal_line, which every part of the runtime that reads
+// streams also calls, so that the runtime's definition is always linked.
+void stream_fault(const char* message) { fatal_line(message); }
 
 }  // namespace t01

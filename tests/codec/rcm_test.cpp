@@ -1,8 +1,8 @@
 // The range-coded method: known answers, the stream head and its model
 // parameters, the adaptation records, and the range decoder's primitives.
-#include "container_bytes.h"
-#include "codec/rangecoder/range_decoder.h"
 #include "codec/range_lz/rcm_model.h"
+#include "codec/rangecoder/range_decoder.h"
+#include "container_bytes.h"
 
 #include <gtest/gtest.h>
 

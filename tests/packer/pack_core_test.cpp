@@ -11,18 +11,18 @@
 #include "capture.h"
 #include "elf_reader.h"
 #include "exit_trap.h"
-#include "image_reader.h"
-#include "link.h"
 #include "format/nibble_stream.h"
 #include "format/nibble_writer.h"
+#include "image_reader.h"
+#include "link.h"
 
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
 
-std::string nibbles_of(const pack::nibble_writer& w) {
+std::string nibbles_of(const t01::nibble_writer& w) {
     std::string out;
-    for (std::size_t i = 0; i < pack::nibble_count(w); ++i) {
+    for (std::size_t i = 0; i < t01::nibble_count(w); ++i) {
         if (!out.empty()) out += ' ';
         std::uint8_t b = w.bytes[i / 2];
         out += "0123456789abcdef"[i % 2 ? b & 0xf : b >> 4];
@@ -31,7 +31,7 @@ std::string nibbles_of(const pack::nibble_writer& w) {
 }
 
 // Reads one number back from what the writer wrote, with room behind it.
-std::uint32_t read_back(const pack::nibble_writer& w, std::size_t* used = nullptr) {
+std::uint32_t read_back(const t01::nibble_writer& w, std::size_t* used = nullptr) {
     bytes b = w.bytes;
     b.insert(b.end(), 16, 0);
     t01::NibbleStream s;
@@ -42,7 +42,7 @@ std::uint32_t read_back(const pack::nibble_writer& w, std::size_t* used = nullpt
 }
 
 TEST(NibbleWriter, FormsAsDocumented) {
-    using pack::number_form;
+    using t01::number_form;
     const struct {
         std::uint32_t value;
         number_form form;
@@ -75,14 +75,14 @@ TEST(NibbleWriter, FormsAsDocumented) {
         {0x12, number_form::plain20, "f f 8 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 2"},
     };
     for (const auto& c : cases) {
-        pack::nibble_writer w;
-        ASSERT_TRUE(pack::put_number_as(w, c.value, c.form)) << c.nibbles;
+        t01::nibble_writer w;
+        ASSERT_TRUE(t01::put_number_as(w, c.value, c.form)) << c.nibbles;
         EXPECT_EQ(nibbles_of(w), c.nibbles);
     }
 }
 
 TEST(NibbleWriter, RefusesValuesAFormCannotHold) {
-    using pack::number_form;
+    using t01::number_form;
     const struct {
         std::uint32_t value;
         number_form form;
@@ -92,16 +92,16 @@ TEST(NibbleWriter, RefusesValuesAFormCannotHold) {
         {5, number_form::minus1},
     };
     for (const auto& c : cases) {
-        pack::nibble_writer w;
-        EXPECT_FALSE(pack::put_number_as(w, c.value, c.form)) << c.value;
-        EXPECT_EQ(pack::nibble_count(w), 0u);
+        t01::nibble_writer w;
+        EXPECT_FALSE(t01::put_number_as(w, c.value, c.form)) << c.value;
+        EXPECT_EQ(t01::nibble_count(w), 0u);
     }
 }
 
 // Every exact form of every value reads back as the value, using exactly
 // the nibbles written; the shortest form is never longer than another.
 TEST(NibbleWriter, ExactFormsReadBack) {
-    using pack::number_form;
+    using t01::number_form;
     std::vector<std::uint32_t> values;
     for (std::uint32_t v = 0; v < 600; ++v) values.push_back(v);
     for (int bit = 0; bit < 32; ++bit)
@@ -117,28 +117,28 @@ TEST(NibbleWriter, ExactFormsReadBack) {
         number_form::le32, number_form::le64, number_form::minus1,
     };
     for (std::uint32_t v : values) {
-        pack::nibble_writer shortest;
-        pack::put_number(shortest, v);
+        t01::nibble_writer shortest;
+        t01::put_number(shortest, v);
         for (number_form f : forms) {
-            pack::nibble_writer w;
-            if (!pack::put_number_as(w, v, f)) continue;
+            t01::nibble_writer w;
+            if (!t01::put_number_as(w, v, f)) continue;
             std::size_t used = 0;
             EXPECT_EQ(read_back(w, &used), v) << v << " form " << static_cast<int>(f);
-            EXPECT_EQ(used, pack::nibble_count(w)) << v << " form " << static_cast<int>(f);
-            EXPECT_LE(pack::nibble_count(shortest), pack::nibble_count(w)) << v;
+            EXPECT_EQ(used, t01::nibble_count(w)) << v << " form " << static_cast<int>(f);
+            EXPECT_LE(t01::nibble_count(shortest), t01::nibble_count(w)) << v;
         }
     }
 }
 
 TEST(NibbleWriter, PacksAcrossBytesHighFirst) {
-    pack::nibble_writer w;
-    pack::put_number(w, 3);
-    pack::put_number(w, 0x1e8);
+    t01::nibble_writer w;
+    t01::put_number(w, 3);
+    t01::put_number(w, 0x1e8);
     const std::uint8_t raw[] = {0xab, 0xcd};
-    pack::put_byte_nibbles(w, raw);
-    pack::put_number(w, 1);
+    t01::put_byte_nibbles(w, raw);
+    t01::put_number(w, 1);
     EXPECT_EQ(w.bytes, (bytes{0x3d, 0xe8, 0xab, 0xcd, 0x10}));
-    EXPECT_EQ(pack::nibble_count(w), 9u);
+    EXPECT_EQ(t01::nibble_count(w), 9u);
 }
 
 // Runs the object reader and the linker on `b`: a normal return or a

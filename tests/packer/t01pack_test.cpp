@@ -1,5 +1,5 @@
 // t01pack as a user runs it: objects assembled by the build go in, images
-// come out and are read back with the runtime's nibble reader; refused
+// come out and are read back with the shared nibble reader; refused
 // inputs end with a message and leave no image behind.
 #include <gtest/gtest.h>
 
