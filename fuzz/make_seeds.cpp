@@ -359,7 +359,7 @@ bytes long_length_container(std::uint8_t type_byte, unsigned k, bool repeat, std
 // image behind the magic and the compact marker (2).
 void cmp_decode_seeds(const std::string& dir, const std::vector<named>& imgs) {
     std::mt19937 rng(1);
-    for (std::uint8_t type_byte : {0x11, 0x15, 0x19})
+    for (std::uint8_t type_byte : bytes{0x11, 0x15, 0x19})
         for (unsigned k : {5u, 7u})
             for (bool repeat : {false, true})
                 put_pair(dir,

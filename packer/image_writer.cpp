@@ -78,7 +78,7 @@ std::vector<std::uint8_t> directive_image(const linked_program& p, const image_o
 
     std::uint32_t flags = (o.newline_at_exit ? 0 : t01::flag_no_newline) | (o.convert ? 0 : t01::flag_no_conversion);
     t01::nibble_writer w;
-    number(w, (flags ? 1 : 0) + 1 + (has_data ? 1 : 0), o);
+    number(w, (flags ? 1u : 0u) + 1u + (has_data ? 1u : 0u), o);
     if (flags) {
         number(w, t01::directive_flags, o);
         number(w, flags, o);

@@ -89,7 +89,7 @@ TEST(ByteLz, SizeClassBoundsTheSize) {
 }
 
 TEST(ByteLz, SizeZeroWritesNothingForEveryMethod) {
-    for (std::uint8_t method : {0x83, 0x85, 0x89}) {
+    for (std::uint8_t method : bytes{0x83, 0x85, 0x89}) {
         const bytes c = container_head(method) + from_hex("01");
         EXPECT_EQ(t01::cmp_decode(c.data(), nullptr, c.size()), 0) << int(method);
     }

@@ -89,7 +89,7 @@ std::int32_t getsize_of(bytes b) {
 }
 
 TEST(Detection, SignatureFirstThenMethodThenSize) {
-    for (std::uint8_t method : {0x83, 0x85, 0x89})
+    for (std::uint8_t method : bytes{0x83, 0x85, 0x89})
         EXPECT_EQ(getsize_of(container_head(method) + from_hex("02 91")), 200) << int(method);
     EXPECT_EQ(getsize_of(container_head(0x87) + from_hex("0B")), -1);
     EXPECT_EQ(getsize_of(container_head(0x00) + from_hex("0B")), -1);

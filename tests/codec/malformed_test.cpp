@@ -66,7 +66,7 @@ TEST(Malformed, RandomDataBehindEachHeader) {
         from_hex("03 01"), from_hex("1f 01"), from_hex(""),  // 0x83/0x85 options, 0x89 raw
         from_hex("11"), from_hex("15"), from_hex("19 7f"), from_hex("09 ff ff"), from_hex("01 ff"),
     };
-    for (std::uint8_t method : {0x83, 0x85, 0x89}) {
+    for (std::uint8_t method : bytes{0x83, 0x85, 0x89}) {
         for (const auto& head : heads) {
             for (int round = 0; round < 400; ++round) {
                 const std::uint32_t size = 1 + rng() % 3000;
@@ -82,7 +82,7 @@ TEST(Malformed, RandomDataBehindEachHeader) {
 TEST(Malformed, BadTypeBytesFailBeforeAnyOutput) {
     for (int type_byte = 0; type_byte < 256; ++type_byte) {
         if (!(type_byte & 1) || (type_byte & 2)) continue;  // read as options, not a type byte
-        const unsigned type = type_byte & 15, index = type_byte >> 4;
+        const unsigned type = static_cast<unsigned>(type_byte) & 15, index = static_cast<unsigned>(type_byte) >> 4;
         const bool valid = (type == 1 && index <= 2) || ((type == 5 || type == 9) && index <= 1);
         if (valid) continue;
         const bytes c = container_head(0x89) + from_hex("07") +

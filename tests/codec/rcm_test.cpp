@@ -308,7 +308,7 @@ TEST(RangeDecoder, DirectBitsOfEveryCountAgreeWithTheBitByBitDefinition) {
         std::vector<std::uint8_t> src(4 + rng() % 40);  // 254 bits need about 32 bytes behind the start
         for (auto& b : src) b = static_cast<std::uint8_t>(rng());
         reference_coder c{src.data() + 4, src.data() + src.size(), 0xFFFFFFFFu, 0};
-        for (int i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
+        for (std::size_t i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
         t01::range_decoder rc{c.cur, c.end, c.range, c.code};
         std::uint32_t want = 1, got = 0;
         bool want_out = false, got_out = false;
@@ -378,7 +378,7 @@ TEST(RangeDecoder, UsualTreesAgreeWithTheBitByBitDefinition) {
         const std::uint32_t range = 0x10000u + (rng() % 0xFFFF0000u);  // as a usual bit leaves it, or more
 
         reference_coder c{src.data() + 4, src.data() + src.size(), range, 0};
-        for (int i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
+        for (std::size_t i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
         c.code %= range;
         t01::range_decoder rc{c.cur, c.end, c.range, c.code};
 
@@ -422,7 +422,7 @@ TEST(RangeDecoder, UsualDecisionsAgreeWithTheBitByBitDefinition) {
         t01::prob_cell cell = static_cast<t01::prob_cell>(fixed ? ref >> 5 : ref);
         const std::uint32_t range = 0x10000u + (rng() % 0xFFFF0000u);
         reference_coder c{src + 4, src + 8, range, 0};
-        for (int i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
+        for (std::size_t i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
         c.code %= range;
         t01::range_decoder rc{c.cur, c.end, c.range, c.code};
         const std::uint32_t want = reference_bit(c, ref, fixed ? 0xFFFFF800u : 0xFFFFFFFFu);

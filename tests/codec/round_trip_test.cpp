@@ -98,7 +98,7 @@ TEST(RoundTrip, EveryMethodOnEveryKindOfData) {
         {"text", text_data()},
         {"binary", binary_data()},
     };
-    for (std::uint8_t method : {0x83, 0x85, 0x89}) {
+    for (std::uint8_t method : bytes{0x83, 0x85, 0x89}) {
         for (const auto& in : inputs) {
             const auto out = round_trip(in.data, method_options(method));
             ASSERT_TRUE(out) << int(method) << " " << in.what;
@@ -109,7 +109,7 @@ TEST(RoundTrip, EveryMethodOnEveryKindOfData) {
 
 TEST(RoundTrip, EveryLevel) {
     const bytes data = structured_data(100000, 3);
-    for (std::uint8_t method : {0x83, 0x85, 0x89})
+    for (std::uint8_t method : bytes{0x83, 0x85, 0x89})
         for (int level = 1; level <= 9; ++level) {
             const auto out = round_trip(data, method_options(method, level));
             EXPECT_TRUE(out && *out == data) << int(method) << " level " << level;
@@ -121,7 +121,7 @@ TEST(RoundTrip, ByteLzAtTheSizeClassLimit) {
     bytes data = structured_data(1 << 16, 4);
     data.resize(t01::byte_lz_max_size);
     for (std::size_t i = 1 << 16; i < data.size(); ++i) data[i] = data[i - 65000];
-    for (std::uint8_t method : {0x83, 0x85}) {
+    for (std::uint8_t method : bytes{0x83, 0x85}) {
         const auto out = round_trip(data, method_options(method, 2));
         EXPECT_TRUE(out && *out == data) << int(method);
     }
@@ -142,12 +142,12 @@ t01::encode_options range_options(std::uint8_t type_byte, std::uint8_t param, st
 
 TEST(RoundTrip, RangeLzEveryModelTypeAndParameterByte) {
     const bytes data = structured_data(3000, 5);
-    for (std::uint8_t type : {0x01, 0x05, 0x09})
+    for (std::uint8_t type : bytes{0x01, 0x05, 0x09})
         for (int param = 0; param < 256; ++param) {
             const auto out = round_trip(data, range_options(type, static_cast<std::uint8_t>(param), 0x40));
             EXPECT_TRUE(out && *out == data) << "type " << int(type) << " parameter " << param;
         }
-    for (std::uint8_t built_in : {0x11, 0x21, 0x15, 0x19}) {
+    for (std::uint8_t built_in : bytes{0x11, 0x21, 0x15, 0x19}) {
         const auto out = round_trip(data, range_options(built_in, 0, 0x7F));
         EXPECT_TRUE(out && *out == data) << "type byte " << int(built_in);
     }
@@ -164,7 +164,7 @@ TEST(RoundTrip, RangeLzEveryFlagCombinationWithAndWithoutChanges) {
 
 TEST(RoundTrip, RangeLzOnTextWithChangePointsThatChangeSAndT) {
     const bytes data = text_data();
-    for (std::uint8_t type : {0x05, 0x09, 0x01}) {
+    for (std::uint8_t type : bytes{0x05, 0x09, 0x01}) {
         const auto out = round_trip(data, range_options(type, 0x5D, 0x47, t01::change_policy::cycle));
         EXPECT_TRUE(out && *out == data) << int(type);
     }
@@ -298,7 +298,7 @@ TEST(RangeLzSymbols, ScriptsOfEverySymbolKindDecodeToTheirOutput) {
 TEST(RangeLzSymbols, OneSymbolOfEachKindAndLengthEdge) {
     // Edges of the length classes and of the high tree's last symbols.
     for (std::uint64_t count : {2u, 9u, 10u, 17u, 18u, 265u, 266u, 267u, 268u, 269u, 300u, 1000u, 100000u}) {
-        for (std::uint8_t type_byte : {0x11, 0x15, 0x19}) {
+        for (std::uint8_t type_byte : bytes{0x11, 0x15, 0x19}) {
             script s;
             s.out = text_bytes("xyzw");
             s.steps = {{sym::literal, 0, 1}, {sym::literal, 0, 1}, {sym::literal, 0, 1}, {sym::literal, 0, 1}};

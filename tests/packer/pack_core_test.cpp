@@ -156,7 +156,7 @@ TEST(ObjectReader, RefusesDamagedObjectsWithoutCrashing) {
     t01test::stream_capture quiet(stderr);
     int refused = 0;
     for (std::size_t n = 0; n < good.size(); ++n) {
-        int status = read_and_link(bytes(good.begin(), good.begin() + n));
+        int status = read_and_link(bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
         ASSERT_TRUE(status == -1 || status == 1) << n;
         refused += status == 1;
     }

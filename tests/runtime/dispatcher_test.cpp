@@ -35,7 +35,7 @@ struct ReturnCase {
 
 TEST(Dispatcher, ReturnsBehindTheStream) {
     std::string run255 = "3" + std::string(254 * 2, ' ');
-    for (int i = 0; i < 254; ++i) run255[1 + 2 * i + 1] = '0';
+    for (std::size_t i = 0; i < 254; ++i) run255[1 + 2 * i + 1] = '0';
     const ReturnCase cases[] = {
         {"0", 1},                 // one nibble: the byte holding it is consumed
         {"0 0 0 0", 1},           // a call carries one service
