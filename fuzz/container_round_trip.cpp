@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.range_lz.policy = policies[in.byte() % 2];
     const std::vector<std::uint8_t> body = in.take(largest_data);
     switch (how & 3) {
-        case 0: o.method = t01::codec_method::nibble_lz; break;
-        case 1: o.method = t01::codec_method::reservoir_lz; break;
-        case 2: o.method = t01::codec_method::range_lz; break;
+        case 0: o.method = t01::container_method::nibble_lz; break;
+        case 1: o.method = t01::container_method::reservoir_lz; break;
+        case 2: o.method = t01::container_method::range_lz; break;
         default: {
             // The form nibble that names the chosen model, or 0.
             const std::uint8_t t = o.range_lz.head.type_byte;

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool newline_at_exit = true;
     const t01::LoadTarget target{code.get(), code_size, guest.get(), guest_size};
     std::uint32_t entry = 0;
-    const int status = t01test::exit_status_of([&] { entry = t01::load_sections(stream, end, target, record, newline_at_exit); });
+    const int status = t01test::exit_status_of(
+        [&] { entry = t01::load_sections(stream, end, target, record, newline_at_exit); });
     if (status == -1 && (entry >= code_size || t01::nibbles_before_limit(stream) < 0)) std::abort();
     return 0;
 }

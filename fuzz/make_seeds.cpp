@@ -302,7 +302,7 @@ struct container_case {
 
 std::vector<container_case> container_cases() {
     std::vector<container_case> cases;
-    for (auto method : {t01::codec_method::nibble_lz, t01::codec_method::reservoir_lz})
+    for (auto method : {t01::container_method::nibble_lz, t01::container_method::reservoir_lz})
         for (int level : {1, 5, 9}) {
             t01::encode_options o;
             o.method = method;
@@ -317,7 +317,7 @@ std::vector<container_case> container_cases() {
         for (auto p : {t01::change_policy::keep, t01::change_policy::cycle}) {
             if (p == t01::change_policy::cycle && (m.type_byte & 15) == 1) continue;  // no change points
             t01::encode_options o;
-            o.method = t01::codec_method::range_lz;
+            o.method = t01::container_method::range_lz;
             o.level = 1 + static_cast<int>(cases.size() % 9);
             o.range_lz.head = {m.type_byte, m.param, m.flags};
             o.range_lz.policy = p;
@@ -408,13 +408,13 @@ void cmp_getsize_seeds(const std::string& dir) {
     const bytes data = text_data(2 << 10, 7);
     const struct {
         const char* name;
-        t01::codec_method method;
+        t01::container_method method;
         std::uint8_t type_byte;
-    } cases[] = {{"0x83", t01::codec_method::nibble_lz, 0},
-                 {"0x85", t01::codec_method::reservoir_lz, 0},
-                 {"0x89_t11", t01::codec_method::range_lz, 0x11},
-                 {"0x89_t15", t01::codec_method::range_lz, 0x15},
-                 {"0x89_t19", t01::codec_method::range_lz, 0x19}};
+    } cases[] = {{"0x83", t01::container_method::nibble_lz, 0},
+                 {"0x85", t01::container_method::reservoir_lz, 0},
+                 {"0x89_t11", t01::container_method::range_lz, 0x11},
+                 {"0x89_t15", t01::container_method::range_lz, 0x15},
+                 {"0x89_t19", t01::container_method::range_lz, 0x19}};
     for (const auto& c : cases) {
         t01::encode_options o;
         o.method = c.method;

@@ -67,7 +67,8 @@ void load_back(const std::vector<std::uint8_t>& image, const pack::linked_progra
     bool newline_at_exit = true;
     const t01::LoadTarget target{code.get(), code_size, guest.get(), guest_size};
     std::uint32_t entry = 0;
-    const int loaded = t01test::exit_status_of([&] { entry = t01::load_sections(stream, end, target, record, newline_at_exit); });
+    const int loaded = t01test::exit_status_of(
+        [&] { entry = t01::load_sections(stream, end, target, record, newline_at_exit); });
     if (loaded != -1 || entry != (simple ? 0 : p.entry)) std::abort();
 
     const std::uint8_t* data = guest.get() + t01::guest_data;

@@ -78,7 +78,7 @@ std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> byte
     }
     if (o.method != 0) {
         t01::encode_options e;
-        e.method = static_cast<t01::codec_method>(o.method);
+        e.method = static_cast<t01::container_method>(o.method);
         e.level = o.level;
         e.range_lz = model;
         const std::string why = t01::encode_refusal(bytes.size(), e);

@@ -76,7 +76,8 @@ std::vector<std::uint8_t> directive_image(const linked_program& p, const image_o
     data.resize(data.size() - drop);
     const bool has_data = !p.data.empty() || !p.data_relocs.empty();
 
-    std::uint32_t flags = (o.newline_at_exit ? 0 : t01::flag_no_newline) | (o.convert ? 0 : t01::flag_no_conversion);
+    std::uint32_t flags =
+        (o.newline_at_exit ? 0 : t01::flag_no_newline) | (o.convert ? 0 : t01::flag_no_conversion);
     t01::nibble_writer w;
     number(w, (flags ? 1u : 0u) + 1u + (has_data ? 1u : 0u), o);
     if (flags) {

@@ -15,7 +15,8 @@ std::string compact_refusal(std::size_t image_size, unsigned type_nibble, const 
 
 std::vector<std::uint8_t> encode_compact_image(const std::uint8_t* image, std::size_t size, unsigned type_nibble,
                                                int level, const range_lz_options& options) {
-    std::vector<std::uint8_t> out{image[0], image[1], compact_form_marker, static_cast<std::uint8_t>(0x10 | type_nibble)};
+    std::vector<std::uint8_t> out{image[0], image[1], compact_form_marker,
+                                  static_cast<std::uint8_t>(0x10 | type_nibble)};
     const std::uint32_t code = static_cast<std::uint32_t>(size - 2 - 4);
     if (code < 0x80) {
         out.push_back(static_cast<std::uint8_t>(code));
@@ -33,8 +34,8 @@ std::vector<std::uint8_t> encode_compact_image(const std::uint8_t* image, std::s
         out.push_back(static_cast<std::uint8_t>(code));
     }
     const std::vector<std::uint8_t> stream = encode_range_lz(image + 2, size - 2, level, options);
-    // The stream starts with its type byte; the expansion supplies it when the
-    // form nibble names one.
+    // The stream starts with its type byte; the expansion supplies it when
+    // the form nibble names one.
     out.insert(out.end(), stream.begin() + (type_nibble != 0 ? 1 : 0), stream.end());
     return out;
 }

@@ -1,10 +1,5 @@
-// Method selection and the options that precede each method's data.
-//
-// The options number: bit 0 must be set (for 0x89 a clear bit 0 means the
-// number's last byte is already the method's type byte), bits 1..4 are the
-// size class w, which bounds the size to 2^(8 + w), bit 5 must be clear,
-// bit 6 announces one header number that is skipped. Methods 0x83 and 0x85
-// follow it with a reserved number that must be 0.
+// Method selection and the options that precede each method's data (their
+// layout is in container.h).
 #include "codec/container/container.h"
 #include "codec/container/methods.h"
 #include "format/header_number.h"
@@ -13,11 +8,7 @@ namespace t01 {
 
 namespace {
 
-constexpr std::uint32_t option_set = 1u << 0;
-constexpr std::uint32_t option_reserved = 1u << 5;
-constexpr std::uint32_t option_skip = 1u << 6;
-
-std::uint32_t size_class(std::uint32_t options) { return (options >> 1) & 15; }
+std::uint32_t size_class(std::uint32_t options) { return (options >> option_size_class_shift) & 15; }
 
 bool fits_class(std::uint32_t size, std::uint32_t options) {
     return size <= (std::uint32_t{1} << (8 + size_class(options)));

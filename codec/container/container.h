@@ -27,6 +27,16 @@ enum class container_method : std::uint8_t {
 
 bool is_container_method(std::uint8_t byte);
 
+// The options number behind the size: bit 0 must be set (for 0x89 a clear
+// bit 0 means the number's last byte is already the method's type byte),
+// bits 1..4 are the size class w, which bounds the size to 2^(8 + w), bit 5
+// must be clear, bit 6 announces one header number that is skipped.
+// Methods 0x83 and 0x85 follow it with a reserved number that must be 0.
+inline constexpr std::uint32_t option_set = 1u << 0;
+inline constexpr unsigned option_size_class_shift = 1;  // four bits
+inline constexpr std::uint32_t option_reserved = 1u << 5;
+inline constexpr std::uint32_t option_skip = 1u << 6;
+
 // How many bytes `cmp_getsize` looks at: the header and up to 16 bytes of
 // size number. Callers hand it at least this many readable bytes, those
 // behind their own data set to 0; a 0 byte never ends a number, so a size

@@ -6,6 +6,7 @@
 // type byte on, which the compact image form carries.
 #pragma once
 
+#include "codec/container/container.h"
 #include "codec/range_lz/rcm_writer.h"
 
 #include <cstddef>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace t01 {
-
-enum class codec_method : std::uint8_t { nibble_lz = 0x83, reservoir_lz = 0x85, range_lz = 0x89 };
 
 // Methods 0x83 and 0x85 hold at most 2^(8 + 15) bytes.
 inline constexpr std::size_t byte_lz_max_size = std::size_t{1} << 23;
@@ -28,7 +27,7 @@ struct range_lz_options {
 };
 
 struct encode_options {
-    codec_method method = codec_method::range_lz;
+    container_method method = container_method::range_lz;
     int level = 6;  // 1 (fast) .. 9 (thorough): how hard the match finder looks
     range_lz_options range_lz;
 };

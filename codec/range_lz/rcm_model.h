@@ -63,12 +63,11 @@ constexpr std::uint32_t state_count = 12;
 constexpr std::uint32_t first_match_state = 7;
 constexpr bool is_match_state(std::uint32_t state) { return state >= first_match_state; }
 
-inline constexpr std::array<std::uint8_t, state_count> state_after_literal_table = {0, 0, 0, 0, 1, 2, 3,
-                                                                                    4, 5, 6, 4, 5};
+inline constexpr std::array<std::uint8_t, state_count> state_after_literal_table = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 4, 5};
 constexpr std::uint32_t state_after_literal(std::uint32_t state) { return state_after_literal_table[state]; }
-constexpr std::uint32_t state_after_match(std::uint32_t state) { return is_match_state(state) ? 10 : 7; }
-constexpr std::uint32_t state_after_rep(std::uint32_t state) { return is_match_state(state) ? 11 : 8; }
-constexpr std::uint32_t state_after_short_rep(std::uint32_t state) { return is_match_state(state) ? 11 : 9; }
+constexpr std::uint32_t state_after_match(std::uint32_t state) { return state < first_match_state ? 7 : 10; }
+constexpr std::uint32_t state_after_rep(std::uint32_t state) { return state < first_match_state ? 8 : 11; }
+constexpr std::uint32_t state_after_short_rep(std::uint32_t state) { return state < first_match_state ? 9 : 11; }
 
 // Fixed records.
 constexpr unsigned rec_change_flag = 1;

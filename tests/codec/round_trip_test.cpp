@@ -79,7 +79,7 @@ std::optional<bytes> round_trip(const bytes& data, const t01::encode_options& o)
 
 t01::encode_options method_options(std::uint8_t method, int level = 5) {
     t01::encode_options o;
-    o.method = static_cast<t01::codec_method>(method);
+    o.method = static_cast<t01::container_method>(method);
     o.level = level;
     return o;
 }
@@ -133,7 +133,7 @@ TEST(RoundTrip, ByteLzAtTheSizeClassLimit) {
 t01::encode_options range_options(std::uint8_t type_byte, std::uint8_t param, std::uint8_t flags,
                                    t01::change_policy policy = t01::change_policy::keep) {
     t01::encode_options o;
-    o.method = t01::codec_method::range_lz;
+    o.method = t01::container_method::range_lz;
     o.level = 3;
     o.range_lz.head = {type_byte, param, flags};
     o.range_lz.policy = policy;

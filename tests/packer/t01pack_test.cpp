@@ -208,7 +208,8 @@ TEST(T01Pack, SimpleFormHeaders) {
         pack_into(p, object("simple.o"), c.options);
         std::string what = c.options[0] + (c.options.size() > 1 ? " " + c.options[1] : "");
         ASSERT_GE(p.image.size(), c.header.size()) << what;
-        EXPECT_EQ(bytes(p.image.begin(), p.image.begin() + static_cast<std::ptrdiff_t>(c.header.size())), c.header) << what;
+        const auto header_end = p.image.begin() + static_cast<std::ptrdiff_t>(c.header.size());
+        EXPECT_EQ(bytes(p.image.begin(), header_end), c.header) << what;
         EXPECT_EQ(p.loaded.header_end, c.header.size()) << what;
         EXPECT_EQ(p.loaded.eax, c.eax) << what;
         EXPECT_EQ(p.loaded.ecx, c.ecx) << what;

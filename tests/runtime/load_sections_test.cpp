@@ -62,7 +62,9 @@ NibbleWriter& content(NibbleWriter& w, const Bytes& bytes) {
     return w;
 }
 
-Bytes prefix(const Loaded& l, std::size_t n) { return Bytes(l.code.begin(), l.code.begin() + static_cast<std::ptrdiff_t>(n)); }
+Bytes prefix(const Loaded& l, std::size_t n) {
+    return Bytes(l.code.begin(), l.code.begin() + static_cast<std::ptrdiff_t>(n));
+}
 
 // E8 09 00 00 00 is a call to offset 9 of its block; converted, the
 // displacement counts from the byte behind the operand.
