@@ -407,7 +407,7 @@ inline constexpr struct reverse6_table {
 // bit_reverse.
 template <bool fixed>
 T01_HOT std::uint32_t rc_tree55_reverse(range_decoder& rc, prob_cell* base, unsigned n) {
-    return reverse6.v[rc_tree55<fixed>(rc, base, n) & 63] >> (6 - n);
+    return static_cast<std::uint32_t>(reverse6.v[rc_tree55<fixed>(rc, base, n) & 63] >> (6 - n));
 }
 
 // n direct bits (n >= 1) behind `lead`.
