@@ -41,13 +41,8 @@ function(t01_assemble out_var source)
 endfunction()
 
 function(t01_raw_code out_var source)
-  cmake_parse_arguments(ARG "" "NAME" "DEFSYMS;DEPENDS" ${ARGN})
-  if(ARG_NAME)
-    set(name ${ARG_NAME})
-  else()
-    get_filename_component(name ${source} NAME_WE)
-  endif()
-  t01_assemble(obj ${source} NAME ${name} DEFSYMS ${ARG_DEFSYMS} DEPENDS ${ARG_DEPENDS})
+  t01_assemble(obj ${source} ${ARGN})
+  get_filename_component(name ${obj} NAME_WE)
   set(bin ${CMAKE_CURRENT_BINARY_DIR}/${name}.bin)
   add_custom_command(
     OUTPUT ${bin}
