@@ -42,8 +42,8 @@
 #include <vector>
 
 #include "bench_row.h"
-#include "codec.h"
-#include "container.h"
+#include "codec/container/container.h"
+#include "codec/container/container_encoder.h"
 #include "corpus.h"
 #include "cpu.h"
 #include "figures.h"

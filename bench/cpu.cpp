@@ -71,7 +71,9 @@ CpuLook look_at_cpus() {
     const std::map<int, Ticks> after = read_ticks();
     for (const auto& [cpu, t] : after) {
         const auto was = before.find(cpu);
-        if (was == before.end() || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) continue;
+        if (was == before.end() || cpu < 0 || cpu >= CPU_SETSIZE ||
+            !CPU_ISSET(static_cast<std::size_t>(cpu), &allowed))
+            continue;
         const double busy = static_cast<double>(t.busy - was->second.busy);
         const double idle = static_cast<double>(t.idle - was->second.idle);
         const double share = busy + idle > 0 ? idle / (busy + idle) : 0;
@@ -87,7 +89,7 @@ bool pin_to_idlest(const CpuLook& look, std::string& report) {
     if (look.idlest >= 0 && look.idlest_share >= idle_enough) {
         cpu_set_t one;
         CPU_ZERO(&one);
-        CPU_SET(look.idlest, &one);
+        CPU_SET(static_cast<std::size_t>(look.idlest), &one);
         if (sched_setaffinity(0, sizeof one, &one) == 0) {
             std::snprintf(text, sizeof text, "pinned to CPU %d (%d%% idle before; %d CPUs that idle), load %s",
                           look.idlest, percent, look.idle_cpus, load_averages().c_str());

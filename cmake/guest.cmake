@@ -7,6 +7,11 @@
 #   folder; each DEFSYMS entry is passed as --defsym <sym>=1. <out_var>
 #   receives the object's path.
 #
+# t01_raw_code(<out_var> <source.s> [NAME <name>] [DEFSYMS <sym>...] [DEPENDS <files...>])
+#   Assembles <source.s> as t01_assemble does and extracts its .text as raw
+#   i386 bytes, <name>.bin in the current binary folder: code for a test or
+#   a benchmark to place itself. <out_var> receives its path.
+#
 # t01_pack_image(<out_var> <object> [NAME <name>] [OPTIONS <t01pack options>...])
 #   Packs the object into the image <name>.t01 (default: the object's name)
 #   in the current binary folder with t01pack; <out_var> receives its path.
@@ -33,6 +38,19 @@ function(t01_assemble out_var source)
     COMMENT "Assembling ${name}.o"
     VERBATIM)
   set(${out_var} ${obj} PARENT_SCOPE)
+endfunction()
+
+function(t01_raw_code out_var source)
+  t01_assemble(obj ${source} ${ARGN})
+  get_filename_component(name ${obj} NAME_WE)
+  set(bin ${CMAKE_CURRENT_BINARY_DIR}/${name}.bin)
+  add_custom_command(
+    OUTPUT ${bin}
+    COMMAND ${CMAKE_OBJCOPY} -O binary -j .text ${obj} ${bin}
+    DEPENDS ${obj}
+    COMMENT "Extracting the code of ${name}.o"
+    VERBATIM)
+  set(${out_var} ${bin} PARENT_SCOPE)
 endfunction()
 
 function(t01_pack_image out_var object)

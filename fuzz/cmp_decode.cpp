@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "container.h"
+#include "codec/container/container.h"
 #include "exact_bytes.h"
 #include "exit_trap.h"
+#include "format/header_number.h"
 #include "fuzz_input.h"
-#include "header_number.h"
 #include "image_unpack.h"
 
 namespace {

@@ -10,9 +10,9 @@
 //     word (its low 31 bits, all a header number holds).
 #include <cstdlib>
 
-#include "container.h"
+#include "codec/container/container.h"
 #include "exact_bytes.h"
-#include "header_number.h"
+#include "format/header_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const t01fuzz::exact_bytes bytes(std::span<const std::uint8_t>(data, size));

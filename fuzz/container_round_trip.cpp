@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "codec.h"
-#include "container.h"
+#include "codec/container/container.h"
+#include "codec/container/container_encoder.h"
 #include "exact_bytes.h"
 #include "exit_trap.h"
 #include "fuzz_input.h"
@@ -24,24 +24,24 @@ namespace {
 
 constexpr std::size_t largest_data = 16 * 1024;
 constexpr std::uint8_t type_bytes[] = {0x01, 0x11, 0x21, 0x05, 0x15, 0x09, 0x19};
-constexpr pack::change_policy policies[] = {pack::change_policy::keep, pack::change_policy::cycle};
+constexpr t01::change_policy policies[] = {t01::change_policy::keep, t01::change_policy::cycle};
 
-void round_trip(const std::vector<std::uint8_t>& data, const pack::encode_options& o) {
-    if (!pack::encode_refusal(data.size(), o).empty()) return;
-    const t01fuzz::exact_bytes src(pack::encode_container(data.data(), data.size(), o));
+void round_trip(const std::vector<std::uint8_t>& data, const t01::encode_options& o) {
+    if (!t01::encode_refusal(data.size(), o).empty()) return;
+    const t01fuzz::exact_bytes src(t01::encode_container(data.data(), data.size(), o));
     const t01fuzz::exact_bytes dst(data.size());
     if (t01::cmp_decode(src.data, dst.data, src.size) != 0) std::abort();
     if (!data.empty() && std::memcmp(dst.data, data.data(), data.size()) != 0) std::abort();
 }
 
-void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, const pack::encode_options& o) {
+void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, const t01::encode_options& o) {
     std::vector<std::uint8_t> image(2 + body.size());
     image[0] = 0x54;
     image[1] = 0x01;
     std::copy(body.begin(), body.end(), image.begin() + 2);
-    if (!pack::compact_refusal(image.size(), nibble, o.range_lz).empty()) return;
+    if (!t01::compact_refusal(image.size(), nibble, o.range_lz).empty()) return;
     const std::vector<std::uint8_t> compact =
-        pack::encode_compact_image(image.data(), image.size(), nibble, o.level, o.range_lz);
+        t01::encode_compact_image(image.data(), image.size(), nibble, o.level, o.range_lz);
     const std::size_t area = 64 * 1024;
     static const t01fuzz::exact_bytes file(area), code(area);
     if (compact.size() > area - t01::read_ahead_room) return;
@@ -58,16 +58,16 @@ void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     t01fuzz::fuzz_input in{data, data + size};
     const std::uint8_t how = in.byte();
-    pack::encode_options o;
+    t01::encode_options o;
     o.level = 1 + (how >> 4) % 9;
     o.range_lz.head = {type_bytes[in.byte() % sizeof type_bytes], in.byte(), in.byte()};
-    if (!pack::rcm_head_valid(o.range_lz.head)) o.range_lz.head = {0x09, 0x15, 0x7C};
+    if (!t01::rcm_head_valid(o.range_lz.head)) o.range_lz.head = {0x09, 0x15, 0x7C};
     o.range_lz.policy = policies[in.byte() % 2];
     const std::vector<std::uint8_t> body = in.take(largest_data);
     switch (how & 3) {
-        case 0: o.method = pack::codec_method::nibble_lz; break;
-        case 1: o.method = pack::codec_method::reservoir_lz; break;
-        case 2: o.method = pack::codec_method::range_lz; break;
+        case 0: o.method = t01::container_method::nibble_lz; break;
+        case 1: o.method = t01::container_method::reservoir_lz; break;
+        case 2: o.method = t01::container_method::range_lz; break;
         default: {
             // The form nibble that names the chosen model, or 0.
             const std::uint8_t t = o.range_lz.head.type_byte;

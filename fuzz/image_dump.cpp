@@ -1,9 +1,10 @@
 // Fuzz target: t01pack --dump on any image.
 //
 // The input is the whole file, magic included, in a buffer of exactly its
-// size (exact_bytes.h); the dump reads it through the runtime's nibble
-// reader bounded by the image's end. It prints what the image holds or ends with status 1
-// (its own report or the reader's), and reads nothing behind the image.
+// size (exact_bytes.h); the dump reads it through the shared nibble reader
+// bounded by the image's end, whose faults come back to the dump as in
+// t01pack. It prints what the image holds or ends with status 1 (its own
+// report, also of the reader's faults), and reads nothing behind the image.
 #include <cstdio>
 #include <cstdlib>
 #include <span>

@@ -16,10 +16,9 @@
 
 #include "exit_trap.h"
 #include "fuzz_input.h"
-#include "launch/launch.h"
+#include "launch/records.h"
 #include "loader/load_sections.h"
 #include "loader/work_areas.h"
-#include "services/service_state.h"
 
 namespace {
 
@@ -40,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t01::NibbleStream stream;
     t01::nibble_start(stream, image.data() + 2, end);
     t01::LaunchRecord record{};
-    t01::ServiceState state{};
+    bool newline_at_exit = true;
     const t01::LoadTarget target{code.get(), code_size, guest.get(), guest_size};
     std::uint32_t entry = 0;
-    const int status = t01test::exit_status_of([&] { entry = t01::load_sections(stream, end, target, record, state); });
+    const int status = t01test::exit_status_of(
+        [&] { entry = t01::load_sections(stream, end, target, record, newline_at_exit); });
     if (status == -1 && (entry >= code_size || t01::nibbles_before_limit(stream) < 0)) std::abort();
     return 0;
 }

@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "codec.h"
-#include "container.h"
+#include "codec/container/container.h"
+#include "codec/container/container_encoder.h"
 #include "container_pack.h"
-#include "header_number.h"
+#include "format/header_number.h"
 #include "image_writer.h"
 
 namespace {
@@ -171,11 +171,11 @@ std::string hex(unsigned v) {
     return s;
 }
 
-std::string model_name(const model& m, pack::change_policy p) {
+std::string model_name(const model& m, t01::change_policy p) {
     std::string s = "t" + hex(m.type_byte);
     if ((m.type_byte >> 4) == 0) s += "_p" + hex(m.param);
     if ((m.type_byte & 15) == 9) s += "_f" + hex(m.flags);
-    return s + (p == pack::change_policy::cycle ? "_cycle" : "");
+    return s + (p == t01::change_policy::cycle ? "_cycle" : "");
 }
 
 // --- images ---
@@ -218,7 +218,7 @@ std::vector<named> images() {
 // An image as t01pack writes it with --pack METHOD (0: none), --model,
 // --change-points and --compact (form nibble 0 to 3; -1: not compact).
 bytes packed_file(const named& image, int method, unsigned model_type, int compact_form,
-                  pack::change_policy policy = pack::change_policy::keep) {
+                  t01::change_policy policy = t01::change_policy::keep) {
     pack::container_options o;
     o.method = method;
     o.model_type = model_type;
@@ -234,16 +234,16 @@ std::vector<named> compact_images(const std::vector<named>& imgs) {
     const struct {
         int form;
         unsigned model_type;
-        pack::change_policy policy;
-    } forms[] = {{0, 9, pack::change_policy::keep}, {0, 5, pack::change_policy::cycle},
-                 {0, 1, pack::change_policy::keep}, {1, 5, pack::change_policy::keep},
-                 {2, 9, pack::change_policy::keep}, {3, 1, pack::change_policy::keep}};
+        t01::change_policy policy;
+    } forms[] = {{0, 9, t01::change_policy::keep}, {0, 5, t01::change_policy::cycle},
+                 {0, 1, t01::change_policy::keep}, {1, 5, t01::change_policy::keep},
+                 {2, 9, t01::change_policy::keep}, {3, 1, t01::change_policy::keep}};
     std::vector<named> out;
     std::size_t i = 0;
     for (const auto& f : forms) {
         const named& img = imgs[i++ % imgs.size()];
         out.push_back({"compact" + std::to_string(f.form) + "_t" + std::to_string(f.model_type) +
-                           (f.policy == pack::change_policy::cycle ? "_cycle_" : "_") + img.name,
+                           (f.policy == t01::change_policy::cycle ? "_cycle_" : "_") + img.name,
                        packed_file(img, 0, f.model_type, f.form, f.policy)});
     }
     return out;
@@ -297,27 +297,27 @@ bytes data_of(std::size_t i, std::size_t largest, std::string& kind) {
 // with every model and change policy.
 struct container_case {
     std::string name;
-    pack::encode_options options;
+    t01::encode_options options;
 };
 
 std::vector<container_case> container_cases() {
     std::vector<container_case> cases;
-    for (auto method : {pack::codec_method::nibble_lz, pack::codec_method::reservoir_lz})
+    for (auto method : {t01::container_method::nibble_lz, t01::container_method::reservoir_lz})
         for (int level : {1, 5, 9}) {
-            pack::encode_options o;
+            t01::encode_options o;
             o.method = method;
             o.level = level;
             cases.push_back({"0x" + hex(static_cast<unsigned>(method)) + "_l" + std::to_string(level), o});
         }
     for (const model& m : models) {
-        if (!pack::rcm_head_valid({m.type_byte, m.param, m.flags})) {
+        if (!t01::rcm_head_valid({m.type_byte, m.param, m.flags})) {
             std::fprintf(stderr, "fuzz_make_seeds: %s is no valid model\n", model_name(m, {}).c_str());
             std::exit(1);
         }
-        for (auto p : {pack::change_policy::keep, pack::change_policy::cycle}) {
-            if (p == pack::change_policy::cycle && (m.type_byte & 15) == 1) continue;  // no change points
-            pack::encode_options o;
-            o.method = pack::codec_method::range_lz;
+        for (auto p : {t01::change_policy::keep, t01::change_policy::cycle}) {
+            if (p == t01::change_policy::cycle && (m.type_byte & 15) == 1) continue;  // no change points
+            t01::encode_options o;
+            o.method = t01::container_method::range_lz;
             o.level = 1 + static_cast<int>(cases.size() % 9);
             o.range_lz.head = {m.type_byte, m.param, m.flags};
             o.range_lz.policy = p;
@@ -334,23 +334,23 @@ std::vector<container_case> container_cases() {
 bytes long_length_container(std::uint8_t type_byte, unsigned k, bool repeat, std::mt19937& rng) {
     bytes data = text_data(2000, 5);
     for (int i = 0; i < 200; ++i) data.push_back(data[data.size() - 40]);
-    pack::rcm_writer w;
-    pack::rcw_start(w, {type_byte, 0, 0x40}, data.data(), data.size(), pack::change_policy::keep);
-    while (w.pos < 2000) pack::rcw_literal(w);
-    pack::rcw_long_length len{k, (2u << k) - 1, {}};
+    t01::rcm_writer w;
+    t01::rcw_start(w, {type_byte, 0, 0x40}, data.data(), data.size(), t01::change_policy::keep);
+    while (w.pos < 2000) t01::rcw_literal(w);
+    t01::rcw_long_length len{k, (2u << k) - 1, {}};
     for (auto& b : len.bits) b = static_cast<std::uint8_t>(rng());
     if (repeat) {
-        pack::rcw_match(w, 40, 4);
-        pack::rcw_rep(w, 0, len);
+        t01::rcw_match(w, 40, 4);
+        t01::rcw_rep(w, 0, len);
     } else {
-        pack::rcw_match(w, 40, len);
+        t01::rcw_match(w, 40, len);
     }
     bytes c{0x89};
     c.insert(c.end(), t01::container_signature.begin(), t01::container_signature.end());
     std::uint8_t size[5];
     t01::hdr_fixed5(static_cast<std::uint32_t>(data.size()), size);
     c.insert(c.end(), size, size + 5);
-    const bytes stream = pack::rcw_finish(w);
+    const bytes stream = t01::rcw_finish(w);
     c.insert(c.end(), stream.begin(), stream.end());
     return c;
 }
@@ -359,7 +359,7 @@ bytes long_length_container(std::uint8_t type_byte, unsigned k, bool repeat, std
 // image behind the magic and the compact marker (2).
 void cmp_decode_seeds(const std::string& dir, const std::vector<named>& imgs) {
     std::mt19937 rng(1);
-    for (std::uint8_t type_byte : {0x11, 0x15, 0x19})
+    for (std::uint8_t type_byte : bytes{0x11, 0x15, 0x19})
         for (unsigned k : {5u, 7u})
             for (bool repeat : {false, true})
                 put_pair(dir,
@@ -369,9 +369,9 @@ void cmp_decode_seeds(const std::string& dir, const std::vector<named>& imgs) {
     for (const container_case& c : container_cases()) {
         std::string kind;
         // Changing s and t in turn makes streams slow to decode and large.
-        const bool cycle = c.options.range_lz.policy == pack::change_policy::cycle;
+        const bool cycle = c.options.range_lz.policy == t01::change_policy::cycle;
         const bytes data = data_of(i++, cycle ? 4 << 10 : 16 << 10, kind);
-        const bytes seed = bytes{0} + pack::encode_container(data.data(), data.size(), c.options);
+        const bytes seed = bytes{0} + t01::encode_container(data.data(), data.size(), c.options);
         put_pair(dir, "gen_" + c.name + "_" + kind, seed, 1 + coded_from, rng);
     }
     // App files as t01pack writes them with --pack (and --compact).
@@ -380,16 +380,16 @@ void cmp_decode_seeds(const std::string& dir, const std::vector<named>& imgs) {
         int method;
         unsigned model_type;
         int compact_form;
-        pack::change_policy policy;
+        t01::change_policy policy;
     } files[] = {
         // The images in turn; the change policy cycle costs room, so not on
         // the largest.
-        {"app_0x89_t5_cycle", 0x89, 5, -1, pack::change_policy::cycle},
-        {"app_0x83", 0x83, 9, -1, pack::change_policy::keep},
-        {"app_0x85", 0x85, 9, -1, pack::change_policy::keep},
-        {"app_0x89_t1", 0x89, 1, -1, pack::change_policy::keep},
-        {"app_0x89_t9", 0x89, 9, -1, pack::change_policy::keep},
-        {"app_0x85_compact", 0x85, 9, 0, pack::change_policy::keep},
+        {"app_0x89_t5_cycle", 0x89, 5, -1, t01::change_policy::cycle},
+        {"app_0x83", 0x83, 9, -1, t01::change_policy::keep},
+        {"app_0x85", 0x85, 9, -1, t01::change_policy::keep},
+        {"app_0x89_t1", 0x89, 1, -1, t01::change_policy::keep},
+        {"app_0x89_t9", 0x89, 9, -1, t01::change_policy::keep},
+        {"app_0x85_compact", 0x85, 9, 0, t01::change_policy::keep},
     };
     i = 0;
     for (const auto& f : files) {
@@ -408,18 +408,18 @@ void cmp_getsize_seeds(const std::string& dir) {
     const bytes data = text_data(2 << 10, 7);
     const struct {
         const char* name;
-        pack::codec_method method;
+        t01::container_method method;
         std::uint8_t type_byte;
-    } cases[] = {{"0x83", pack::codec_method::nibble_lz, 0},
-                 {"0x85", pack::codec_method::reservoir_lz, 0},
-                 {"0x89_t11", pack::codec_method::range_lz, 0x11},
-                 {"0x89_t15", pack::codec_method::range_lz, 0x15},
-                 {"0x89_t19", pack::codec_method::range_lz, 0x19}};
+    } cases[] = {{"0x83", t01::container_method::nibble_lz, 0},
+                 {"0x85", t01::container_method::reservoir_lz, 0},
+                 {"0x89_t11", t01::container_method::range_lz, 0x11},
+                 {"0x89_t15", t01::container_method::range_lz, 0x15},
+                 {"0x89_t19", t01::container_method::range_lz, 0x19}};
     for (const auto& c : cases) {
-        pack::encode_options o;
+        t01::encode_options o;
         o.method = c.method;
         o.range_lz.head = {c.type_byte, 0, 0x40};
-        const bytes seed = pack::encode_container(data.data(), data.size(), o);
+        const bytes seed = t01::encode_container(data.data(), data.size(), o);
         put(dir, std::string("gen_") + c.name, seed);
         put(dir, std::string("gen_") + c.name + "_flipped", flipped(seed, 0, 32, rng));
     }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "exit_trap.h"
+#include "format/nibble_stream.h"
 #include "fuzz_input.h"
-#include "loader/nibble_stream.h"
 
 namespace {
 

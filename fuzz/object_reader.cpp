@@ -19,11 +19,10 @@
 #include "exit_trap.h"
 #include "image_dump.h"
 #include "image_writer.h"
-#include "launch/launch.h"
+#include "launch/records.h"
 #include "link.h"
 #include "loader/load_sections.h"
 #include "loader/work_areas.h"
-#include "services/service_state.h"
 
 namespace {
 
@@ -65,10 +64,11 @@ void load_back(const std::vector<std::uint8_t>& image, const pack::linked_progra
     const std::uint8_t* end = image.data() + image.size();
     t01::nibble_start(stream, image.data() + 2, end);
     t01::LaunchRecord record{};
-    t01::ServiceState state{};
+    bool newline_at_exit = true;
     const t01::LoadTarget target{code.get(), code_size, guest.get(), guest_size};
     std::uint32_t entry = 0;
-    const int loaded = t01test::exit_status_of([&] { entry = t01::load_sections(stream, end, target, record, state); });
+    const int loaded = t01test::exit_status_of(
+        [&] { entry = t01::load_sections(stream, end, target, record, newline_at_exit); });
     if (loaded != -1 || entry != (simple ? 0 : p.entry)) std::abort();
 
     const std::uint8_t* data = guest.get() + t01::guest_data;

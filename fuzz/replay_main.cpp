@@ -14,7 +14,7 @@
 #include <vector>
 
 #ifdef T01_EXPECT_TREE_ASM
-#include "range_decoder.h"
+#include "codec/rangecoder/range_decoder.h"
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "format/rjc.h"
 #include "fuzz_input.h"
-#include "loader/rjc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     t01fuzz::fuzz_input in{data, data + size};

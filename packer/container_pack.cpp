@@ -9,19 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "container.h"
-#include "image_unpack.h"
-#include "loader/work_areas.h"
+#include "codec/compact/compact_form.h"
+#include "codec/container/container.h"
+#include "format/image.h"
 #include "output_write.h"
 #include "pack_exit.h"
-#include "reader_fault.h"
 
 namespace pack {
 
 namespace {
-
-// The models that the compact form's nibbles 1..3 put back.
-constexpr rcm_head_bytes compact_models[4] = {{0, 0, 0}, {0x15, 0, 0}, {0x19, 0, 0}, {0x21, 0, 0}};
 
 // The most `--unpack` writes: far more than any image, and an allocation a
 // 32-bit process can make.
@@ -40,17 +36,18 @@ int parse_method(const char* option, const char* text) {
     return static_cast<int>(v);
 }
 
-change_policy parse_policy(const char* option, const char* text) {
-    if (std::strcmp(text, "keep") == 0) return change_policy::keep;
-    if (std::strcmp(text, "cycle") == 0) return change_policy::cycle;
+t01::change_policy parse_policy(const char* option, const char* text) {
+    if (std::strcmp(text, "keep") == 0) return t01::change_policy::keep;
+    if (std::strcmp(text, "cycle") == 0) return t01::change_policy::cycle;
     fail_usage("%s: '%s' is neither keep nor cycle", option, text);
 }
 
-range_lz_options range_model(const container_options& o) {
-    range_lz_options r;
+t01::range_lz_options range_model(const container_options& o) {
+    t01::range_lz_options r;
     r.policy = o.policy;
     if (o.compact && o.compact_form > 0) {
-        r.head = compact_models[o.compact_form];
+        // The model that the form nibble puts back.
+        r.head = {t01::compact_type_bytes[static_cast<std::size_t>(o.compact_form)], 0, 0};
         return r;
     }
     const unsigned type = o.model_type;
@@ -70,23 +67,23 @@ range_lz_options range_model(const container_options& o) {
 std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const container_options& o,
                                                   const std::string& input) {
     const char* in = input.c_str();
-    const range_lz_options model = range_model(o);
+    const t01::range_lz_options model = range_model(o);
     if (o.compact) {
-        if (bytes.size() < 2 || bytes[0] != 0x54 || bytes[1] != 0x01)
+        if (bytes.size() < 2 || !t01::has_image_magic(bytes.data()))
             fail("%s: the compact form is for TOMBOL01 images (it does not begin with 0x54 0x01)", in);
         const unsigned form = o.compact_form > 0 ? static_cast<unsigned>(o.compact_form) : 0;
-        const std::string why = compact_refusal(bytes.size(), form, model);
+        const std::string why = t01::compact_refusal(bytes.size(), form, model);
         if (!why.empty()) fail("%s: %s", in, why.c_str());
-        bytes = encode_compact_image(bytes.data(), bytes.size(), form, o.level, model);
+        bytes = t01::encode_compact_image(bytes.data(), bytes.size(), form, o.level, model);
     }
     if (o.method != 0) {
-        encode_options e;
-        e.method = static_cast<codec_method>(o.method);
+        t01::encode_options e;
+        e.method = static_cast<t01::container_method>(o.method);
         e.level = o.level;
         e.range_lz = model;
-        const std::string why = encode_refusal(bytes.size(), e);
+        const std::string why = t01::encode_refusal(bytes.size(), e);
         if (!why.empty()) fail("%s: %zu bytes: %s", in, bytes.size(), why.c_str());
-        bytes = encode_container(bytes.data(), bytes.size(), e);
+        bytes = t01::encode_container(bytes.data(), bytes.size(), e);
     }
     return bytes;
 }
@@ -118,9 +115,8 @@ struct raw_buffer {
     raw_buffer& operator=(const raw_buffer&) = delete;
 };
 
-// The full form of a compact image, expanded by t01run's own start-up step
-// in work areas of t01run's sizes, so that what is written is what t01run
-// would load.
+// The full form of a compact image, expanded in work areas of the sizes
+// the loader has, so that what is written is what t01run would load.
 void unpack_compact_image(const char* in, const std::uint8_t* image, std::size_t length,
                           const std::string& output) {
     if (length > t01::file_read_limit)
@@ -129,13 +125,11 @@ void unpack_compact_image(const char* in, const std::uint8_t* image, std::size_t
     std::vector<std::uint8_t> code_buffer(t01::code_buffer_size);
     std::memcpy(file_buffer.data(), image, length);
     const t01::unpack_areas areas{file_buffer.data(), file_buffer.size(), code_buffer.data(), code_buffer.size()};
-    std::size_t full = 0;
-    try {
-        full = t01::expand_compact(areas, length);
-    } catch (const reader_fault& fault) {
-        fail("%s: the compact form does not expand (t01run stops: \"%s\")", in, fault.message.data());
-    }
-    write_output_file(output, file_buffer.data(), full);
+    const t01::compact_expansion expanded = t01::compact_expand(areas, length);
+    if (expanded.fault != t01::compact_fault::none)
+        fail("%s: the compact form does not expand (t01run stops: \"%s\")", in,
+             t01::compact_fault_message(expanded.fault));
+    write_output_file(output, file_buffer.data(), expanded.length);
 }
 
 }  // namespace
@@ -164,7 +158,7 @@ void unpack_file(const std::string& input, const std::string& output) {
     std::memset(packed.p + length, 0, t01::container_probe_bytes);
 
     const std::int32_t size = t01::cmp_getsize(packed.p);
-    if (size < 0 && length > 2 && packed.p[0] == 0x54 && packed.p[1] == 0x01 &&
+    if (size < 0 && length > 2 && t01::has_image_magic(packed.p) &&
         packed.p[2] == t01::compact_form_marker) {
         unpack_compact_image(in, packed.p, length, output);
         return;

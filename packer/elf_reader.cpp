@@ -2,10 +2,13 @@
 
 #include <cstddef>
 
-#include "bytes.h"
+#include "format/byte_order.h"
 #include "pack_exit.h"
 
 namespace pack {
+
+using t01::load_le16;
+using t01::load_le32;
 
 namespace {
 
@@ -96,10 +99,11 @@ std::string table_string(const object_file& o, const object_section& table,
              offset);
     const std::uint8_t* start = o.bytes.data() + table.file_offset + offset;
     const std::uint8_t* end = o.bytes.data() + table.file_offset + table.size;
-    const std::uint8_t* nul = static_cast<const std::uint8_t*>(std::memchr(start, 0, end - start));
+    const std::uint8_t* nul =
+        static_cast<const std::uint8_t*>(std::memchr(start, 0, static_cast<std::size_t>(end - start)));
     if (nul == nullptr)
         fail("%s: %s name at offset %u runs off its string table", o.path.c_str(), what, offset);
-    return std::string(reinterpret_cast<const char*>(start), nul - start);
+    return std::string(reinterpret_cast<const char*>(start), static_cast<std::size_t>(nul - start));
 }
 
 bool is_power_of_two(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }

@@ -4,10 +4,11 @@
 #include <array>
 #include <vector>
 
-#include "container.h"
-#include "image_unpack.h"
-#include "loader/nibble_stream.h"
-#include "loader/rjc.h"
+#include "codec/compact/compact_form.h"
+#include "codec/container/container.h"
+#include "format/image.h"
+#include "format/nibble_stream.h"
+#include "format/rjc.h"
 #include "pack_exit.h"
 #include "reader_fault.h"
 
@@ -107,16 +108,16 @@ void section_block(dump_state& d, std::uint32_t index) {
     for (std::uint32_t i = 0; i < entries; ++i) {
         std::uint32_t tag = number(d, "a section block");
         switch (tag) {
-            case 0:
+            case t01::entry_none:
                 break;
-            case 1:
+            case t01::entry_section:
                 d.section = static_cast<std::int32_t>(number(d, "a section entry"));
                 std::fprintf(d.out, "  section %d\n", d.section);
                 break;
-            case 2:
+            case t01::entry_ignored:
                 number(d, "a section entry");
                 break;
-            case 4: {
+            case t01::entry_start: {
                 std::uint32_t e = number(d, "a section entry");
                 if (d.section == 0) {
                     d.entry = e;
@@ -124,10 +125,10 @@ void section_block(dump_state& d, std::uint32_t index) {
                 }
                 break;
             }
-            case 20:
+            case t01::entry_content:
                 content_entry(d);
                 break;
-            case 25:
+            case t01::entry_relocations:
                 relocation_entry(d);
                 break;
             default:
@@ -141,23 +142,23 @@ void directive_form(dump_state& d, std::uint32_t count) {
     for (std::uint32_t i = 1; i <= count; ++i) {
         std::uint32_t tag = number(d, "a directive");
         switch (tag) {
-            case 0:
+            case t01::directive_none:
                 break;
-            case 3: {
+            case t01::directive_flags: {
                 std::uint32_t f = number(d, "a directive");
-                d.convert = (f & 4) == 0;
+                d.convert = (f & t01::flag_no_conversion) == 0;
                 std::fprintf(d.out, "directive %u: flags 0x%x: newline at exit %s, jump conversion %s\n",
-                             i, f, f & 2 ? "off" : "on", d.convert ? "on" : "off");
+                             i, f, f & t01::flag_no_newline ? "off" : "on", d.convert ? "on" : "off");
                 break;
             }
             case 4: case 5: case 8: case 9: case 10: case 11:
                 number(d, "a directive");
                 break;
-            case 12:
+            case t01::directive_skip_values:
                 t01::skip_value(d.s);  // count and values are one structured value's content
                 check_inside(d, "a directive");
                 break;
-            case 13:
+            case t01::directive_sections:
                 section_block(d, i);
                 break;
             default:
@@ -169,21 +170,23 @@ void directive_form(dump_state& d, std::uint32_t count) {
 
 void simple_form(dump_state& d) {
     std::uint32_t f = number(d, "the header");
-    unsigned registers = (f >> 3) & 3;
+    unsigned registers = (f >> t01::flag_registers_shift) & 3;
+    const bool convert = (f & t01::flag_no_conversion) == 0;
     std::fprintf(d.out, "form: simple, flags 0x%x: %snewline at exit %s, jump conversion %s\n", f,
-                 f & 1 ? "prefix call *(%esi), " : "", f & 2 ? "off" : "on", f & 4 ? "off" : "on");
+                 f & t01::flag_prefix ? "prefix call *(%esi), " : "", f & t01::flag_no_newline ? "off" : "on",
+                 convert ? "on" : "off");
     if (registers == 3) fail("%s: register count 3 (the loader stops: \"reg32-init: internal error\")", d.name.c_str());
     if (registers >= 1) std::fprintf(d.out, "EAX: 0x%x\n", number(d, "the header"));
     if (registers >= 2) std::fprintf(d.out, "ECX: 0x%x\n", number(d, "the header"));
     const std::uint8_t* code = t01::nibble_stream_end(d.s);
     std::vector<std::uint8_t> bytes;
-    if (f & 1) bytes = {0xFF, 0x16};
+    if (f & t01::flag_prefix) bytes.assign(t01::api_call_prefix.begin(), t01::api_call_prefix.end());
     bytes.insert(bytes.end(), code, d.image_end);
-    if ((f & 4) == 0)
+    if (convert)
         t01::rjc(bytes.data(), bytes.data() + bytes.size(), 0, 0,
                  static_cast<std::int32_t>(bytes.size()), false, false);
     std::fprintf(d.out, "code: %zu bytes at code offset 0x0%s, then a RET\n", bytes.size(),
-                 (f & 4) == 0 ? " (jumps converted)" : "");
+                 convert ? " (jumps converted)" : "");
     hex_lines(d, bytes, 0);
     std::fprintf(d.out, "entry: code offset 0x0\n");
 }
@@ -218,7 +221,7 @@ void dump_image(std::span<const std::uint8_t> image, const std::string& name, st
                      file, image.size(), image[0], inside, file);
         return;
     }
-    if (image.size() < 3 || image[0] != 0x54 || image[1] != 0x01)
+    if (image.size() < 3 || !t01::has_image_magic(image.data()))
         fail("%s: not a TOMBOL01 image (no 'T' 0x01 magic)", file);
     std::fprintf(out, "image %s: %zu bytes\n", file, image.size());
     if (image[2] == t01::compact_form_marker) {

@@ -2,32 +2,15 @@
 
 #include <algorithm>
 
-#include "loader/rjc.h"
+#include "format/rjc.h"
 #include "pack_exit.h"
 
 namespace pack {
 
 namespace {
 
-constexpr std::uint8_t magic[2] = {0x54, 0x01};
-constexpr std::uint8_t api_call_prefix[2] = {0xFF, 0x16};  // call *(%esi)
-constexpr std::size_t data_tail_zeros = 32;
-
-// Directive and section-entry tags.
-constexpr std::uint32_t tag_flags = 3;
-constexpr std::uint32_t tag_section_block = 13;
-constexpr std::uint32_t tag_entry = 4;
-constexpr std::uint32_t tag_content = 20;
-constexpr std::uint32_t tag_relocations = 25;
-
-// Header flag bits (simple form; bits 1 and 2 also in the flags directive).
-constexpr std::uint32_t flag_prefix = 1;
-constexpr std::uint32_t flag_no_newline = 2;
-constexpr std::uint32_t flag_no_convert = 4;
-constexpr unsigned flag_registers_shift = 3;
-
-void number(nibble_writer& w, std::uint32_t v, const image_options& o) {
-    if (!put_number_as(w, v, o.form)) put_number(w, v);
+void number(t01::nibble_writer& w, std::uint32_t v, const image_options& o) {
+    if (!t01::put_number_as(w, v, o.form)) t01::put_number(w, v);
 }
 
 // Stores code in the form that the loader's conversion (absolute to
@@ -38,22 +21,22 @@ void store_converted(std::vector<std::uint8_t>& code) {
              true, false);
 }
 
-void content(nibble_writer& w, const std::vector<std::uint8_t>& bytes, const image_options& o) {
-    number(w, tag_content, o);
+void content(t01::nibble_writer& w, const std::vector<std::uint8_t>& bytes, const image_options& o) {
+    number(w, t01::entry_content, o);
     number(w, static_cast<std::uint32_t>(2 * bytes.size()), o);
-    put_byte_nibbles(w, bytes);
+    t01::put_byte_nibbles(w, bytes);
 }
 
 // One relocation list per base kind that has words. `unit` is 1 in the code
 // (offsets count bytes) and 4 in the data (they count words).
-void relocation_lists(nibble_writer& w, const std::vector<relocated_word>& words, unsigned unit,
+void relocation_lists(t01::nibble_writer& w, const std::vector<relocated_word>& words, unsigned unit,
                       const image_options& o) {
     for (std::uint8_t base : {base_code, base_data}) {
         std::vector<std::uint32_t> offsets;
         for (const relocated_word& r : words)
             if (r.base == base) offsets.push_back(r.offset / unit);
         if (offsets.empty()) continue;
-        number(w, tag_relocations, o);
+        number(w, t01::entry_relocations, o);
         number(w, static_cast<std::uint32_t>(offsets.size() + 1), o);
         number(w, base, o);
         // Distances from the end of the previous word (words never overlap:
@@ -72,8 +55,8 @@ unsigned list_count(const std::vector<relocated_word>& words) {
     return unsigned{code} + unsigned{data};
 }
 
-std::vector<std::uint8_t> finish(const nibble_writer& w) {
-    std::vector<std::uint8_t> image(magic, magic + 2);
+std::vector<std::uint8_t> finish(const t01::nibble_writer& w) {
+    std::vector<std::uint8_t> image(t01::image_magic.begin(), t01::image_magic.end());
     image.insert(image.end(), w.bytes.begin(), w.bytes.end());
     if (image.size() > image_limit)
         fail("image of %zu bytes is larger than the runtime reads (%zu)", image.size(), image_limit);
@@ -89,29 +72,30 @@ std::vector<std::uint8_t> directive_image(const linked_program& p, const image_o
 
     std::vector<std::uint8_t> data = p.data;
     std::size_t drop = 0;
-    while (drop < data_tail_zeros && drop < data.size() && data[data.size() - 1 - drop] == 0) ++drop;
+    while (drop < t01::data_block_padding && drop < data.size() && data[data.size() - 1 - drop] == 0) ++drop;
     data.resize(data.size() - drop);
     const bool has_data = !p.data.empty() || !p.data_relocs.empty();
 
-    std::uint32_t flags = (o.newline_at_exit ? 0 : flag_no_newline) | (o.convert ? 0 : flag_no_convert);
-    nibble_writer w;
-    number(w, (flags ? 1 : 0) + 1 + (has_data ? 1 : 0), o);
+    std::uint32_t flags =
+        (o.newline_at_exit ? 0 : t01::flag_no_newline) | (o.convert ? 0 : t01::flag_no_conversion);
+    t01::nibble_writer w;
+    number(w, (flags ? 1u : 0u) + 1u + (has_data ? 1u : 0u), o);
     if (flags) {
-        number(w, tag_flags, o);
+        number(w, t01::directive_flags, o);
         number(w, flags, o);
     }
 
-    number(w, tag_section_block, o);
+    number(w, t01::directive_sections, o);
     number(w, (p.entry ? 1 : 0) + 1 + list_count(p.code_relocs), o);
     if (p.entry) {
-        number(w, tag_entry, o);
+        number(w, t01::entry_start, o);
         number(w, p.entry, o);
     }
     content(w, code, o);
     relocation_lists(w, p.code_relocs, 1, o);
 
     if (has_data) {
-        number(w, tag_section_block, o);
+        number(w, t01::directive_sections, o);
         number(w, 1 + list_count(p.data_relocs), o);
         content(w, data, o);
         relocation_lists(w, p.data_relocs, 4, o);
@@ -125,14 +109,14 @@ std::vector<std::uint8_t> simple_image(const std::vector<std::uint8_t>& code, co
     // computed with it in place. Its two bytes are never part of a
     // candidate, so they come out as they went in.
     std::vector<std::uint8_t> loaded;
-    if (o.prefix) loaded.assign(api_call_prefix, api_call_prefix + 2);
+    if (o.prefix) loaded.assign(t01::api_call_prefix.begin(), t01::api_call_prefix.end());
     loaded.insert(loaded.end(), code.begin(), code.end());
     if (o.convert) store_converted(loaded);
 
-    std::uint32_t flags = (o.prefix ? flag_prefix : 0) | (o.newline_at_exit ? 0 : flag_no_newline) |
-                          (o.convert ? 0 : flag_no_convert) |
-                          static_cast<std::uint32_t>(o.start_registers) << flag_registers_shift;
-    nibble_writer w;
+    std::uint32_t flags = (o.prefix ? t01::flag_prefix : 0) | (o.newline_at_exit ? 0 : t01::flag_no_newline) |
+                          (o.convert ? 0 : t01::flag_no_conversion) |
+                          static_cast<std::uint32_t>(o.start_registers) << t01::flag_registers_shift;
+    t01::nibble_writer w;
     number(w, 0, o);
     number(w, flags, o);
     if (o.start_registers >= 1) number(w, o.eax, o);

@@ -25,8 +25,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/image.h"
+#include "format/nibble_writer.h"
 #include "link.h"
-#include "nibble_writer.h"
 
 namespace pack {
 
@@ -38,11 +39,11 @@ struct image_options {
     int start_registers = 0;      // simple form: 0, 1 (EAX) or 2 (EAX, ECX)
     std::uint32_t eax = 0;
     std::uint32_t ecx = 0;
-    number_form form = number_form::shortest;  // header numbers, where they fit
+    t01::number_form form = t01::number_form::shortest;  // header numbers, where they fit
 };
 
 // The largest image the runtime reads (its file buffer).
-inline constexpr std::size_t image_limit = 0x100000;
+inline constexpr std::size_t image_limit = t01::file_buffer_size;
 
 // An image of `program` in the directive form.
 std::vector<std::uint8_t> directive_image(const linked_program& program, const image_options& options);

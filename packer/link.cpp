@@ -4,17 +4,23 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "bytes.h"
+#include "format/byte_order.h"
+#include "format/image.h"
 #include "pack_exit.h"
 
 namespace pack {
+
+using t01::load_le16;
+using t01::load_le32;
+using t01::store_le16;
+using t01::store_le32;
 
 namespace {
 
 // What the runtime's work areas hold: the code area is 1 MiB and one byte
 // (a RET) follows each code block; data starts 1 MiB into guest memory,
 // which is 4 MiB long, and each data block is followed by 32 zero bytes.
-constexpr std::uint64_t code_limit = 0x100000 - 1;
+constexpr std::uint64_t code_limit = t01::code_buffer_size - 1;
 constexpr std::uint64_t data_limit = 0x300000 - 32;
 
 // R_386_* types, with the format's names.
@@ -286,8 +292,10 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
 }
 
 void copy_contents(const object_file& o, const layout& l, linked_program& out) {
-    out.code.assign(l.code_size, 0x90);  // gaps in code: NOP
-    out.data.assign(l.data_size, 0);
+    // Both sizes were checked against their limits (check_size), far below
+    // what a size_t holds.
+    out.code.assign(static_cast<std::size_t>(l.code_size), 0x90);  // gaps in code: NOP
+    out.data.assign(static_cast<std::size_t>(l.data_size), 0);
     for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
         const placement& p = l.sections[i];
         if (p.where == region::none) continue;
@@ -301,15 +309,15 @@ void copy_contents(const object_file& o, const layout& l, linked_program& out) {
 void find_entry(const object_file& o, const layout& l, const link_options& options,
                 linked_program& out) {
     out.entry = 0;
-    std::int64_t found = -1;
+    std::uint32_t found = 0;  // none: symbol 0 is the null symbol, never a candidate
     for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
         const object_symbol& s = o.symbols[i];
         if (s.name != options.entry_symbol || s.shndx == shn_undef || s.type == stt_section)
             continue;
         // A global definition wins over a local one of the same name.
-        if (found < 0 || (o.symbols[found].bind == stb_local && s.bind != stb_local)) found = i;
+        if (found == 0 || (o.symbols[found].bind == stb_local && s.bind != stb_local)) found = i;
     }
-    if (found < 0) {
+    if (found == 0) {
         if (options.entry_given)
             fail("%s: entry symbol '%s' is not defined", o.path.c_str(),
                  options.entry_symbol.c_str());

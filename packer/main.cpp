@@ -89,7 +89,7 @@ const option_def option_table[] = {
      "the input is raw i386 code as it runs (simple form)"},
     {"--number-form", "FORM",
      [](pack_options& o, const char* n, const char* v) {
-         auto f = number_form_named(v);
+         auto f = t01::number_form_named(v);
          if (!f) fail_usage("%s: no number form '%s'", n, v);
          o.image.form = *f;
      },

@@ -1,10 +1,8 @@
-// The runtime's readers that t01pack shares end the process on a fault, with
-// the loader's own message on standard output: the nibble reader under
-// --dump ("error-4", "getlen: too long.", ...) and the compact-form
-// expansion under --unpack ("Broken .t01 format"). In t01pack their
-// `t01::fatal_line` and `t01::fatal_verbatim` (runtime_end.cpp) throw the
-// message as a `reader_fault` instead, and the caller reports it in
-// t01pack's way: one line on standard error that names the file.
+// The shared nibble reader ends its reading on a malformed stream through
+// `t01::stream_fault`, with the loader's own message ("error-4", "getlen:
+// too long.", ...). In t01pack (stream_fault.cpp) the message is thrown as
+// a `reader_fault`, and the dump reports it in t01pack's way: one line on
+// standard error that names the file.
 #pragma once
 
 #include <array>

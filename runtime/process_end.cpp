@@ -1,4 +1,4 @@
-#include "process_end.h"
+#include "end/process_end.h"
 
 #include <cstdlib>
 

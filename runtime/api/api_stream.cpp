@@ -20,7 +20,7 @@
 
 #include "api/guest_access.h"
 #include "api/registers.h"
-#include "process_end.h"
+#include "end/process_end.h"
 
 #include <cstdio>
 
@@ -196,7 +196,7 @@ std::uint32_t getnum_api_general(ApiStream& api, int kind) {
         // 5. Character conversion.
         if (char_mode.mode != 0) {
             if (!packed) {
-                char_mode.bits = static_cast<std::uint8_t>((char_mode.bits << 1) | ((v >> 7) & 1));
+                char_mode.bits = static_cast<std::uint8_t>((std::uint32_t{char_mode.bits} << 1) | ((v >> 7) & 1));
                 v &= 0x7f;
             }
             v = char_digit_map(v);

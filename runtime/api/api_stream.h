@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "launch/launch.h"
-#include "loader/nibble_stream.h"
+#include "format/nibble_stream.h"
+#include "launch/records.h"
 
 namespace t01 {
 

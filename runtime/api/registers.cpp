@@ -1,7 +1,7 @@
 #include "api/registers.h"
 
 #include "api/guest_access.h"
-#include "process_end.h"
+#include "end/process_end.h"
 
 namespace t01 {
 

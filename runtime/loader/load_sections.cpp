@@ -1,29 +1,6 @@
-// The TOMBOL01 image body, after the two magic bytes, is a nibble stream
-// that begins with a directive count n.
-//
-// n = 0, the simple form:
-//     flags F, then 0..2 register start values (F bits 3-4: EAX, EAX ECX),
-//     then raw code from the first unconsumed byte to the image end.
-//     F bit 0: the code is prefixed with FF 16 (CALL [ESI], an API call whose
-//     parameters are the code's first bytes); bit 1: no newline at exit;
-//     bit 2: no relative-jump conversion.
-// n >= 1, the directive form: n structured values,
-//     0            nothing
-//     3 F          bits 1 and 2 as above, for the code blocks that follow
-//     4 5 8..11 x  ignored
-//     12 m ...     m structured values, skipped
-//     13 m ...     a section block of m entries; each tag-13 directive is the
-//                  next section (code, then data) unless an entry says:
-//                    0 nothing        1 s  section s      2 x  ignored
-//                    4 e  entry offset (code section)
-//                    20 c nibbles     a content block of c div 2 bytes
-//                    25 c k x...      relocations: base kind k (0 code_buffer,
-//                                     1 the data region), c - 1 offsets, each
-//                                     from the end of the previous patched
-//                                     word (bytes in code, words in data)
-//
-// Code blocks are placed one after another, each followed by a RET (0xC3);
-// data blocks from guest_memory + 0x100000, each followed by 32 zero bytes.
+// The section loader of the TOMBOL01 image (the header's grammar is in
+// format/image.h): code blocks go one after another into code_buffer, each
+// followed by a RET (0xC3); data blocks from guest_memory + 0x100000.
 //
 // Refusals of our own, each one line and status 1, before anything runs:
 // code or data that does not fit its area, a relocation whose word lies
@@ -41,36 +18,17 @@
 
 #include <cstring>
 
-#include "loader/rjc.h"
+#include "end/process_end.h"
+#include "format/image.h"
+#include "format/rjc.h"
 #include "loader/work_areas.h"
-#include "process_end.h"
 
 namespace t01 {
 
 namespace {
 
 constexpr std::uint8_t ret_opcode = 0xc3;
-constexpr std::uint8_t api_call_prefix[2] = {0xff, 0x16};
-constexpr std::uint32_t data_block_padding = 32;
 constexpr std::uint32_t zeroed_guest_start = 32;
-
-enum : std::uint32_t {
-    directive_none = 0,
-    directive_flags = 3,
-    directive_skip_values = 12,
-    directive_sections = 13,
-};
-
-enum : std::uint32_t {
-    entry_none = 0,
-    entry_section = 1,
-    entry_ignored = 2,
-    entry_start = 4,
-    entry_content = 20,
-    entry_relocations = 25,
-};
-
-enum : std::uint32_t { flag_prefix = 1, flag_no_newline = 2, flag_no_conversion = 4 };
 
 struct Loader {
     NibbleStream& s;
@@ -196,14 +154,14 @@ void section_block(Loader& ld) {
     }
 }
 
-void directive_form(Loader& ld, std::int32_t directives, ServiceState& state) {
+void directive_form(Loader& ld, std::int32_t directives, bool& newline_at_exit) {
     for (std::int32_t i = 0; i < directives; ++i) {
         switch (number(ld.s)) {
             case directive_none:
                 break;
             case directive_flags: {
                 std::uint32_t f = number(ld.s);
-                state.newline_at_exit = (f & flag_no_newline) == 0;
+                newline_at_exit = (f & flag_no_newline) == 0;
                 ld.convert = (f & flag_no_conversion) == 0;
                 break;
             }
@@ -231,11 +189,11 @@ void directive_form(Loader& ld, std::int32_t directives, ServiceState& state) {
     }
 }
 
-void simple_form(Loader& ld, const std::uint8_t* image_end, LaunchRecord& record, ServiceState& state) {
+void simple_form(Loader& ld, const std::uint8_t* image_end, LaunchRecord& record, bool& newline_at_exit) {
     std::uint32_t f = number(ld.s);
-    state.newline_at_exit = (f & flag_no_newline) == 0;
+    newline_at_exit = (f & flag_no_newline) == 0;
     ld.convert = (f & flag_no_conversion) == 0;
-    std::uint32_t registers = (f >> 3) & 3;
+    std::uint32_t registers = (f >> flag_registers_shift) & 3;
     if (registers == 3) fatal_line("reg32-init: internal error");
     if (registers >= 1) record.eax = number(ld.s);
     if (registers == 2) record.ecx = number(ld.s);
@@ -244,10 +202,10 @@ void simple_form(Loader& ld, const std::uint8_t* image_end, LaunchRecord& record
     // low nibble left in the last header byte is dropped.
     const std::uint8_t* code_start = nibble_stream_end(ld.s);
     std::uint32_t bytes = code_start < image_end ? static_cast<std::uint32_t>(image_end - code_start) : 0;
-    std::uint32_t prefix = (f & flag_prefix) ? sizeof api_call_prefix : 0;
+    std::uint32_t prefix = (f & flag_prefix) ? api_call_prefix.size() : 0;
     if (std::uint64_t{prefix} + bytes + 1 > ld.code_size) fatal_line("load_sections: code does not fit");
 
-    if (prefix) std::memcpy(ld.code, api_call_prefix, prefix);
+    if (prefix) std::memcpy(ld.code, api_call_prefix.data(), prefix);
     if (bytes) std::memcpy(ld.code + prefix, code_start, bytes);
     std::uint32_t written = prefix + bytes;
     if (ld.convert) rjc(ld.code, ld.code + written, 0, 0, static_cast<std::int32_t>(written), false);
@@ -260,7 +218,7 @@ void simple_form(Loader& ld, const std::uint8_t* image_end, LaunchRecord& record
 
 std::uint32_t load_sections(NibbleStream& stream, const std::uint8_t* image_end,
                             const LoadTarget& target, LaunchRecord& record,
-                            ServiceState& state) {
+                            bool& newline_at_exit) {
     std::memset(target.guest_memory, 0, zeroed_guest_start);
 
     Loader ld{stream,
@@ -277,9 +235,9 @@ std::uint32_t load_sections(NibbleStream& stream, const std::uint8_t* image_end,
 
     std::int32_t directives = static_cast<std::int32_t>(number(stream));
     if (directives == 0)
-        simple_form(ld, image_end, record, state);
+        simple_form(ld, image_end, record, newline_at_exit);
     else
-        directive_form(ld, directives, state);  // a negative count reads no directive
+        directive_form(ld, directives, newline_at_exit);  // a negative count reads no directive
 
     // Nothing from the image to run: refused rather than entered.
     if (ld.image_code == 0) fatal_line("load_sections: no code");

@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include "launch/launch.h"
-#include "loader/nibble_stream.h"
-#include "services/service_state.h"
+#include "format/nibble_stream.h"
+#include "launch/records.h"
 
 namespace t01 {
 
@@ -20,10 +19,10 @@ struct LoadTarget {
 
 // `stream` starts at image offset 2 with `image_end`, the first byte behind
 // the image, as its limit: no header item may run past it. Sets
-// state.newline_at_exit and, in the simple form, the record's EAX and ECX
-// words. Every fault ends the process with one line.
+// `newline_at_exit` (the services' flag) and, in the simple form, the
+// record's EAX and ECX words. Every fault ends the process with one line.
 std::uint32_t load_sections(NibbleStream& stream, const std::uint8_t* image_end,
                             const LoadTarget& target, LaunchRecord& record,
-                            ServiceState& state);
+                            bool& newline_at_exit);
 
 }  // namespace t01

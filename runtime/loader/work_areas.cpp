@@ -2,7 +2,7 @@
 
 #include <sys/mman.h>
 
-#include "process_end.h"
+#include "end/process_end.h"
 
 namespace t01 {
 

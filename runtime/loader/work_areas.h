@@ -12,16 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/image.h"
+
 namespace t01 {
 
-inline constexpr std::size_t file_buffer_size = 0x100000;
-inline constexpr std::size_t code_buffer_size = 0x100000;
+// file_buffer_size, code_buffer_size and file_read_limit are the image's
+// limits (format/image.h).
 inline constexpr std::size_t guest_memory_size = 0x400000;
 inline constexpr std::size_t path_buffer_size = 0x10000;
-
-// The most start-up reads of a file: 16 bytes less than file_buffer, room
-// for the stream reader's fetches ahead.
-inline constexpr std::size_t file_read_limit = 0xffff0;
 
 // The map of guest_memory.
 inline constexpr std::uint32_t guest_entry_word = 0xfff8c;  // entry address, taken by the launch

@@ -12,7 +12,7 @@
 // taking them.
 #include <cstring>
 
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/cmdline.h"
 
 namespace t01 {

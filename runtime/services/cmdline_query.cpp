@@ -15,7 +15,7 @@
 
 #include "api/guest_access.h"
 #include "api/registers.h"
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/cmdline.h"
 #include "services/file_slots.h"
 #include "services/services.h"
@@ -231,7 +231,7 @@ void kt01_getcmdlin(ApiStream& api, ServiceState& state) {
         ensure_line_start(state);
         fatal_verbatim("Too long Command line (max:%d)\n", max);
     }
-    guest_check(reinterpret_cast<std::uintptr_t>(p), len + (n < 0 ? 1 : 0));
+    guest_check(reinterpret_cast<std::uintptr_t>(p), len + (n < 0 ? 1u : 0u));
     std::memcpy(p, rs.cmdline, len);
     if (n < 0) p[len] = '\0';
     else store_result(api, n, static_cast<std::uint32_t>(len));

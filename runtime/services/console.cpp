@@ -39,7 +39,8 @@ void con_locate(int x, int y) {
 void con_color(int fg, int bg) {
     if (fg < 0 || fg > 15 || bg < 0 || bg > 15) return;
     if (!console_attached()) return;
-    std::fprintf(stdout, "\x1b[%d;%dm", sgr_foreground(color_map[fg]), sgr_background(color_map[bg]));
+    std::fprintf(stdout, "\x1b[%d;%dm", sgr_foreground(color_map[static_cast<std::size_t>(fg)]),
+                 sgr_background(color_map[static_cast<std::size_t>(bg)]));
 }
 
 void con_cls() {

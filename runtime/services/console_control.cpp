@@ -5,7 +5,7 @@
 //   others   ignored, the next operation follows directly
 #include <cstdio>
 
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/console.h"
 #include "services/services.h"
 

@@ -10,10 +10,10 @@
 //                          absolute operands relative, d != 0 back
 // Addresses are the application's own; the runtime shares its address
 // space, so they are used as they are.
-#include "container.h"
-#include "loader/rjc.h"
 #include "api/guest_access.h"
-#include "process_end.h"
+#include "codec/container/container.h"
+#include "end/process_end.h"
+#include "format/rjc.h"
 #include "services/guest_arena.h"
 #include "services/services.h"
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 
 #include "api/guest_access.h"
+#include "end/process_end.h"
 #include "launch/fiber.h"
-#include "launch/launch.h"
-#include "process_end.h"
+#include "services/dispatcher.h"
 #include "services/services.h"
 
 namespace t01 {

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "api/guest_access.h"
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/file_slots.h"
 #include "services/services.h"
 

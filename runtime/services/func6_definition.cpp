@@ -16,7 +16,7 @@
 // a call of just the marker and go on with their own code right behind it.
 #include <cstring>
 
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/cmdline.h"
 #include "services/services.h"
 

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "api/registers.h"
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/services.h"
 #include "services/terminal.h"
 

@@ -8,7 +8,7 @@
 // change the status.
 #include <cstdio>
 
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/file_slots.h"
 #include "services/run_end.h"
 #include "services/services.h"

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <sys/types.h>
 
-#include "container.h"
-#include "process_end.h"
+#include "codec/container/container.h"
+#include "end/process_end.h"
 #include "services/file_slots.h"
 
 namespace t01 {

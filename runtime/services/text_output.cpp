@@ -6,7 +6,7 @@
 // until the terminated block that supplies the characters ends.
 #include <cstdio>
 
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/services.h"
 
 namespace t01 {

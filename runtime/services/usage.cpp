@@ -9,7 +9,7 @@
 // for "file", and 0x1f breaks the line behind the entry.
 #include <cstdio>
 
-#include "process_end.h"
+#include "end/process_end.h"
 #include "services/cmdline.h"
 
 namespace t01 {

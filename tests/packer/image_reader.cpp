@@ -4,8 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "loader/nibble_stream.h"
-#include "loader/rjc.h"
+#include "format/nibble_stream.h"
+#include "format/rjc.h"
 
 namespace packtest {
 

@@ -1,4 +1,4 @@
-// A test's view of an image: the header read with the runtime's nibble
+// A test's view of an image: the header read with the shared nibble
 // reader the way the loader reads it, and the code and data areas as the
 // loader fills them (jumps converted, relocation bases not added; the
 // relocated words are listed instead).

@@ -1,5 +1,5 @@
 // t01pack as a user runs it: objects assembled by the build go in, images
-// come out and are read back with the runtime's nibble reader; refused
+// come out and are read back with the shared nibble reader; refused
 // inputs end with a message and leave no image behind.
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ void pack_into(packed& p, const std::string& input, std::vector<std::string> opt
 }
 
 void put32(bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 relocs sorted(relocs r) {
@@ -208,7 +208,8 @@ TEST(T01Pack, SimpleFormHeaders) {
         pack_into(p, object("simple.o"), c.options);
         std::string what = c.options[0] + (c.options.size() > 1 ? " " + c.options[1] : "");
         ASSERT_GE(p.image.size(), c.header.size()) << what;
-        EXPECT_EQ(bytes(p.image.begin(), p.image.begin() + c.header.size()), c.header) << what;
+        const auto header_end = p.image.begin() + static_cast<std::ptrdiff_t>(c.header.size());
+        EXPECT_EQ(bytes(p.image.begin(), header_end), c.header) << what;
         EXPECT_EQ(p.loaded.header_end, c.header.size()) << what;
         EXPECT_EQ(p.loaded.eax, c.eax) << what;
         EXPECT_EQ(p.loaded.ecx, c.ecx) << what;

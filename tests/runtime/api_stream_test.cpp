@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "api/registers.h"
-#include "services/service_state.h"
 #include "runtime_test_util.h"
 
 namespace {
@@ -107,23 +106,6 @@ TEST(RegisterOperands, WritesReachEveryPlace) {
     t01::write_reg32(api, 7, 5);
     EXPECT_EQ(f.reg(7), 5u);
     EXPECT_EQ(t01::read_reg32(api, 10), 0xdeadu);
-}
-
-// A plain result-register number: below 0 nothing, 0..7 a register, 8 and
-// up the caller's stack word n - 8.
-TEST(RegisterOperands, StoreResultByNumber) {
-    Frame f;
-    ApiStream api{};
-    api.regs = &f.regs;
-    api.stack_words = f.stack_address();
-    t01::store_result(api, -1, 5);
-    t01::store_result(api, 3, 0x33);
-    t01::store_result(api, 8, 0x88);
-    t01::store_result(api, 12, 0xcc);
-    EXPECT_EQ(f.reg(3), 0x33u);
-    EXPECT_EQ(f.stack[0], 0x88u);
-    EXPECT_EQ(f.stack[4], 0xccu);
-    for (int r : {0, 1, 2, 4, 5, 6, 7}) EXPECT_EQ(f.reg(r), 0u) << r;
 }
 
 struct FatalCase {

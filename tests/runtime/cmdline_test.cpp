@@ -172,9 +172,9 @@ TEST(CommandLine, LimitsOfTheRecords) {
         {fill.substr(2) + " "},  // quoted
         {fill.substr(1), "a"},
     };
-    for (const std::vector<std::string>& args : too_long) {
-        process_result r = run_as_prog("cmdline_default", args);
-        EXPECT_EQ(r.out.substr(0, 80), "cmdlin_parse: command line over 65535 characters\n") << args.size();
+    for (const std::vector<std::string>& line : too_long) {
+        process_result r = run_as_prog("cmdline_default", line);
+        EXPECT_EQ(r.out.substr(0, 80), "cmdlin_parse: command line over 65535 characters\n") << line.size();
         EXPECT_EQ(r.exit_code, 1);
     }
 }

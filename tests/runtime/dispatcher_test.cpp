@@ -1,11 +1,12 @@
 // c_api in-process: where the caller returns to, runs of services, the
-// reports for numbers without a service, and program end.
+// reports for numbers without a service, and program end; and the
+// services' result-register convention.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "launch/launch.h"
 #include "runtime_test_util.h"
+#include "services/dispatcher.h"
 #include "services/service_state.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct ReturnCase {
 
 TEST(Dispatcher, ReturnsBehindTheStream) {
     std::string run255 = "3" + std::string(254 * 2, ' ');
-    for (int i = 0; i < 254; ++i) run255[1 + 2 * i + 1] = '0';
+    for (std::size_t i = 0; i < 254; ++i) run255[1 + 2 * i + 1] = '0';
     const ReturnCase cases[] = {
         {"0", 1},                 // one nibble: the byte holding it is consumed
         {"0 0 0 0", 1},           // a call carries one service
@@ -125,6 +126,23 @@ TEST(Func4, StatusAndTheNewlineRule) {
         EXPECT_EQ(o.out, c.out) << c.nibbles;
     }
     reset_state();
+}
+
+// A plain result-register number: below 0 nothing, 0..7 a register, 8 and
+// up the caller's stack word n - 8.
+TEST(RegisterOperands, StoreResultByNumber) {
+    Frame f;
+    t01::ApiStream api{};
+    api.regs = &f.regs;
+    api.stack_words = f.stack_address();
+    t01::store_result(api, -1, 5);
+    t01::store_result(api, 3, 0x33);
+    t01::store_result(api, 8, 0x88);
+    t01::store_result(api, 12, 0xcc);
+    EXPECT_EQ(f.reg(3), 0x33u);
+    EXPECT_EQ(f.stack[0], 0x88u);
+    EXPECT_EQ(f.stack[4], 0xccu);
+    for (int r : {0, 1, 2, 4, 5, 6, 7}) EXPECT_EQ(f.reg(r), 0u) << r;
 }
 
 }  // namespace

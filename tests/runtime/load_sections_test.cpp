@@ -19,7 +19,7 @@ struct Loaded {
     Bytes code;
     Bytes guest;
     t01::LaunchRecord record{};
-    t01::ServiceState state{0, true, 0, {}};
+    bool newline_at_exit = true;  // the services' flag, which the loader sets
     std::uint32_t entry = 0;
     Outcome outcome;
 
@@ -43,7 +43,7 @@ Loaded load(const Bytes& body, std::size_t image_bytes, std::size_t code_size = 
     t01::LoadTarget target{l.code.data(), static_cast<std::uint32_t>(code_size), l.guest.data(),
                            static_cast<std::uint32_t>(l.guest.size())};
     l.outcome = capture([&] {
-        l.entry = t01::load_sections(s, buf.get() + image_bytes, target, l.record, l.state);
+        l.entry = t01::load_sections(s, buf.get() + image_bytes, target, l.record, l.newline_at_exit);
     });
     return l;
 }
@@ -62,7 +62,9 @@ NibbleWriter& content(NibbleWriter& w, const Bytes& bytes) {
     return w;
 }
 
-Bytes prefix(const Loaded& l, std::size_t n) { return Bytes(l.code.begin(), l.code.begin() + n); }
+Bytes prefix(const Loaded& l, std::size_t n) {
+    return Bytes(l.code.begin(), l.code.begin() + static_cast<std::ptrdiff_t>(n));
+}
 
 // E8 09 00 00 00 is a call to offset 9 of its block; converted, the
 // displacement counts from the byte behind the operand.
@@ -74,7 +76,7 @@ TEST(SimpleForm, CodeIsConvertedAndEndsInRet) {
     EXPECT_EQ(l.outcome.status, -1) << l.outcome.out;
     EXPECT_EQ(prefix(l, 11), (Bytes{0xe8, 4, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90, 0xc3}));
     EXPECT_EQ(l.entry, 0u);
-    EXPECT_TRUE(l.state.newline_at_exit);
+    EXPECT_TRUE(l.newline_at_exit);
     EXPECT_EQ(l.guest[0], 0);
     EXPECT_EQ(l.guest[31], 0);
     EXPECT_EQ(l.guest[32], 0xaa);
@@ -88,7 +90,7 @@ TEST(SimpleForm, FlagBits) {
     }
     {   // bit 1: no newline at exit
         Bytes body = simple(NibbleWriter().nibs("0 2"), call9);
-        EXPECT_FALSE(load(body, size_without_pad(body)).state.newline_at_exit);
+        EXPECT_FALSE(load(body, size_without_pad(body)).newline_at_exit);
     }
     {   // bits 0 and 3 (flags 9 in two nibbles), EAX 5: the prefix is converted too
         Bytes body = simple(NibbleWriter().nibs("0 8 9 5"), call9);
@@ -252,7 +254,7 @@ TEST(DirectiveForm, BlocksRelocationsAndEntry) {
     EXPECT_EQ(l.data()[8], 5);
     for (int i = 9; i < 9 + 32; ++i) EXPECT_EQ(l.data()[i], 0) << i;
     EXPECT_EQ(l.data()[41], 0xaa);
-    EXPECT_TRUE(l.state.newline_at_exit);
+    EXPECT_TRUE(l.newline_at_exit);
 }
 
 Bytes switches_image() {
@@ -275,7 +277,7 @@ TEST(DirectiveForm, SwitchesSkipsAndSectionOverride) {
     Bytes body = switches_image();
     Loaded l = load(body, size_without_pad(body));
     ASSERT_EQ(l.outcome.status, -1) << l.outcome.out;
-    EXPECT_FALSE(l.state.newline_at_exit);
+    EXPECT_FALSE(l.newline_at_exit);
     EXPECT_EQ(l.data()[0], 0x33);
     EXPECT_EQ(prefix(l, 7), (Bytes{0xe8, 0, 0, 0, 1, 0x90, 0xc3}));
 }

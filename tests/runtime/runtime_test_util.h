@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "exit_trap.h"
-#include "launch/launch.h"
+#include "launch/records.h"
 
 namespace t01test {
 

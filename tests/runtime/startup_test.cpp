@@ -1,6 +1,6 @@
 // The runtime's own options and the application's command line as start-up
 // leaves them, in-process.
-#include "loader/startup.h"
+#include "startup.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "loader/rjc.h"
+#include "format/rjc.h"
 #include "process.h"
 #include "runtime_test_util.h"
 
@@ -191,7 +191,7 @@ TEST(StartUp, PackedImagesEndWithTheirDecodedImage) {
         // Inside the code block's count (the compact form needs 4 bytes
         // behind the magic), the code, its relocations, the data, the
         // data's relocations.
-        for (std::size_t n : {6, 40, 83, 95, 104}) {
+        for (std::size_t n : {6u, 40u, 83u, 95u, 104u}) {
             write_file(dir.file("cut.t01"), bytes.substr(0, n));
             process_result r = run({pack_file(dir, "cut.t01", form.options)});
             EXPECT_EQ(r.out, "load_sections: image too short\n") << n;

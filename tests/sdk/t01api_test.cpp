@@ -2,7 +2,7 @@
 // nibbles are documented, and that the nibble reader reads them back as the
 // values they were written for. The streams are assembled by the build
 // (api_streams.s) and linked into this program.
-#include "loader/nibble_stream.h"
+#include "format/nibble_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "nibble_writer.h"
+#include "format/nibble_writer.h"
 #include "process.h"
 
 namespace {
@@ -107,8 +107,8 @@ TEST(T01Api, PlainNumbersMatchThePackersEncoder) {
     int compared = 0;
     for (const stream_case* c = t01cases_begin; c != t01cases_end; ++c) {
         if (c->how != read_plain || std::string(c->name) != "sweep") continue;
-        pack::nibble_writer w;
-        pack::put_number(w, c->value);
+        t01::nibble_writer w;
+        t01::put_number(w, c->value);
         EXPECT_EQ(bytes_of(*c), w.bytes) << c->value;
         ++compared;
     }

@@ -66,7 +66,7 @@ process_result run_process(const std::vector<std::string>& argv,
             killed = true;
             break;
         }
-        if (poll(fds, n, static_cast<int>(left)) < 0 && errno != EINTR) break;
+        if (poll(fds, static_cast<nfds_t>(n), static_cast<int>(left)) < 0 && errno != EINTR) break;
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;

@@ -1,6 +1,6 @@
 // The runtime's process end for in-process tests: flush what was printed and
 // unwind to the harness with the status.
-#include "process_end.h"
+#include "end/process_end.h"
 
 #include <cstdio>
 

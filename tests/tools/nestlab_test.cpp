@@ -351,8 +351,8 @@ TEST(scan_filenames, holds_1023_names_and_refuses_the_1024th) {
 // they come and however their lookups meet in the table.
 TEST(scan_filenames, names_that_are_prefixes_of_others_stay_apart) {
     std::string source;
-    for (int len : {1, 3, 2, 5, 4}) source += "lbstk5(\"" + std::string(len, 'p') + "\",0)";
-    for (int len = 6; len <= 1000; ++len) source += "lbstk5(\"" + std::string(len, 'p') + "\",0)";
+    for (std::size_t len : {1u, 3u, 2u, 5u, 4u}) source += "lbstk5(\"" + std::string(len, 'p') + "\",0)";
+    for (std::size_t len = 6; len <= 1000; ++len) source += "lbstk5(\"" + std::string(len, 'p') + "\",0)";
     source += "\nlbstk5(\"pp\",0) lbstk5(\"ppppp\",0)";
     run_result r = run(source);
     ASSERT_EQ(r.scan, 0);

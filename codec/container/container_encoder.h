@@ -1,0 +1,59 @@
+// The container encoders: the inverse of the decoders, for all three
+// methods.
+//
+// `encode_container` writes a whole container (header, size, options,
+// method data). `encode_range_lz` writes only a method-0x89 stream from its
+// type byte on, which the compact image form carries.
+#pragma once
+
+#include "codec/container/container.h"
+#include "codec/range_lz/rcm_writer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace t01 {
+
+// Methods 0x83 and 0x85 hold at most 2^(8 + 15) bytes.
+inline constexpr std::size_t byte_lz_max_size = std::size_t{1} << 23;
+// A container's size is a 31-bit number.
+inline constexpr std::size_t container_max_size = 0x7FFFFFFF;
+
+struct range_lz_options {
+    rcm_head_bytes head{0x09, 0x15, 0x7C};  // model type 9: lc 3, lp 0, pb 2; own records
+    change_policy policy = change_policy::keep;
+};
+
+struct encode_options {
+    container_method method = container_method::range_lz;
+    int level = 6;  // 1 (fast) .. 9 (thorough): how hard the match finder looks
+    range_lz_options range_lz;
+};
+
+// An empty string when `size` bytes can be packed with these options,
+// otherwise why not.
+std::string encode_refusal(std::size_t size, const encode_options& options);
+
+// The container of data[0..size). The options must pass encode_refusal.
+std::vector<std::uint8_t> encode_container(const std::uint8_t* data, std::size_t size,
+                                           const encode_options& options);
+
+// Method data behind the options, for each method.
+std::vector<std::uint8_t> encode_nibble_lz(const std::uint8_t* data, std::size_t size, int level);
+std::vector<std::uint8_t> encode_reservoir_lz(const std::uint8_t* data, std::size_t size, int level);
+std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t size, int level,
+                                          const range_lz_options& options);
+
+// The compact image form of a TOMBOL01 image (two magic bytes, then the
+// body): magic, 0x70, the form byte, a size code for the body's length - 4,
+// and the body as a method-0x89 stream. `type_nibble` 1, 2 or 3 leaves out
+// the type byte 0x15, 0x19 or 0x21 (which the expansion puts back; the
+// options' model must then be that one); 0 keeps the stream's own. The
+// body must be 4 to 0x0FFFFFFF + 4 bytes long.
+std::string compact_refusal(std::size_t image_size, unsigned type_nibble, const range_lz_options& options);
+std::vector<std::uint8_t> encode_compact_image(const std::uint8_t* image, std::size_t size, unsigned type_nibble,
+                                               int level, const range_lz_options& options);
+
+}  // namespace t01

@@ -1,0 +1,75 @@
+// The match finder shared by the three encoders: hash chains over 3-byte
+// prefixes, or binary trees over them, and a table of the last position of
+// every 2-byte prefix.
+//
+// Hash chains list earlier positions newest first and are cheap to insert
+// into; they suit parsers that skip the positions inside a match. A binary
+// tree keeps the positions of one hash ordered by what follows them, so a
+// search walks about log(n) of them and finds every longer match on the
+// way; it suits the optimal parser, which searches at every position. The
+// tree is rebuilt on insertion (each new position becomes its root), so
+// even skipped positions cost a walk. Its window is cyclic: at most
+// `tree_window` bytes back.
+//
+// Positions are inserted in order; `mf_find` at a position inserts it and
+// answers its matches, longest last and strictly increasing in length, so
+// that a parser sees for each length the nearest match it knows of.
+// `mf_skip` only inserts. The chains are walked at most `depth` steps and
+// stop at `nice` bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace t01 {
+
+struct lz_match {
+    std::uint32_t len;
+    std::uint32_t dist;  // 1 = the byte before
+};
+
+struct match_finder {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t next = 0;              // the next position to insert
+    std::uint32_t depth = 32;            // chain steps per search
+    std::uint32_t nice = 64;             // a match this long ends the search
+    std::uint32_t window = 0xFFFFFFFFu;  // largest distance answered
+    std::vector<std::uint32_t> head3;    // hash of 3 bytes -> last position + 1
+    std::vector<std::uint32_t> head2;    // 2 bytes -> last position + 1
+    std::vector<std::uint32_t> prev;     // position -> earlier position of its chain, + 1
+    bool tree = false;                   // binary trees instead of chains
+    std::uint32_t cycle_mask = 0;        // tree: slots in `son` - 1 (a power of two - 1)
+    std::vector<std::uint32_t> son;      // tree: the two children of each slot, + 1
+};
+
+inline constexpr std::uint32_t tree_window = 1u << 24;
+
+inline constexpr unsigned mf_hash_bits = 18;
+inline constexpr unsigned mf_max_matches = 300;
+
+void mf_start(match_finder& mf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
+              std::uint32_t nice, std::uint32_t window, bool tree = false);
+
+// The matches at `pos` (== mf.next) no longer than max_len; answers how many
+// were written to `out` (room for mf_max_matches).
+unsigned mf_find(match_finder& mf, std::uint32_t pos, std::uint32_t max_len, lz_match* out);
+
+void mf_skip(match_finder& mf, std::uint32_t pos);
+
+// How many bytes at a and b agree, up to limit.
+inline std::uint32_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
+    std::uint32_t n = 0;
+    while (n + 4 <= limit) {
+        std::uint32_t x, y;
+        __builtin_memcpy(&x, a + n, 4);
+        __builtin_memcpy(&y, b + n, 4);
+        if (x != y) return n + static_cast<std::uint32_t>(__builtin_ctz(x ^ y)) / 8;
+        n += 4;
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace t01

@@ -1,0 +1,265 @@
+// The optimal parser of method 0x89: the cheapest path through a window of
+// positions, priced with the writer's model.
+//
+// From the current position, every choice is a step to a later position:
+// a literal (or the one-byte repeat of rep0) one byte on, a repeat of one
+// of the four recent distances or a match the finder knows, each for any
+// length up to its longest. Each position keeps the cheapest way found to
+// reach it, and with it the coder state and recent distances that way
+// leaves, which price the steps from there. Positions are settled in
+// order, the finder is asked at each, and the window ends where no step
+// reaches further, at 4096 positions, or at a match of `nice` bytes, which
+// is taken as it is. The path is then written out, symbol by symbol.
+//
+// The prices of lengths and distances come from tables refreshed every 256
+// symbols; the model moves slowly enough for that.
+#include "codec/lz/match_finder.h"
+#include "codec/range_lz/range_lz_parse.h"
+#include "codec/range_lz/rcm_prices.h"
+
+#include <algorithm>
+
+namespace t01 {
+
+namespace {
+
+using namespace rcm;
+
+constexpr std::uint32_t window = 4096;
+constexpr std::uint32_t max_len = price_max_len;
+
+enum step_kind : std::uint8_t { step_literal, step_short_rep, step_rep, step_match };
+
+struct node {
+    std::uint32_t price;
+    std::uint32_t from;     // the position this step starts at
+    std::uint32_t arg;      // rep index or distance
+    std::uint8_t kind;
+    std::uint8_t state;     // coder state after the step
+    std::uint32_t rep[4];   // recent distances after the step
+};
+
+struct optimal_parser {
+    rcm_writer& w;
+    match_finder& mf;
+    const std::uint8_t* data;
+    std::uint32_t size;
+    std::uint32_t nice;
+    rcm_prices prices;
+    std::uint32_t symbols_since_refresh = 0;
+    std::vector<node> nodes = std::vector<node>(window + max_len + 2);
+    std::vector<lz_match> found = std::vector<lz_match>(mf_max_matches);
+    unsigned found_n = 0;
+    bool have_found = false;  // `found` holds the matches at w.pos
+};
+
+std::uint32_t match_flag_price(const rcm_writer& w, std::uint32_t state, std::uint32_t ps, bool match) {
+    const std::uint32_t D = w.m.decision;
+    return price_cell(w, match_flag(ps, state), match ? D : 1 - D);
+}
+
+std::uint32_t rep_price(const rcm_writer& w, const rcm_prices& pr, unsigned index, std::uint32_t count,
+                        std::uint32_t state, std::uint32_t ps) {
+    const std::uint32_t D = w.m.decision;
+    std::uint32_t p = match_flag_price(w, state, ps, true) + price_cell(w, repeat_flag(state), D);
+    if (index == 0) {
+        p += price_cell(w, rep0_flag(state), 1 - D) + price_cell(w, long_rep0_flag(ps, state), 1);
+    } else {
+        p += price_cell(w, rep0_flag(state), D);
+        if (index == 1) {
+            p += price_cell(w, rep1_flag(state), 1 - D);
+        } else {
+            p += price_cell(w, rep1_flag(state), D);
+            p += price_cell(w, rep2_flag(state), index == 2 ? 1 - D : D);
+        }
+    }
+    return p + length_price(pr, 1, ps, count);
+}
+
+std::uint32_t short_rep_price(const rcm_writer& w, std::uint32_t state, std::uint32_t ps) {
+    const std::uint32_t D = w.m.decision;
+    return match_flag_price(w, state, ps, true) + price_cell(w, repeat_flag(state), D) +
+           price_cell(w, rep0_flag(state), 1 - D) + price_cell(w, long_rep0_flag(ps, state), 0);
+}
+
+void relax(node& to, std::uint32_t price, std::uint32_t from, std::uint8_t kind, std::uint32_t arg) {
+    if (price < to.price) {
+        to.price = price;
+        to.from = from;
+        to.kind = kind;
+        to.arg = arg;
+    }
+}
+
+// Fills in the state and recent distances that node `at`'s step leaves.
+void settle(std::vector<node>& nodes, std::uint32_t at) {
+    node& n = nodes[at];
+    const node& f = nodes[n.from];
+    std::copy(f.rep, f.rep + 4, n.rep);
+    switch (n.kind) {
+    case step_literal: n.state = static_cast<std::uint8_t>(state_after_literal(f.state)); break;
+    case step_short_rep: n.state = static_cast<std::uint8_t>(state_after_short_rep(f.state)); break;
+    case step_rep: {
+        const std::uint32_t d = f.rep[n.arg];
+        for (std::uint32_t j = n.arg; j > 0; --j) n.rep[j] = n.rep[j - 1];
+        n.rep[0] = d;
+        n.state = static_cast<std::uint8_t>(state_after_rep(f.state));
+        break;
+    }
+    case step_match:
+        n.rep[3] = f.rep[2];
+        n.rep[2] = f.rep[1];
+        n.rep[1] = f.rep[0];
+        n.rep[0] = n.arg;
+        n.state = static_cast<std::uint8_t>(state_after_match(f.state));
+        break;
+    }
+}
+
+void emit(optimal_parser& op, std::uint32_t end) {
+    // Walk back from `end`, then write forward.
+    std::vector<std::uint32_t> path;
+    for (std::uint32_t at = end; at != 0; at = op.nodes[at].from) path.push_back(at);
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const node& n = op.nodes[path[i]];
+        const std::uint32_t count = path[i] - n.from;
+        switch (n.kind) {
+        case step_literal: rcw_literal(op.w); break;
+        case step_short_rep: rcw_short_rep(op.w); break;
+        case step_rep: rcw_rep(op.w, n.arg, count); break;
+        case step_match: rcw_match(op.w, n.arg, count); break;
+        }
+        if (++op.symbols_since_refresh >= 256) {
+            refresh_prices(op.w, op.prices);
+            op.symbols_since_refresh = 0;
+        }
+    }
+}
+
+// The length of the repeat of `dist` at `pos`, up to `limit`.
+std::uint32_t rep_length(const std::uint8_t* data, std::uint32_t pos, std::uint32_t dist, std::uint32_t limit) {
+    if (dist > pos) return 0;
+    return common_length(data + pos, data + pos - dist, limit);
+}
+
+// One window from w.pos; writes its path.
+void parse_window(optimal_parser& op) {
+    rcm_writer& w = op.w;
+    const std::uint8_t* const data = op.data;
+    const std::uint32_t base = static_cast<std::uint32_t>(w.pos);
+    std::vector<node>& nodes = op.nodes;
+    const std::uint32_t pb_mask = (1u << w.m.pb) - 1;
+    const std::uint32_t D = w.m.decision;
+
+    nodes[0].price = 0;
+    nodes[0].state = static_cast<std::uint8_t>(w.state);
+    std::copy(w.rep, w.rep + 4, nodes[0].rep);
+    std::uint32_t len_end = 0;  // the furthest position a step reaches
+
+    for (std::uint32_t cur = 0;; ++cur) {
+        const std::uint32_t pos = base + cur;
+        if (cur > 0) {
+            settle(nodes, cur);
+            // Nothing reaches further (the path to here is as good as it
+            // gets), or the window is full.
+            if (cur == len_end || cur >= window) {
+                emit(op, cur);
+                return;
+            }
+        }
+        const std::uint32_t limit = std::min(max_len, op.size - pos);
+        if (!op.have_found || cur > 0) op.found_n = mf_find(op.mf, pos, limit, op.found.data());
+        op.have_found = false;
+        const lz_match* const m = op.found.data();
+        const unsigned n = op.found_n;
+
+        // A long match ends the window before it; the next one takes it.
+        if (cur > 0 && n > 0 && m[n - 1].len >= op.nice) {
+            op.have_found = true;
+            emit(op, cur);
+            return;
+        }
+        const node& at = nodes[cur];
+        const std::uint32_t state = at.state;
+        const std::uint32_t ps = pos & pb_mask;
+        std::uint32_t rep_len[4];
+        for (unsigned i = 0; i < 4; ++i) rep_len[i] = rep_length(data, pos, at.rep[i], limit);
+
+        // Long repeats and matches at the window's start go out at once.
+        if (cur == 0) {
+            unsigned best = 0;
+            for (unsigned i = 1; i < 4; ++i)
+                if (rep_len[i] > rep_len[best]) best = i;
+            std::uint32_t long_len = 0;
+            std::uint32_t dist = 0;
+            if (rep_len[best] >= op.nice || (rep_len[best] >= 2 && rep_len[best] == limit)) {
+                long_len = rep_len[best];
+                dist = at.rep[best];
+            } else if (n > 0 && m[n - 1].len >= op.nice) {
+                long_len = m[n - 1].len;
+                dist = m[n - 1].dist;
+            }
+            if (long_len != 0) {
+                if (long_len == max_len)
+                    long_len += common_length(data + pos + max_len, data + pos + max_len - dist,
+                                              std::min<std::uint32_t>(op.size - pos - max_len, 1u << 30));
+                if (dist == at.rep[best] && rep_len[best] >= 2 && long_len >= rep_len[best])
+                    rcw_rep(w, best, long_len);
+                else
+                    rcw_match(w, dist, long_len);
+                for (std::uint32_t i = 1; i < long_len; ++i) mf_skip(op.mf, pos + i);
+                if (++op.symbols_since_refresh >= 256) {
+                    refresh_prices(w, op.prices);
+                    op.symbols_since_refresh = 0;
+                }
+                return;
+            }
+        }
+
+        // Positions first reached from here start out unreached.
+        std::uint32_t reach = cur + 1;
+        for (unsigned i = 0; i < 4; ++i) reach = std::max(reach, cur + rep_len[i]);
+        if (n > 0) reach = std::max(reach, cur + m[n - 1].len);
+        for (std::uint32_t i = len_end + 1; i <= reach; ++i) nodes[i].price = price_infinity;
+        len_end = std::max(len_end, reach);
+
+        // Literal, or the one-byte repeat.
+        const std::uint32_t lit =
+            at.price + match_flag_price(w, state, ps, false) + literal_price(w, pos, state, at.rep[0]);
+        relax(nodes[cur + 1], lit, cur, step_literal, 0);
+        if (at.rep[0] <= pos && data[pos] == data[pos - at.rep[0]])
+            relax(nodes[cur + 1], at.price + short_rep_price(w, state, ps), cur, step_short_rep, 0);
+
+        // Repeats, every length.
+        for (unsigned i = 0; i < 4; ++i) {
+            if (rep_len[i] < 2) continue;
+            const std::uint32_t head = at.price + rep_price(w, op.prices, i, 2, state, ps) - length_price(op.prices, 1, ps, 2);
+            for (std::uint32_t l = 2; l <= rep_len[i]; ++l)
+                relax(nodes[cur + l], head + length_price(op.prices, 1, ps, l), cur, step_rep, i);
+        }
+
+        // Matches: each length at the nearest distance that reaches it.
+        if (n > 0) {
+            const std::uint32_t head =
+                at.price + match_flag_price(w, state, ps, true) + price_cell(w, repeat_flag(state), 1 - D);
+            std::uint32_t l = 2;
+            for (unsigned j = 0; j < n; ++j) {
+                const std::uint32_t dist = m[j].dist;
+                for (; l <= m[j].len; ++l)
+                    relax(nodes[cur + l],
+                          head + length_price(op.prices, 0, ps, l) + distance_price(w, op.prices, dist, l), cur,
+                          step_match, dist);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void parse_optimal(rcm_writer& w, match_finder& mf, std::uint32_t nice) {
+    optimal_parser op{w, mf, w.data, static_cast<std::uint32_t>(w.size), nice, {}};
+    refresh_prices(w, op.prices);
+    while (w.pos < w.size) parse_window(op);
+}
+
+}  // namespace t01

@@ -1,0 +1,132 @@
+#include "codec/range_lz/rcm_prices.h"
+
+#include "codec/rangecoder/range_decoder.h"
+
+#include <cmath>
+
+namespace t01 {
+
+namespace {
+
+using namespace rcm;
+
+// -log2((i + 0.5) / 4096) in 1/16 bits, for p >> 4 = i.
+struct log_table {
+    std::array<std::uint16_t, 4096> v;
+    log_table() {
+        for (unsigned i = 0; i < 4096; ++i)
+            v[i] = static_cast<std::uint16_t>(std::lround(-std::log2((i + 0.5) / 4096.0) * 16));
+    }
+};
+// Built on first use, not at every start of the program.
+const log_table& logs() {
+    static const log_table table;
+    return table;
+}
+
+std::uint32_t tree_price(const rcm_writer& w, std::uint32_t base, std::uint32_t value, unsigned nbits) {
+    std::uint32_t price = 0, node = 1;
+    for (unsigned i = nbits; i-- > 0;) {
+        const std::uint32_t bit = (value >> i) & 1;
+        price += price_cell(w, base + node, bit);
+        node = 2 * node + bit;
+    }
+    return price;
+}
+
+std::uint32_t slot_of(std::uint32_t d) {
+    if (d < 4) return d;
+    const unsigned top = 31 - static_cast<unsigned>(__builtin_clz(d));
+    return 2 * top + ((d >> (top - 1)) & 1);
+}
+
+}  // namespace
+
+std::uint32_t price_bit(std::uint32_t p, std::uint32_t bit) {
+    return logs().v[(bit ? p : prob_top - p) >> 4];
+}
+
+void refresh_prices(const rcm_writer& w, rcm_prices& pr) {
+    const std::uint32_t D = w.m.decision;
+    pr.pos_states = 1u << w.m.pb;
+    pr.length.assign(2 * pr.pos_states * (price_max_len - 1), 0);
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        const std::uint32_t c1 = price_cell(w, len_choice(kind), 1 - D), c1d = price_cell(w, len_choice(kind), D);
+        const std::uint32_t c2 = price_cell(w, len_choice2(kind), 1 - D), c2d = price_cell(w, len_choice2(kind), D);
+        for (std::uint32_t ps = 0; ps < pr.pos_states; ++ps) {
+            std::uint32_t* row = &pr.length[(kind * pr.pos_states + ps) * (price_max_len - 1)];
+            for (std::uint32_t count = 2; count <= price_max_len; ++count) {
+                const std::uint32_t code = count - 2;
+                std::uint32_t p;
+                if (code < 8)
+                    p = c1 + tree_price(w, len_low_base(ps, kind), code, 3);
+                else if (code < 16)
+                    p = c1d + c2 + tree_price(w, len_mid_base(ps, kind), code - 8, 3);
+                else
+                    p = c1d + c2d + tree_price(w, len_high_base(kind), code - 16, 8);
+                row[code] = p;
+            }
+        }
+    }
+    const unsigned align = w.m.head.type == 1 ? 4 : 6;
+    for (std::uint32_t ls = 0; ls < 4; ++ls) {
+        for (std::uint32_t slot = 0; slot < 64; ++slot) {
+            std::uint32_t p = tree_price(w, slot_base(ls), slot, 6);
+            if (slot >= 14) p += (((slot >> 1) - 1) - align) * 16;  // direct bits
+            pr.slot[ls][slot] = p;
+        }
+        for (std::uint32_t d = 0; d < 128; ++d) {
+            const std::uint32_t slot = slot_of(d);
+            std::uint32_t p = pr.slot[ls][slot];
+            if (slot >= 4) {
+                const unsigned nb = (slot >> 1) - 1;
+                const std::uint32_t r = d - ((2 | (slot & 1)) << nb);
+                p += tree_price(w, dist_bits_base(slot), bit_reverse(r, nb), nb);
+            }
+            pr.near[ls][d] = p;
+        }
+    }
+    for (std::uint32_t r = 0; r < (1u << align); ++r)
+        pr.align[r] = tree_price(w, align_base, bit_reverse(r, align), align);
+}
+
+std::uint32_t distance_price(const rcm_writer& w, const rcm_prices& pr, std::uint32_t dist, std::uint32_t count) {
+    const std::uint32_t ls = count - 2 < 3 ? count - 2 : 3;
+    const std::uint32_t d = dist - 1;
+    if (d < 128) return pr.near[ls][d];
+    const std::uint32_t slot = slot_of(d);
+    const unsigned nb = (slot >> 1) - 1;
+    const std::uint32_t r = d - ((2 | (slot & 1)) << nb);
+    if (slot < 14)
+        return pr.slot[ls][slot] +
+               tree_price(w, dist_bits_base(slot), bit_reverse(r, nb), nb);
+    const unsigned align = w.m.head.type == 1 ? 4 : 6;
+    return pr.slot[ls][slot] + pr.align[r & ((1u << align) - 1)];
+}
+
+std::uint32_t literal_price(const rcm_writer& w, std::uint32_t pos, std::uint32_t state, std::uint32_t rep0) {
+    const std::uint32_t prev = pos ? w.data[pos - 1] : 0;
+    const std::uint32_t c = (prev >> (8 - w.m.lc)) | ((pos & ((1u << w.m.lp) - 1)) << w.m.lc);
+    const std::uint32_t byte = w.data[pos];
+    const std::uint32_t base = literal_base(c);
+    if (!is_match_state(state)) return tree_price(w, base, byte, 8);
+    const std::uint32_t match_byte = w.data[pos - rep0];
+    const std::uint32_t mbits = matched_bit(w.m.contexts, c, 0, 0);
+    std::uint32_t price = 0, q = 1;
+    for (unsigned n = 8; n-- > 0;) {
+        const std::uint32_t mb = (match_byte >> n) & 1, bit = (byte >> n) & 1;
+        price += price_cell(w, mbits + 2 * q + mb, bit);
+        q = 2 * q + bit;
+        if (bit != mb) {
+            for (unsigned k = n; k-- > 0;) {
+                const std::uint32_t b = (byte >> k) & 1;
+                price += price_cell(w, base + q, b);
+                q = 2 * q + b;
+            }
+            break;
+        }
+    }
+    return price;
+}
+
+}  // namespace t01

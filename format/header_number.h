@@ -1,0 +1,116 @@
+// The variable-length numbers of the container.
+//
+// A header number is a run of bytes, most significant group first, each
+// carrying 7 bits in bits 7..1; bit 0 is set in the last byte only. The
+// accumulator is 32 bits wide and the bits shifted out above bit 31 are lost,
+// so the value is at most 2^31 - 1.
+//
+// An offset number reads the same way, but each byte after the first adds a
+// further 128^i, so that every value has exactly one encoding. Long ones do
+// not fit 32 bits; they saturate at 0xFFFFFFFF, which is beyond any length
+// or distance a decode can use, so that a saturated value is cut or refused
+// like any other too-large value.
+//
+// Every reader here takes a bounded cursor and answers false when the
+// number does not end before the cursor's end. The writers beside them are
+// the encoders' (values up to 64 bits: they also write the long lengths
+// and distances the offset numbers carry).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace t01 {
+
+struct byte_source {
+    const std::uint8_t* at;   // next byte
+    const std::uint8_t* end;  // one past the last byte the caller has
+};
+
+inline bool getnum_hdr(byte_source& src, std::uint32_t& value) {
+    std::uint32_t acc = 0;
+    for (;;) {
+        if (src.at == src.end) return false;
+        std::uint32_t b = *src.at++;
+        acc = (acc << 7) | b;
+        if (b & 1) {
+            value = acc >> 1;
+            return true;
+        }
+    }
+}
+
+inline bool getnum_off(byte_source& src, std::uint32_t& value) {
+    if (src.at == src.end) return false;
+    std::uint32_t b = *src.at++;
+    std::uint32_t v = b >> 1;
+    while (!(b & 1)) {
+        if (src.at == src.end) return false;
+        b = *src.at++;
+        // v = (v + 1) * 128 + group, saturating.
+        v = v > (0xFFFFFFFFu >> 7) - 1 ? 0xFFFFFFFFu : ((v + 1) << 7) | (b >> 1);
+    }
+    value = v;
+    return true;
+}
+
+// The fixed five-byte form of a header number, for a size written into a
+// stream built in place.
+inline void hdr_fixed5(std::uint32_t v, std::uint8_t out[5]) {
+    out[0] = static_cast<std::uint8_t>((v >> 27) & 0xFE);
+    out[1] = static_cast<std::uint8_t>((v >> 20) & 0xFE);
+    out[2] = static_cast<std::uint8_t>((v >> 13) & 0xFE);
+    out[3] = static_cast<std::uint8_t>((v >> 6) & 0xFE);
+    out[4] = static_cast<std::uint8_t>(((v << 1) | 1) & 0xFF);
+}
+
+// Bytes of the header number of v.
+inline std::uint32_t hdr_bytes(std::uint64_t v) {
+    std::uint32_t n = 1;
+    while (v >= 128) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+// Bytes of the offset number of v.
+inline std::uint32_t off_bytes(std::uint64_t v) {
+    std::uint32_t n = 1;
+    std::uint64_t span = 128;
+    while (v >= span) {
+        v -= span;
+        span <<= 7;
+        ++n;
+    }
+    return n;
+}
+
+// The shortest header number of v.
+inline void put_hdr(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    std::uint8_t tmp[10];
+    int n = 0;
+    tmp[n++] = static_cast<std::uint8_t>(((v & 0x7F) << 1) | 1);
+    for (v >>= 7; v != 0; v >>= 7) tmp[n++] = static_cast<std::uint8_t>((v & 0x7F) << 1);
+    while (n > 0) out.push_back(tmp[--n]);
+}
+
+// The offset number of v.
+inline void put_off(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    // Take the span of each further byte off first; what is left is an
+    // ordinary header number of that many bytes.
+    std::uint32_t n = off_bytes(v);
+    std::uint64_t span = 128;
+    for (std::uint32_t i = 1; i < n; ++i) {
+        v -= span;
+        span <<= 7;
+    }
+    std::uint8_t tmp[10];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        tmp[i] = static_cast<std::uint8_t>(((v & 0x7F) << 1) | (i == 0 ? 1 : 0));
+        v >>= 7;
+    }
+    while (n > 0) out.push_back(tmp[--n]);
+}
+
+}  // namespace t01

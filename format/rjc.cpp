@@ -1,0 +1,89 @@
+#include "format/rjc.h"
+
+#include <cstdio>
+
+#include "format/byte_order.h"
+
+namespace t01 {
+
+namespace {
+
+constexpr std::uint8_t op_call = 0xE8;
+constexpr std::uint8_t op_jmp = 0xE9;
+constexpr std::uint8_t op_two_byte = 0x0F;  // followed by 0x80..0x8F: Jcc rel32
+constexpr std::uint32_t swap_value = 0x80808080;
+
+// Operand values are 32-bit patterns: arithmetic wraps, comparisons are
+// signed.
+std::int32_t as_signed(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+
+bool in_range(std::uint32_t e, std::uint32_t low, std::uint32_t high) {
+    return as_signed(low) <= as_signed(e) && as_signed(e) < as_signed(high);
+}
+
+}  // namespace
+
+std::int32_t rjc(std::uint8_t* start, std::uint8_t* end, std::int32_t region_start,
+                 std::int32_t block_address, std::int32_t region_end, bool to_absolute,
+                 bool print_warning) {
+    if (end <= start) return 0;
+    // Positions are offsets from `start`; the block of a 32-bit process is
+    // below 2 GiB, so they fit.
+    const std::int64_t length = end - start;
+    const std::uint32_t low = static_cast<std::uint32_t>(region_start);
+    const std::uint32_t high = static_cast<std::uint32_t>(region_end);
+    const std::uint32_t width = high - low;
+    std::int64_t q = 0;
+    std::int64_t last_operand = -4;
+    std::int32_t count = 0;
+
+    while (q < length) {
+        std::int64_t r;
+        std::uint8_t op = start[q];
+        if ((op == op_call || op == op_jmp) && q + 4 < length) {
+            r = q + 1;
+        } else if (op == op_two_byte && q + 5 < length && (start[q + 1] & 0xF0) == 0x80) {
+            r = q + 2;
+        } else {
+            q += 1;
+            continue;
+        }
+        // An operand that begins inside the previous candidate's operand is
+        // not a candidate.
+        if (r - last_operand <= 3) {
+            q = r;
+            continue;
+        }
+        const std::uint32_t d = load_le32(start + r);
+        last_operand = r;
+        // The address the processor measures the displacement from.
+        const std::uint32_t n = static_cast<std::uint32_t>(r) +
+                                static_cast<std::uint32_t>(block_address) + 4;
+
+        std::uint32_t e = d;
+        if (e == 0 || e == swap_value) e ^= swap_value;
+        if (!to_absolute) {
+            if (in_range(e, low, high)) e -= n;
+            else if (in_range(e, low - n, low)) e += width;
+        } else {
+            if (in_range(e, low - n, high - n)) e += n;
+            else if (in_range(e, high - n, high)) e -= width;
+        }
+        if (e == 0 || e == swap_value) {
+            if (e == 0 && print_warning) std::puts("rjc: warning: extend convert enabled");
+            e ^= swap_value;
+        }
+
+        if (e == d) {
+            // Unchanged: its bytes are scanned as possible opcodes.
+            q = r;
+            continue;
+        }
+        store_le32(start + r, e);
+        count += 1;
+        q = r + 4;
+    }
+    return count;
+}
+
+}  // namespace t01
