@@ -7,37 +7,19 @@
 // and symbol tables and every name must lie inside the file, every index
 // must name an entry that exists. A fault ends through `fail` with the
 // file's name and what is wrong.
+//
+// The format's records and constants are the system's <elf.h> (`Elf32_Shdr`,
+// `SHT_*`, `R_386_*`, ...); the records are read field by field at their
+// `offsetof`, little-endian, never by casting the file's bytes.
 #pragma once
 
 #include <cstdint>
+#include <elf.h>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace pack {
-
-// ELF constants we use, with the format's names.
-inline constexpr std::uint16_t et_rel = 1;
-inline constexpr std::uint16_t em_386 = 3;
-inline constexpr std::uint32_t sht_progbits = 1;
-inline constexpr std::uint32_t sht_symtab = 2;
-inline constexpr std::uint32_t sht_strtab = 3;
-inline constexpr std::uint32_t sht_rela = 4;
-inline constexpr std::uint32_t sht_nobits = 8;
-inline constexpr std::uint32_t sht_rel = 9;
-inline constexpr std::uint32_t sht_group = 17;
-inline constexpr std::uint32_t sht_symtab_shndx = 18;
-inline constexpr std::uint32_t shf_write = 0x1;
-inline constexpr std::uint32_t shf_alloc = 0x2;
-inline constexpr std::uint32_t shf_execinstr = 0x4;
-inline constexpr std::uint32_t shf_tls = 0x400;
-inline constexpr std::uint16_t shn_undef = 0;
-inline constexpr std::uint16_t shn_loreserve = 0xff00;
-inline constexpr std::uint16_t shn_abs = 0xfff1;
-inline constexpr std::uint16_t shn_common = 0xfff2;
-inline constexpr std::uint16_t shn_xindex = 0xffff;
-inline constexpr std::uint8_t stb_local = 0;
-inline constexpr std::uint8_t stt_section = 3;
 
 struct object_section {
     std::string name;
@@ -57,7 +39,7 @@ struct object_symbol {
     std::uint32_t size;
     std::uint8_t bind;
     std::uint8_t type;
-    std::uint16_t shndx;  // section index, or shn_undef / shn_abs / shn_common
+    std::uint16_t shndx;  // section index, or SHN_UNDEF / SHN_ABS / SHN_COMMON
 };
 
 struct object_reloc {

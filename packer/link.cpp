@@ -23,56 +23,46 @@ namespace {
 constexpr std::uint64_t code_limit = t01::code_buffer_size - 1;
 constexpr std::uint64_t data_limit = 0x300000 - 32;
 
-// R_386_* types, with the format's names.
-enum : std::uint32_t {
-    r_386_none = 0,
-    r_386_32 = 1,
-    r_386_pc32 = 2,
-    r_386_got32 = 3,
-    r_386_plt32 = 4,
-    r_386_gotoff = 9,
-    r_386_gotpc = 10,
-    r_386_16 = 20,
-    r_386_pc16 = 21,
-    r_386_8 = 22,
-    r_386_pc8 = 23,
-    r_386_got32x = 43,
-};
-
 const char* reloc_name(std::uint32_t type) {
     switch (type) {
-        case 0: return "R_386_NONE";
-        case 1: return "R_386_32";
-        case 2: return "R_386_PC32";
-        case 3: return "R_386_GOT32";
-        case 4: return "R_386_PLT32";
-        case 5: return "R_386_COPY";
-        case 6: return "R_386_GLOB_DAT";
-        case 7: return "R_386_JMP_SLOT";
-        case 8: return "R_386_RELATIVE";
-        case 9: return "R_386_GOTOFF";
-        case 10: return "R_386_GOTPC";
-        case 14: return "R_386_TLS_TPOFF";
-        case 15: return "R_386_TLS_IE";
-        case 16: return "R_386_TLS_GOTIE";
-        case 17: return "R_386_TLS_LE";
-        case 18: return "R_386_TLS_GD";
-        case 19: return "R_386_TLS_LDM";
-        case 20: return "R_386_16";
-        case 21: return "R_386_PC16";
-        case 22: return "R_386_8";
-        case 23: return "R_386_PC8";
-        case 43: return "R_386_GOT32X";
+        case R_386_NONE: return "R_386_NONE";
+        case R_386_32: return "R_386_32";
+        case R_386_PC32: return "R_386_PC32";
+        case R_386_GOT32: return "R_386_GOT32";
+        case R_386_PLT32: return "R_386_PLT32";
+        case R_386_COPY: return "R_386_COPY";
+        case R_386_GLOB_DAT: return "R_386_GLOB_DAT";
+        case R_386_JMP_SLOT: return "R_386_JMP_SLOT";
+        case R_386_RELATIVE: return "R_386_RELATIVE";
+        case R_386_GOTOFF: return "R_386_GOTOFF";
+        case R_386_GOTPC: return "R_386_GOTPC";
+        case R_386_TLS_TPOFF: return "R_386_TLS_TPOFF";
+        case R_386_TLS_IE: return "R_386_TLS_IE";
+        case R_386_TLS_GOTIE: return "R_386_TLS_GOTIE";
+        case R_386_TLS_LE: return "R_386_TLS_LE";
+        case R_386_TLS_GD: return "R_386_TLS_GD";
+        case R_386_TLS_LDM: return "R_386_TLS_LDM";
+        case R_386_16: return "R_386_16";
+        case R_386_PC16: return "R_386_PC16";
+        case R_386_8: return "R_386_8";
+        case R_386_PC8: return "R_386_PC8";
+        case R_386_GOT32X: return "R_386_GOT32X";
         default: return nullptr;
     }
 }
 
 bool is_got(std::uint32_t type) {
-    return type == r_386_got32 || type == r_386_gotoff || type == r_386_gotpc ||
-           type == r_386_got32x;
+    return type == R_386_GOT32 || type == R_386_GOTOFF || type == R_386_GOTPC ||
+           type == R_386_GOT32X;
 }
 
-bool is_tls(std::uint32_t type) { return (type >= 14 && type <= 19) || (type >= 24 && type <= 42); }
+// The two blocks of thread-local types. The second block runs on to
+// R_386_IRELATIVE and takes R_386_SIZE32 on the way: both are refused with
+// the thread-local ones.
+bool is_tls(std::uint32_t type) {
+    return (type >= R_386_TLS_TPOFF && type <= R_386_TLS_LDM) ||
+           (type >= R_386_TLS_GD_32 && type <= R_386_IRELATIVE);
+}
 
 enum class region : std::uint8_t { none, code, data, absolute };
 
@@ -100,12 +90,12 @@ bool starts_with(const std::string& s, const char* prefix) {
 
 region classify(const object_file& o, std::uint32_t index) {
     const object_section& s = o.sections[index];
-    if (index == 0 || (s.flags & shf_alloc) == 0) return region::none;
+    if (index == 0 || (s.flags & SHF_ALLOC) == 0) return region::none;
     if (s.name == ".eh_frame" || starts_with(s.name, ".note")) return region::none;
-    if (s.type == sht_group || s.type == sht_symtab_shndx) return region::none;
-    if (s.flags & shf_tls)
+    if (s.type == SHT_GROUP || s.type == SHT_SYMTAB_SHNDX) return region::none;
+    if (s.flags & SHF_TLS)
         fail("%s: %s: thread-local data is not supported", o.path.c_str(), s.name.c_str());
-    if ((s.flags & shf_execinstr) || starts_with(s.name, ".text")) return region::code;
+    if ((s.flags & SHF_EXECINSTR) || starts_with(s.name, ".text")) return region::code;
     return region::data;
 }
 
@@ -137,7 +127,7 @@ layout place_sections(const object_file& o) {
     // data, so a short .bss at the end costs nothing in the image.
     for (bool zeros : {false, true}) {
         for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-            if (kind[i] != region::data || (o.sections[i].type == sht_nobits) != zeros) continue;
+            if (kind[i] != region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
             l.data_size = align_up(l.data_size, o.sections[i].align);
             l.sections[i] = {region::data, static_cast<std::uint32_t>(l.data_size)};
             l.data_size += o.sections[i].size;
@@ -146,7 +136,7 @@ layout place_sections(const object_file& o) {
     }
     for (std::uint32_t i = 0; i < o.symbols.size(); ++i) {
         const object_symbol& s = o.symbols[i];
-        if (s.shndx != shn_common) continue;
+        if (s.shndx != SHN_COMMON) continue;
         std::uint32_t align = s.value == 0 ? 1 : s.value;
         if ((align & (align - 1)) != 0)
             fail("%s: common symbol '%s' has alignment %u, not a power of two", o.path.c_str(),
@@ -169,10 +159,10 @@ std::string site(const object_file& o, const object_section& section, std::uint3
 target resolve(const object_file& o, const layout& l, std::uint32_t index, const std::string& at) {
     if (index == 0) return {region::absolute, 0};
     const object_symbol& s = o.symbols[index];
-    if (s.shndx == shn_undef)
+    if (s.shndx == SHN_UNDEF)
         fail("%s: undefined symbol '%s'", at.c_str(), s.name.c_str());
-    if (s.shndx == shn_abs) return {region::absolute, s.value};
-    if (s.shndx == shn_common) return {region::data, l.commons[index]};
+    if (s.shndx == SHN_ABS) return {region::absolute, s.value};
+    if (s.shndx == SHN_COMMON) return {region::data, l.commons[index]};
     const placement& p = l.sections[s.shndx];
     if (p.where == region::none)
         fail("%s: refers to '%s' in %s, a section that is not packed", at.c_str(),
@@ -182,10 +172,10 @@ target resolve(const object_file& o, const layout& l, std::uint32_t index, const
 
 unsigned field_width(std::uint32_t type) {
     switch (type) {
-        case r_386_16:
-        case r_386_pc16: return 2;
-        case r_386_8:
-        case r_386_pc8: return 1;
+        case R_386_16:
+        case R_386_PC16: return 2;
+        case R_386_8:
+        case R_386_PC8: return 1;
         default: return 4;
     }
 }
@@ -216,7 +206,7 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
     const placement& where = l.sections[list.target];
     if (where.where == region::none) return;  // relocations of a dropped section
     const object_section& section = o.sections[list.target];
-    if (section.type == sht_nobits)
+    if (section.type == SHT_NOBITS)
         fail("%s: %s: relocations in a section without contents", o.path.c_str(),
              o.sections[list.source].name.c_str());
     const bool in_code = where.where == region::code;
@@ -225,7 +215,7 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
 
     for (const object_reloc& r : list.relocs) {
         const std::string at = site(o, section, r.offset);
-        if (r.type == r_386_none) continue;
+        if (r.type == R_386_NONE) continue;
         const char* name = reloc_name(r.type);
         if (is_got(r.type))
             fail("%s: %s needs a global offset table, which an image does not have; "
@@ -234,9 +224,9 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
         if (is_tls(r.type))
             fail("%s: %s: thread-local storage is not supported", at.c_str(),
                  name ? name : "TLS relocation");
-        const bool pc_relative = r.type == r_386_pc32 || r.type == r_386_plt32 ||
-                                 r.type == r_386_pc16 || r.type == r_386_pc8;
-        if (!pc_relative && r.type != r_386_32 && r.type != r_386_16 && r.type != r_386_8) {
+        const bool pc_relative = r.type == R_386_PC32 || r.type == R_386_PLT32 ||
+                                 r.type == R_386_PC16 || r.type == R_386_PC8;
+        if (!pc_relative && r.type != R_386_32 && r.type != R_386_16 && r.type != R_386_8) {
             if (name) fail("%s: relocation %s is not supported", at.c_str(), name);
             fail("%s: relocation type %u is not supported", at.c_str(), r.type);
         }
@@ -301,7 +291,7 @@ void copy_contents(const object_file& o, const layout& l, linked_program& out) {
         if (p.where == region::none) continue;
         std::span<const std::uint8_t> b = section_bytes(o, i);
         std::uint8_t* dest = (p.where == region::code ? out.code.data() : out.data.data()) + p.offset;
-        if (o.sections[i].type == sht_nobits) std::fill_n(dest, o.sections[i].size, 0);
+        if (o.sections[i].type == SHT_NOBITS) std::fill_n(dest, o.sections[i].size, 0);
         else std::copy(b.begin(), b.end(), dest);
     }
 }
@@ -312,10 +302,10 @@ void find_entry(const object_file& o, const layout& l, const link_options& optio
     std::uint32_t found = 0;  // none: symbol 0 is the null symbol, never a candidate
     for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
         const object_symbol& s = o.symbols[i];
-        if (s.name != options.entry_symbol || s.shndx == shn_undef || s.type == stt_section)
+        if (s.name != options.entry_symbol || s.shndx == SHN_UNDEF || s.type == STT_SECTION)
             continue;
         // A global definition wins over a local one of the same name.
-        if (found == 0 || (o.symbols[found].bind == stb_local && s.bind != stb_local)) found = i;
+        if (found == 0 || (o.symbols[found].bind == STB_LOCAL && s.bind != STB_LOCAL)) found = i;
     }
     if (found == 0) {
         if (options.entry_given)
@@ -325,14 +315,14 @@ void find_entry(const object_file& o, const layout& l, const link_options& optio
     }
     const object_symbol& s = o.symbols[found];
     target t{region::none, 0};
-    if (s.shndx == shn_abs) t = {region::absolute, s.value};
-    else if (s.shndx == shn_common) t = {region::data, 0};
+    if (s.shndx == SHN_ABS) t = {region::absolute, s.value};
+    else if (s.shndx == SHN_COMMON) t = {region::data, 0};
     else t = {l.sections[s.shndx].where, l.sections[s.shndx].offset + s.value};
     if (t.where != region::code)
         fail("%s: entry symbol '%s' is not in the code", o.path.c_str(), s.name.c_str());
     // A symbol's value may lie anywhere; the entry must be inside its
     // section (its end is the RET the loader puts behind the code).
-    if (s.shndx != shn_abs && s.shndx != shn_common && s.value > o.sections[s.shndx].size)
+    if (s.shndx != SHN_ABS && s.shndx != SHN_COMMON && s.value > o.sections[s.shndx].size)
         fail("%s: entry symbol '%s' lies outside %s (offset 0x%x of 0x%x bytes)", o.path.c_str(),
              s.name.c_str(), o.sections[s.shndx].name.c_str(), s.value, o.sections[s.shndx].size);
     out.entry = t.value;
