@@ -31,7 +31,7 @@ template <typename Record>
 using RecordBytes = std::span<const std::uint8_t, sizeof(Record)>;
 
 template <typename Record>
-RecordBytes<Record> record_at(const object_file& o, std::uint64_t offset, const char* what) {
+RecordBytes<Record> record_at(const ObjectFile& o, std::uint64_t offset, const char* what) {
     if (!inside(offset, sizeof(Record), o.bytes.size()))
         fail("%s: %s at offset %llu lies outside the file", o.path.c_str(), what,
              static_cast<unsigned long long>(offset));
@@ -105,7 +105,7 @@ Elf32_Rela load_rela(RecordBytes<Elf32_Rela> bytes) {
 
 
 // The NUL-terminated name at `offset` in a string table section.
-std::string table_string(const object_file& o, const object_section& table,
+std::string table_string(const ObjectFile& o, const ObjectSection& table,
                          std::uint32_t offset, const char* what) {
     if (offset >= table.size)
         fail("%s: %s name at offset %u lies outside its string table", o.path.c_str(), what,
@@ -121,7 +121,7 @@ std::string table_string(const object_file& o, const object_section& table,
 
 bool is_power_of_two(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
-void read_sections(object_file& o, const Elf32_Ehdr& h) {
+void read_sections(ObjectFile& o, const Elf32_Ehdr& h) {
     const char* path = o.path.c_str();
     std::uint32_t count = h.e_shnum;
     std::uint32_t names_index = h.e_shstrndx;
@@ -158,23 +158,23 @@ void read_sections(object_file& o, const Elf32_Ehdr& h) {
                               s.sh_entsize, s.sh_type == SHT_NOBITS ? 0 : s.sh_offset});
     }
     o.sections[0].size = 0;  // header 0 carries extended numbering, no content
-    const object_section& names = o.sections[names_index];
+    const ObjectSection& names = o.sections[names_index];
     if (names.type != SHT_STRTAB)
         fail("%s: section name table (section %u) is not a string table", path, names_index);
     for (std::uint32_t i = 1; i < count; ++i)
         o.sections[i].name = table_string(o, names, headers[i].sh_name, "section");
 }
 
-void read_symbols(object_file& o, std::uint32_t index) {
+void read_symbols(ObjectFile& o, std::uint32_t index) {
     const char* path = o.path.c_str();
-    const object_section& table = o.sections[index];
+    const ObjectSection& table = o.sections[index];
     if (table.entsize != sizeof(Elf32_Sym))
         fail("%s: symbol table entry size %u, expected %zu", path, table.entsize, sizeof(Elf32_Sym));
     if (table.size % sizeof(Elf32_Sym) != 0)
         fail("%s: symbol table size %u is not a multiple of %zu", path, table.size, sizeof(Elf32_Sym));
     if (table.link >= o.sections.size() || o.sections[table.link].type != SHT_STRTAB)
         fail("%s: symbol table names no string table", path);
-    const object_section& names = o.sections[table.link];
+    const ObjectSection& names = o.sections[table.link];
     const std::uint32_t count = table.size / sizeof(Elf32_Sym);
     o.symbols.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -193,9 +193,9 @@ void read_symbols(object_file& o, std::uint32_t index) {
     }
 }
 
-void read_relocations(object_file& o, std::uint32_t index, std::uint32_t symtab_index) {
+void read_relocations(ObjectFile& o, std::uint32_t index, std::uint32_t symtab_index) {
     const char* path = o.path.c_str();
-    const object_section& s = o.sections[index];
+    const ObjectSection& s = o.sections[index];
     const bool rela = s.type == SHT_RELA;
     const std::size_t entry = rela ? sizeof(Elf32_Rela) : sizeof(Elf32_Rel);
     if (s.entsize != entry)
@@ -206,7 +206,7 @@ void read_relocations(object_file& o, std::uint32_t index, std::uint32_t symtab_
         fail("%s: %s: patches section %u, which does not exist", path, s.name.c_str(), s.info);
     if (s.link != symtab_index)
         fail("%s: %s: does not use the symbol table", path, s.name.c_str());
-    object_reloc_list list{s.info, index, {}};
+    ObjectRelocList list{s.info, index, {}};
     const std::uint32_t count = s.size / static_cast<std::uint32_t>(entry);
     list.relocs.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -218,7 +218,7 @@ void read_relocations(object_file& o, std::uint32_t index, std::uint32_t symtab_
             const Elf32_Rel rel = load_rel(record_at<Elf32_Rel>(o, at, "a relocation"));
             e = {rel.r_offset, rel.r_info, 0};
         }
-        const object_reloc r{e.r_offset, ELF32_R_TYPE(e.r_info), ELF32_R_SYM(e.r_info), e.r_addend,
+        const ObjectReloc r{e.r_offset, ELF32_R_TYPE(e.r_info), ELF32_R_SYM(e.r_info), e.r_addend,
                              rela};
         if (r.symbol >= o.symbols.size())
             fail("%s: %s: relocation %u names symbol %u, which does not exist", path,
@@ -230,8 +230,8 @@ void read_relocations(object_file& o, std::uint32_t index, std::uint32_t symtab_
 
 }  // namespace
 
-object_file read_object(std::string path, std::vector<std::uint8_t> bytes) {
-    object_file o{std::move(path), std::move(bytes), {}, {}, {}};
+ObjectFile read_object(std::string path, std::vector<std::uint8_t> bytes) {
+    ObjectFile o{std::move(path), std::move(bytes), {}, {}, {}};
     const char* p = o.path.c_str();
     if (o.bytes.size() < sizeof(Elf32_Ehdr)) fail("%s: file too small for an ELF header", p);
     const Elf32_Ehdr h = load_ehdr(record_at<Elf32_Ehdr>(o, 0, "the ELF header"));
@@ -254,7 +254,7 @@ object_file read_object(std::string path, std::vector<std::uint8_t> bytes) {
     }
     if (symtab != 0) read_symbols(o, symtab);
     for (std::uint32_t i = 1; i < o.sections.size(); ++i) {
-        const object_section& s = o.sections[i];
+        const ObjectSection& s = o.sections[i];
         if (s.type != SHT_REL && s.type != SHT_RELA) continue;
         if (symtab == 0) fail("%s: %s: relocations without a symbol table", p, s.name.c_str());
         read_relocations(o, i, symtab);
@@ -262,13 +262,13 @@ object_file read_object(std::string path, std::vector<std::uint8_t> bytes) {
     return o;
 }
 
-std::span<const std::uint8_t> section_bytes(const object_file& object, std::uint32_t index) {
-    const object_section& s = object.sections[index];
+std::span<const std::uint8_t> section_bytes(const ObjectFile& object, std::uint32_t index) {
+    const ObjectSection& s = object.sections[index];
     if (s.type == SHT_NOBITS || index == 0) return {};
     return {object.bytes.data() + s.file_offset, s.size};
 }
 
-std::string symbol_label(const object_file& object, const object_symbol& symbol) {
+std::string symbol_label(const ObjectFile& object, const ObjectSymbol& symbol) {
     if (symbol.type == STT_SECTION && symbol.shndx < object.sections.size())
         return object.sections[symbol.shndx].name;
     return symbol.name;

@@ -21,7 +21,7 @@
 
 namespace pack {
 
-struct object_section {
+struct ObjectSection {
     std::string name;
     std::uint32_t type;
     std::uint32_t flags;
@@ -33,7 +33,7 @@ struct object_section {
     std::uint32_t file_offset;   // where its bytes start in the file (not NOBITS)
 };
 
-struct object_symbol {
+struct ObjectSymbol {
     std::string name;
     std::uint32_t value;  // offset in its section (COMMON: its alignment)
     std::uint32_t size;
@@ -42,7 +42,7 @@ struct object_symbol {
     std::uint16_t shndx;  // section index, or SHN_UNDEF / SHN_ABS / SHN_COMMON
 };
 
-struct object_reloc {
+struct ObjectReloc {
     std::uint32_t offset;  // of the patched field, in the target section
     std::uint32_t type;    // R_386_*
     std::uint32_t symbol;  // index into `symbols` (0: none)
@@ -50,28 +50,28 @@ struct object_reloc {
     bool explicit_addend;
 };
 
-struct object_reloc_list {
+struct ObjectRelocList {
     std::uint32_t target;  // the section the relocations patch
     std::uint32_t source;  // the relocation section itself
-    std::vector<object_reloc> relocs;
+    std::vector<ObjectReloc> relocs;
 };
 
-struct object_file {
+struct ObjectFile {
     std::string path;                 // for messages
     std::vector<std::uint8_t> bytes;  // the whole file
-    std::vector<object_section> sections;
-    std::vector<object_symbol> symbols;
-    std::vector<object_reloc_list> relocations;
+    std::vector<ObjectSection> sections;
+    std::vector<ObjectSymbol> symbols;
+    std::vector<ObjectRelocList> relocations;
 };
 
 // Takes the object in `bytes` apart; `path` names it in messages.
-object_file read_object(std::string path, std::vector<std::uint8_t> bytes);
+ObjectFile read_object(std::string path, std::vector<std::uint8_t> bytes);
 
 // The bytes of a section that has them (empty for NOBITS).
-std::span<const std::uint8_t> section_bytes(const object_file& object, std::uint32_t index);
+std::span<const std::uint8_t> section_bytes(const ObjectFile& object, std::uint32_t index);
 
 // A symbol's name for messages: its own, or its section's for a section
 // symbol.
-std::string symbol_label(const object_file& object, const object_symbol& symbol);
+std::string symbol_label(const ObjectFile& object, const ObjectSymbol& symbol);
 
 }  // namespace pack

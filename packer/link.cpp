@@ -64,21 +64,21 @@ bool is_tls(std::uint32_t type) {
            (type >= R_386_TLS_GD_32 && type <= R_386_IRELATIVE);
 }
 
-enum class region : std::uint8_t { none, code, data, absolute };
+enum class Region : std::uint8_t { none, code, data, absolute };
 
-struct placement {
-    region where = region::none;  // none: the section is not packed
+struct Placement {
+    Region where = Region::none;  // none: the section is not packed
     std::uint32_t offset = 0;     // its first byte in the region
 };
 
 // A resolved symbol: an offset in a region, or an absolute value.
-struct target {
-    region where;
+struct Target {
+    Region where;
     std::uint32_t value;
 };
 
-struct layout {
-    std::vector<placement> sections;      // by section index
+struct Layout {
+    std::vector<Placement> sections;      // by section index
     std::vector<std::uint32_t> commons;   // data offset by symbol index (common symbols)
     std::uint64_t code_size = 0;
     std::uint64_t data_size = 0;
@@ -88,38 +88,38 @@ bool starts_with(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-region classify(const object_file& o, std::uint32_t index) {
-    const object_section& s = o.sections[index];
-    if (index == 0 || (s.flags & SHF_ALLOC) == 0) return region::none;
-    if (s.name == ".eh_frame" || starts_with(s.name, ".note")) return region::none;
-    if (s.type == SHT_GROUP || s.type == SHT_SYMTAB_SHNDX) return region::none;
+Region classify(const ObjectFile& o, std::uint32_t index) {
+    const ObjectSection& s = o.sections[index];
+    if (index == 0 || (s.flags & SHF_ALLOC) == 0) return Region::none;
+    if (s.name == ".eh_frame" || starts_with(s.name, ".note")) return Region::none;
+    if (s.type == SHT_GROUP || s.type == SHT_SYMTAB_SHNDX) return Region::none;
     if (s.flags & SHF_TLS)
         fail("%s: %s: thread-local data is not supported", o.path.c_str(), s.name.c_str());
-    if ((s.flags & SHF_EXECINSTR) || starts_with(s.name, ".text")) return region::code;
-    return region::data;
+    if ((s.flags & SHF_EXECINSTR) || starts_with(s.name, ".text")) return Region::code;
+    return Region::data;
 }
 
 std::uint64_t align_up(std::uint64_t v, std::uint64_t align) {
     return (v + align - 1) / align * align;
 }
 
-void check_size(const object_file& o, std::uint64_t size, std::uint64_t limit, const char* what) {
+void check_size(const ObjectFile& o, std::uint64_t size, std::uint64_t limit, const char* what) {
     if (size > limit)
         fail("%s: %s of %llu bytes does not fit the runtime (at most %llu)", o.path.c_str(), what,
              static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
 }
 
-layout place_sections(const object_file& o) {
-    layout l;
+Layout place_sections(const ObjectFile& o) {
+    Layout l;
     l.sections.resize(o.sections.size());
     l.commons.resize(o.symbols.size(), 0);
-    std::vector<region> kind(o.sections.size());
+    std::vector<Region> kind(o.sections.size());
     for (std::uint32_t i = 0; i < o.sections.size(); ++i) kind[i] = classify(o, i);
 
     for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-        if (kind[i] != region::code) continue;
+        if (kind[i] != Region::code) continue;
         l.code_size = align_up(l.code_size, o.sections[i].align);
-        l.sections[i] = {region::code, static_cast<std::uint32_t>(l.code_size)};
+        l.sections[i] = {Region::code, static_cast<std::uint32_t>(l.code_size)};
         l.code_size += o.sections[i].size;
         check_size(o, l.code_size, code_limit, "code");
     }
@@ -127,15 +127,15 @@ layout place_sections(const object_file& o) {
     // data, so a short .bss at the end costs nothing in the image.
     for (bool zeros : {false, true}) {
         for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-            if (kind[i] != region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
+            if (kind[i] != Region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
             l.data_size = align_up(l.data_size, o.sections[i].align);
-            l.sections[i] = {region::data, static_cast<std::uint32_t>(l.data_size)};
+            l.sections[i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
             l.data_size += o.sections[i].size;
             check_size(o, l.data_size, data_limit, "data");
         }
     }
     for (std::uint32_t i = 0; i < o.symbols.size(); ++i) {
-        const object_symbol& s = o.symbols[i];
+        const ObjectSymbol& s = o.symbols[i];
         if (s.shndx != SHN_COMMON) continue;
         std::uint32_t align = s.value == 0 ? 1 : s.value;
         if ((align & (align - 1)) != 0)
@@ -150,21 +150,21 @@ layout place_sections(const object_file& o) {
 }
 
 // Where a message about a field points: "file: section+0xoffset".
-std::string site(const object_file& o, const object_section& section, std::uint32_t offset) {
+std::string site(const ObjectFile& o, const ObjectSection& section, std::uint32_t offset) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "+0x%x", offset);
     return o.path + ": " + section.name + buf;
 }
 
-target resolve(const object_file& o, const layout& l, std::uint32_t index, const std::string& at) {
-    if (index == 0) return {region::absolute, 0};
-    const object_symbol& s = o.symbols[index];
+Target resolve(const ObjectFile& o, const Layout& l, std::uint32_t index, const std::string& at) {
+    if (index == 0) return {Region::absolute, 0};
+    const ObjectSymbol& s = o.symbols[index];
     if (s.shndx == SHN_UNDEF)
         fail("%s: undefined symbol '%s'", at.c_str(), s.name.c_str());
-    if (s.shndx == SHN_ABS) return {region::absolute, s.value};
-    if (s.shndx == SHN_COMMON) return {region::data, l.commons[index]};
-    const placement& p = l.sections[s.shndx];
-    if (p.where == region::none)
+    if (s.shndx == SHN_ABS) return {Region::absolute, s.value};
+    if (s.shndx == SHN_COMMON) return {Region::data, l.commons[index]};
+    const Placement& p = l.sections[s.shndx];
+    if (p.where == Region::none)
         fail("%s: refers to '%s' in %s, a section that is not packed", at.c_str(),
              symbol_label(o, s).c_str(), o.sections[s.shndx].name.c_str());
     return {p.where, p.offset + s.value};
@@ -201,19 +201,19 @@ bool fits(std::int64_t v, unsigned width, bool pc_relative) {
     return v >= low && v <= high;
 }
 
-void apply(const object_file& o, const layout& l, const object_reloc_list& list,
-           linked_program& out) {
-    const placement& where = l.sections[list.target];
-    if (where.where == region::none) return;  // relocations of a dropped section
-    const object_section& section = o.sections[list.target];
+void apply(const ObjectFile& o, const Layout& l, const ObjectRelocList& list,
+           LinkedProgram& out) {
+    const Placement& where = l.sections[list.target];
+    if (where.where == Region::none) return;  // relocations of a dropped section
+    const ObjectSection& section = o.sections[list.target];
     if (section.type == SHT_NOBITS)
         fail("%s: %s: relocations in a section without contents", o.path.c_str(),
              o.sections[list.source].name.c_str());
-    const bool in_code = where.where == region::code;
+    const bool in_code = where.where == Region::code;
     std::vector<std::uint8_t>& bytes = in_code ? out.code : out.data;
-    std::vector<relocated_word>& relocs = in_code ? out.code_relocs : out.data_relocs;
+    std::vector<RelocatedWord>& relocs = in_code ? out.code_relocs : out.data_relocs;
 
-    for (const object_reloc& r : list.relocs) {
+    for (const ObjectReloc& r : list.relocs) {
         const std::string at = site(o, section, r.offset);
         if (r.type == R_386_NONE) continue;
         const char* name = reloc_name(r.type);
@@ -237,7 +237,7 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
         const std::uint32_t field = where.offset + r.offset;  // in its region
         std::uint8_t* p = bytes.data() + field;
         const std::int64_t addend = r.explicit_addend ? r.addend : load_field(p, width);
-        const target t = resolve(o, l, r.symbol, at);
+        const Target t = resolve(o, l, r.symbol, at);
         const std::string label =
             r.symbol ? "'" + symbol_label(o, o.symbols[r.symbol]) + "'" : "an absolute address";
 
@@ -245,11 +245,11 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
             if (!in_code)
                 fail("%s: PC-relative reference to %s in data cannot be expressed",
                      at.c_str(), label.c_str());
-            if (t.where == region::data)
+            if (t.where == Region::data)
                 fail("%s: PC-relative reference from code to data (%s) cannot be "
                      "expressed: code and data are placed apart; use its absolute address",
                      at.c_str(), label.c_str());
-            if (t.where == region::absolute)
+            if (t.where == Region::absolute)
                 fail("%s: PC-relative reference to %s cannot be expressed: the code's "
                      "address is known only when it runs",
                      at.c_str(),
@@ -261,7 +261,7 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
             continue;
         }
         const std::int64_t v = std::int64_t{t.value} + addend;
-        if (t.where == region::absolute) {
+        if (t.where == Region::absolute) {
             if (width < 4 && !fits(v, width, false))
                 fail("%s: %s value of %s out of range", at.c_str(), name,
                      label.c_str());
@@ -277,31 +277,31 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
                  "of 4 (the loader patches data by whole words)",
                  at.c_str(), label.c_str(), field);
         store_field(p, 4, v);
-        relocs.push_back({field, t.where == region::code ? base_code : base_data});
+        relocs.push_back({field, t.where == Region::code ? base_code : base_data});
     }
 }
 
-void copy_contents(const object_file& o, const layout& l, linked_program& out) {
+void copy_contents(const ObjectFile& o, const Layout& l, LinkedProgram& out) {
     // Both sizes were checked against their limits (check_size), far below
     // what a size_t holds.
     out.code.assign(static_cast<std::size_t>(l.code_size), 0x90);  // gaps in code: NOP
     out.data.assign(static_cast<std::size_t>(l.data_size), 0);
     for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-        const placement& p = l.sections[i];
-        if (p.where == region::none) continue;
+        const Placement& p = l.sections[i];
+        if (p.where == Region::none) continue;
         std::span<const std::uint8_t> b = section_bytes(o, i);
-        std::uint8_t* dest = (p.where == region::code ? out.code.data() : out.data.data()) + p.offset;
+        std::uint8_t* dest = (p.where == Region::code ? out.code.data() : out.data.data()) + p.offset;
         if (o.sections[i].type == SHT_NOBITS) std::fill_n(dest, o.sections[i].size, 0);
         else std::copy(b.begin(), b.end(), dest);
     }
 }
 
-void find_entry(const object_file& o, const layout& l, const link_options& options,
-                linked_program& out) {
+void find_entry(const ObjectFile& o, const Layout& l, const LinkOptions& options,
+                LinkedProgram& out) {
     out.entry = 0;
     std::uint32_t found = 0;  // none: symbol 0 is the null symbol, never a candidate
     for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
-        const object_symbol& s = o.symbols[i];
+        const ObjectSymbol& s = o.symbols[i];
         if (s.name != options.entry_symbol || s.shndx == SHN_UNDEF || s.type == STT_SECTION)
             continue;
         // A global definition wins over a local one of the same name.
@@ -313,12 +313,12 @@ void find_entry(const object_file& o, const layout& l, const link_options& optio
                  options.entry_symbol.c_str());
         return;
     }
-    const object_symbol& s = o.symbols[found];
-    target t{region::none, 0};
-    if (s.shndx == SHN_ABS) t = {region::absolute, s.value};
-    else if (s.shndx == SHN_COMMON) t = {region::data, 0};
+    const ObjectSymbol& s = o.symbols[found];
+    Target t{Region::none, 0};
+    if (s.shndx == SHN_ABS) t = {Region::absolute, s.value};
+    else if (s.shndx == SHN_COMMON) t = {Region::data, 0};
     else t = {l.sections[s.shndx].where, l.sections[s.shndx].offset + s.value};
-    if (t.where != region::code)
+    if (t.where != Region::code)
         fail("%s: entry symbol '%s' is not in the code", o.path.c_str(), s.name.c_str());
     // A symbol's value may lie anywhere; the entry must be inside its
     // section (its end is the RET the loader puts behind the code).
@@ -332,7 +332,7 @@ void find_entry(const object_file& o, const layout& l, const link_options& optio
 // The loader adds the bases list by list, all words of base 0 first, so two
 // relocated words that share a byte would come out other than the object
 // means; no sensible object has them.
-void refuse_overlaps(const object_file& o, const std::vector<relocated_word>& words, const char* region) {
+void refuse_overlaps(const ObjectFile& o, const std::vector<RelocatedWord>& words, const char* region) {
     for (std::size_t i = 1; i < words.size(); ++i)
         if (words[i].offset < words[i - 1].offset + 4)
             fail("%s: relocated words at %s offsets 0x%x and 0x%x overlap", o.path.c_str(), region,
@@ -341,12 +341,12 @@ void refuse_overlaps(const object_file& o, const std::vector<relocated_word>& wo
 
 }  // namespace
 
-linked_program link_object(const object_file& object, const link_options& options) {
-    layout l = place_sections(object);
-    linked_program out;
+LinkedProgram link_object(const ObjectFile& object, const LinkOptions& options) {
+    Layout l = place_sections(object);
+    LinkedProgram out;
     copy_contents(object, l, out);
-    for (const object_reloc_list& list : object.relocations) apply(object, l, list, out);
-    auto by_offset = [](const relocated_word& a, const relocated_word& b) {
+    for (const ObjectRelocList& list : object.relocations) apply(object, l, list, out);
+    auto by_offset = [](const RelocatedWord& a, const RelocatedWord& b) {
         return a.offset < b.offset;
     };
     std::stable_sort(out.code_relocs.begin(), out.code_relocs.end(), by_offset);

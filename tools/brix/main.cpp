@@ -4,9 +4,9 @@
 
 namespace {
 
-char* brix_pass(const tools::tool_run& run) { return tools::brix_translate(run.text, run.output); }
+char* brix_pass(const tools::ToolRun& run) { return tools::brix_translate(run.text, run.output); }
 
-constexpr tools::tool_step kur_brix{"usage>kur_brix in:infile [out:outfile]\n", brix_pass, nullptr};
+constexpr tools::ToolStep kur_brix{"usage>kur_brix in:infile [out:outfile]\n", brix_pass, nullptr};
 
 }  // namespace
 

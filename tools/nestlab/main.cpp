@@ -12,7 +12,7 @@
 namespace {
 
 // The scan, the listing when "lst:" asks for it, then the expansion.
-char* nestlab_pass(const tools::tool_run& run) {
+char* nestlab_pass(const tools::ToolRun& run) {
     auto table = std::make_unique<tools::FilenameTable>();
     tools::init_filename_table(*table);
     if (tools::scan_filenames(run.text, *table) != 0) tools::tool_exit(1);
@@ -20,7 +20,7 @@ char* nestlab_pass(const tools::tool_run& run) {
     return tools::lbstk_expand(run.text, run.output, *table, run.mul, run.flags);
 }
 
-constexpr tools::tool_step nestlab{
+constexpr tools::ToolStep nestlab{
     "usage>nestlab in:infile [out:outfile] [flags:#] [mul:#] [lst:debuginfo]\n", nestlab_pass, "lst:"};
 
 }  // namespace
