@@ -85,6 +85,13 @@ std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> byte
         if (!why.empty()) fail("%s: %zu bytes: %s", in, bytes.size(), why.c_str());
         bytes = t01::encode_container(bytes.data(), bytes.size(), e);
     }
+    // An app file is read at start-up up to the runtime's limit: a packed
+    // image that grew past it would be cut. A data file that an
+    // application opens is read whole, so --data's containers may be larger.
+    const bool app_file = !o.data || o.compact;
+    if (app_file && bytes.size() > t01::file_read_limit)
+        fail("%s: app file of %zu bytes is larger than the runtime reads (%zu)", in, bytes.size(),
+             t01::file_read_limit);
     return bytes;
 }
 

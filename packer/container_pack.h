@@ -32,7 +32,9 @@ t01::change_policy parse_policy(const char* option, const char* text);
 t01::range_lz_options range_model(const ContainerOptions& o);
 
 // Applies --compact and then --pack to `bytes` (an image, or with --data
-// any file); fails with a message naming `input` when they cannot be.
+// any file); fails with a message naming `input` when they cannot be, or
+// when an app file (anything but --data's containers) comes out longer than
+// the runtime reads.
 std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const ContainerOptions& o,
                                                   const std::string& input);
 

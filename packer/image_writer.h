@@ -42,8 +42,9 @@ struct ImageOptions {
     t01::number_form form = t01::number_form::shortest;  // header numbers, where they fit
 };
 
-// The largest image the runtime reads (its file buffer).
-inline constexpr std::size_t image_limit = t01::file_buffer_size;
+// The largest image the runtime reads of an app file (and unpacks from a
+// container or the compact form).
+inline constexpr std::size_t image_limit = t01::file_read_limit;
 
 // An image of `program` in the directive form.
 std::vector<std::uint8_t> directive_image(const LinkedProgram& program, const ImageOptions& options);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +141,15 @@ void make_large_inputs(const fs::path& dir) {
     for (std::size_t i = 0; i < nibbles.size(); i += 2)
         image += static_cast<char>(std::stoi(nibbles.substr(i, 2), nullptr, 16));
     put(dir / "data_overflow.t01", image);
+    // Raw code that makes an image one byte longer than t01run reads of an
+    // app file (the magic and one header byte go in front), and code as
+    // long as fits, of bytes that do not compress, so that a container of
+    // it is longer.
+    put(dir / "big_code.bin", std::string(1048558, '\0'));
+    std::mt19937 rng(3);
+    std::string noise(1048557, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    put(dir / "noise.bin", noise);
 }
 
 // Outputs that are an input under another name, beside the text tools'
