@@ -146,9 +146,12 @@ void make_large_inputs(const fs::path& dir) {
     // long as fits, of bytes that do not compress, so that a container of
     // it is longer.
     put(dir / "big_code.bin", std::string(1048558, '\0'));
-    std::mt19937 rng(3);
-    std::string noise(1048557, '\0');
-    for (char& c : noise) c = static_cast<char>(rng());
+    static const std::string noise = [] {
+        std::mt19937 rng(3);
+        std::string bytes(1048557, '\0');
+        for (char& c : bytes) c = static_cast<char>(rng());
+        return bytes;
+    }();
     put(dir / "noise.bin", noise);
 }
 
