@@ -20,6 +20,7 @@
 #include "output_file.h"
 #include "output_write.h"
 #include "pack_exit.h"
+#include "t01_version.h"
 
 namespace pack {
 
@@ -158,6 +159,9 @@ void usage(std::FILE* out) {
         std::string head = std::string(s.name) + (s.value ? std::string(" ") + s.value : "");
         std::fprintf(out, "  %-18s  %s\n", head.c_str(), s.help);
     }
+    std::fputs("  -h, --help          this text\n"
+               "  --version           the version\n",
+               out);
 }
 
 PackOptions parse_options(int argc, char** argv) {
@@ -166,6 +170,10 @@ PackOptions parse_options(int argc, char** argv) {
         std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(stdout);
+            pack_exit(0);
+        }
+        if (arg == "--version") {
+            std::printf("t01pack %s\n", t01::toolchain_version);
             pack_exit(0);
         }
         if (arg.size() > 1 && arg[0] == '-') {

@@ -5,7 +5,8 @@
 // Each row runs in a fresh folder holding the fixtures of its program's
 // area and the larger inputs made here. The checks: the status, the answer
 // on the stream the program reports on (the other one stays empty, except
-// for what --dump printed before its fault), no signal (no crash, and no
+// for what --dump printed before its fault and t01run's usage line after
+// "Can't open app-file."), no signal (no crash, and no
 // hang: a run is killed after its timeout), and no output file left
 // behind (none is written; an output that names an existing file, the
 // input itself for instance, finds it unchanged).
@@ -209,7 +210,10 @@ TEST(BadInputs, EveryRowOfTheTable) {
         } else {
             EXPECT_EQ(answer, want);
         }
-        if (r.args.size() < 2 || r.args[1] != "--dump") {
+        if (r.program == "t01run" && r.answer == "Can't open app-file.") {
+            // followed by how t01run is called
+            EXPECT_EQ(other.rfind("usage: t01run ", 0), 0u) << other;
+        } else if (r.args.size() < 2 || r.args[1] != "--dump") {
             EXPECT_EQ(other, "");
         }
         for (const auto& [name, before] : outputs_before) {

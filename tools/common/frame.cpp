@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "getnum.h"
+#include "t01_version.h"
 #include "tool_exit.h"
 #include "tool_files.h"
 
@@ -21,6 +22,14 @@ const char* find_arg(int argc, char** argv, const char* key) {
 
 void tool_main(int argc, char** argv, const ToolStep& step) {
     output::ignore_file_size_signal();
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(step.help, stdout);
+        tool_exit(0);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", step.name, t01::toolchain_version);
+        tool_exit(0);
+    }
     auto input = std::make_unique_for_overwrite<char[]>(input_buffer_size);
     auto output = std::make_unique_for_overwrite<char[]>(output_buffer_size);
 

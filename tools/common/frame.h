@@ -4,8 +4,11 @@
 // key and its value in one argument), read their input whole into a fixed
 // buffer, run one pass over it into a fixed output buffer, and write the
 // output file when the pass succeeded. `tool_main` runs those steps in their
-// fixed order; a tool brings only its usage line and its pass (`ToolStep`):
+// fixed order; a tool brings only its texts and its pass (`ToolStep`):
 //
+//   0. "--help" or "--version" as the only argument: the tool's help or
+//      "<name> <version>" on standard output, exit 0 (any other run
+//      without "in:", these words among others included, meets step 3)
 //   1. allocate the input and output buffers
 //   2. find "in:"; read "flags:" (default 0) and "mul:" (default 1) with
 //      getnum, so a bad number ends with code 2 even without "in:"
@@ -51,6 +54,8 @@ struct ToolStep {
     const char* usage;                  // the usage line with its "\n"
     char* (*pass)(const ToolRun& run); // end of the output, or nullptr
     const char* other_output_key;       // a key naming a further output ("lst:"), or nullptr
+    const char* name;                   // the program's name, for --version
+    const char* help;                   // what --help prints: every key, the exit codes
 };
 
 // Runs the whole tool; ends through tool_exit.
