@@ -125,8 +125,8 @@ std::uint32_t open_value_block(ApiStream& api) {
 
     api.opening = 0;
     api.remaining = static_cast<std::int32_t>(count_or_terminator);
-    // The element's width in bits is its mode; a size above 4 is no mode
-    // and is refused when the first value is taken.
+    // The element's width in bits is its mode; a size above 4 makes no
+    // mode, which is refused when a value of the block is taken.
     api.elem_mode = static_cast<std::int32_t>(8 * element_size);
     if (api.terminated) return block_end_value;
     api.remaining = static_cast<std::int32_t>(count_or_terminator + 1);
