@@ -20,12 +20,12 @@ namespace t01 {
 
 // Cells are kept in 16 bits: every value the updates can produce is below
 // 0x10000 (an update never reaches 0x10000 from below, since t >= 1).
-using prob_cell = std::uint16_t;
+using ProbCell = std::uint16_t;
 
 inline constexpr std::uint32_t prob_one_half = 0x8000;
 inline constexpr std::uint32_t prob_top = 0x10000;
 
-struct prob_params {
+struct ProbParams {
     std::uint8_t s;           // quantisation shift
     std::uint8_t t;           // adaptation shift
     std::uint8_t last;        // the last change flag read for this record (0 or 1)
@@ -51,7 +51,7 @@ struct prob_params {
 inline constexpr unsigned record_count = 32;
 
 // s + t never exceeds 30 (s <= 14, t <= 16), so every shift stays below 32.
-inline void rc_setparams(prob_params& r, unsigned s, unsigned t) {
+inline void rc_setparams(ProbParams& r, unsigned s, unsigned t) {
     r.s = static_cast<std::uint8_t>(s);
     r.t = static_cast<std::uint8_t>(t);
     r.qmask = (0xFFFFFFFFu << s) & 0xFFFFu;
@@ -72,15 +72,15 @@ inline void rc_setparams(prob_params& r, unsigned s, unsigned t) {
 // were last written under other values of s and t. The start values of
 // every model (0x8000, and 0xFFFF in records with s = 0) lie within their
 // records' limits.
-inline std::uint32_t prob_clamp(std::uint32_t p, const prob_params& r) {
+inline std::uint32_t prob_clamp(std::uint32_t p, const ProbParams& r) {
     return p < r.pmin ? r.pmin : p > r.pmax ? r.pmax : (p & r.qmask);
 }
 
-inline std::uint32_t prob_after_one(std::uint32_t p, const prob_params& r) {
+inline std::uint32_t prob_after_one(std::uint32_t p, const ProbParams& r) {
     return p + (((prob_top - p) >> r.t) & r.qmask);
 }
 
-inline std::uint32_t prob_after_zero(std::uint32_t p, const prob_params& r) {
+inline std::uint32_t prob_after_zero(std::uint32_t p, const ProbParams& r) {
     return p - ((p >> r.t) & r.qmask);
 }
 

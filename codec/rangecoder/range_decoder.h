@@ -45,7 +45,7 @@
 //
 // The decoder knows where its source ends: a broken stream that needs a
 // byte beyond it, like a change point that fails, abandons the decode at
-// once by throwing `decode_abandoned`, which `rcm_decode` catches. Nothing
+// once by throwing `DecodeAbandoned`, which `rcm_decode` catches. Nothing
 // is allocated or owned on the way, so the unwinding has nothing to undo.
 //
 // Speed (measured 2026-12 on the benchmark corpus, 32-bit build, GCC 12, an
@@ -63,9 +63,9 @@
 
 namespace t01 {
 
-struct decode_abandoned {};
+struct DecodeAbandoned {};
 
-struct range_decoder {
+struct RangeDecoder {
     const std::uint8_t* cur;  // next source byte
     const std::uint8_t* end;  // one past the last source byte
     std::uint32_t range;      // width of the current interval
@@ -74,19 +74,19 @@ struct range_decoder {
 };
 
 // Everything a change point touches: the coder, the records, the cells.
-struct rc_context {
-    range_decoder rc;
-    prob_params* rec;  // the 32 records
-    prob_cell* cells;  // the probability array
+struct RcContext {
+    RangeDecoder rc;
+    ProbParams* rec;  // the 32 records
+    ProbCell* cells;  // the probability array
 };
 
 // Starts on `at` (4 bytes loaded as a big-endian code); false when fewer
 // than 4 bytes are there.
-bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end);
+bool rc_start(RangeDecoder& rc, const std::uint8_t* at, const std::uint8_t* end);
 
 // The change point of record `r`, run when its countdown runs out:
-// throws decode_abandoned on a continue flag of 0 or a new s of 15.
-void rc_reparam(rc_context& x, prob_params& r);
+// throws DecodeAbandoned on a continue flag of 0 or a new s of 15.
+void rc_reparam(RcContext& x, ProbParams& r);
 
 [[noreturn]] void rc_source_exhausted();
 
@@ -134,7 +134,7 @@ T01_HOT std::uint32_t rc_bound(std::uint32_t range, std::uint32_t cell) {
 // The coder state `rc` is passed apart from the context, so that a decode
 // loop can keep it in a local (in registers) and hand it over to the change
 // point, which works on x.rc, only when a countdown runs out.
-T01_HOT void rc_count_use(range_decoder& rc, rc_context& x, prob_params& r) {
+T01_HOT void rc_count_use(RangeDecoder& rc, RcContext& x, ProbParams& r) {
     if (r.countdown != 0 && --r.countdown == 0) {
         x.rc = rc;
         rc_reparam(x, r);
@@ -147,7 +147,7 @@ T01_HOT void rc_count_use(range_decoder& rc, rc_context& x, prob_params& r) {
 // whether the step "bring p into the limits" applies at all;
 // may_need_clamp says whether it can change anything (see prob_clamp), and
 // it is only ever set on records with a countdown.
-T01_HOT std::uint32_t rc_bit(range_decoder& rc, rc_context& x, prob_cell* cell, prob_params& r) {
+T01_HOT std::uint32_t rc_bit(RangeDecoder& rc, RcContext& x, ProbCell* cell, ProbParams& r) {
     rc_count_use(rc, x, r);
     std::uint32_t p = *cell;
     if (r.may_need_clamp) p = prob_clamp(p, r);
@@ -155,21 +155,21 @@ T01_HOT std::uint32_t rc_bit(range_decoder& rc, rc_context& x, prob_cell* cell, 
     const std::uint32_t bound = rc_bound<false>(rc.range, p);
     if (rc.code < bound) {
         rc.range = bound;
-        *cell = static_cast<prob_cell>(prob_after_one(p, r));
+        *cell = static_cast<ProbCell>(prob_after_one(p, r));
         return 1;
     }
     rc.code -= bound;
     rc.range -= bound;
-    *cell = static_cast<prob_cell>(prob_after_zero(p, r));
+    *cell = static_cast<ProbCell>(prob_after_zero(p, r));
     return 0;
 }
 
 // Whether the decode loop may take record r as usual for its next n uses
-// without looking at it (see prob_params::fast_uses).
-inline bool rc_fast_for(const prob_params& r, std::uint32_t n) { return r.fast_uses > n; }
+// without looking at it (see ProbParams::fast_uses).
+inline bool rc_fast_for(const ProbParams& r, std::uint32_t n) { return r.fast_uses > n; }
 
 // What fast_uses must be when the countdown field holds the truth.
-inline void rc_refresh_fast_uses(prob_params& r) {
+inline void rc_refresh_fast_uses(ProbParams& r) {
     const bool usual = r.t == fixed_t && r.qmask == fixed_qmask && !r.may_need_clamp;
     r.fast_uses = usual ? r.countdown : 0;
 }
@@ -180,7 +180,7 @@ inline void rc_refresh_fast_uses(prob_params& r) {
 // fall inside the tree or the record is not usual. Instantiated for N = 0,
 // 1, 3, 6 and 8.
 template <unsigned N>
-std::uint32_t rc_tree_slow(rc_context& x, prob_cell* base, unsigned nbits, std::uint32_t v, prob_params& r);
+std::uint32_t rc_tree_slow(RcContext& x, ProbCell* base, unsigned nbits, std::uint32_t v, ProbParams& r);
 
 // ---------------------------------------------------------------------------
 // Usual records.
@@ -204,18 +204,18 @@ T01_HOT std::uint32_t usual_update(std::uint32_t p, std::uint32_t mask) {
 // One bit from a usual record's cell, with a branch on its value: a
 // decision, whose bits are mostly well predicted.
 template <bool fixed>
-T01_HOT std::uint32_t rc_bit55(range_decoder& rc, prob_cell* cell) {
+T01_HOT std::uint32_t rc_bit55(RangeDecoder& rc, ProbCell* cell) {
     const std::uint32_t p = *cell;
     rc_normalize(rc.range, rc.code, rc.cur, rc.end);
     const std::uint32_t bound = rc_bound<fixed>(rc.range, p);
     if (rc.code < bound) {
         rc.range = bound;
-        *cell = static_cast<prob_cell>(fixed ? p + ((2048 - p) >> 5) : p + (((prob_top - p) >> fixed_t) & fixed_qmask));
+        *cell = static_cast<ProbCell>(fixed ? p + ((2048 - p) >> 5) : p + (((prob_top - p) >> fixed_t) & fixed_qmask));
         return 1;
     }
     rc.code -= bound;
     rc.range -= bound;
-    *cell = static_cast<prob_cell>(fixed ? p - (p >> 5) : p - ((p >> fixed_t) & fixed_qmask));
+    *cell = static_cast<ProbCell>(fixed ? p - (p >> 5) : p - ((p >> fixed_t) & fixed_qmask));
     return 0;
 }
 
@@ -284,7 +284,7 @@ bool rc_tree_loop_in_i386();
 // than with the C loop.
 template <bool fixed>
 T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
-                                    prob_cell* base, std::uint32_t v, std::uint32_t limit) {
+                                    ProbCell* base, std::uint32_t v, std::uint32_t limit) {
     std::uint32_t p = base[v];
 #ifdef T01_RC_TREE_ASM
     std::uint32_t a, d;
@@ -358,7 +358,7 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
             code = (code << 8) | *cur++;
         }
         const std::uint32_t mask = rc_split(range, code, rc_bound<fixed>(range, p));
-        base[v] = static_cast<prob_cell>(usual_update<fixed>(p, mask));
+        base[v] = static_cast<ProbCell>(usual_update<fixed>(p, mask));
         v = 2 * v - mask;
         if (v >= limit) break;
         p = base[v];
@@ -371,7 +371,7 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
 // bits. Only the range that the bit before the tree left gets the full
 // normalisation (see the top of the file).
 template <bool fixed>
-T01_HOT std::uint32_t rc_tree55(range_decoder& rc, prob_cell* base, unsigned n) {
+T01_HOT std::uint32_t rc_tree55(RangeDecoder& rc, ProbCell* base, unsigned n) {
     std::uint32_t range = rc.range, code = rc.code;
     const std::uint8_t* cur = rc.cur;
     rc_normalize(range, code, cur, rc.end);
@@ -384,7 +384,7 @@ T01_HOT std::uint32_t rc_tree55(range_decoder& rc, prob_cell* base, unsigned n) 
             if (i != 0) rc_normalize_after_usual(range, code, cur, rc.end);
             const std::uint32_t p = base[v];
             const std::uint32_t mask = rc_split(range, code, rc_bound<fixed>(range, p));
-            base[v] = static_cast<prob_cell>(usual_update<fixed>(p, mask));
+            base[v] = static_cast<ProbCell>(usual_update<fixed>(p, mask));
             v = 2 * v - mask;
         }
     }
@@ -395,9 +395,9 @@ T01_HOT std::uint32_t rc_tree55(range_decoder& rc, prob_cell* base, unsigned n) 
 }
 
 // The low n bits (n <= 6) of a value, reversed, are reverse6[v] >> (6 - n).
-inline constexpr struct reverse6_table {
+inline constexpr struct Reverse6Table {
     std::uint8_t v[64];
-    constexpr reverse6_table() : v() {
+    constexpr Reverse6Table() : v() {
         for (unsigned i = 0; i < 64; ++i)
             for (unsigned b = 0; b < 6; ++b) v[i] = static_cast<std::uint8_t>(v[i] | (((i >> b) & 1) << (5 - b)));
     }
@@ -406,12 +406,12 @@ inline constexpr struct reverse6_table {
 // A tree of n bits (1..6) on a usual record whose value is taken through
 // bit_reverse.
 template <bool fixed>
-T01_HOT std::uint32_t rc_tree55_reverse(range_decoder& rc, prob_cell* base, unsigned n) {
+T01_HOT std::uint32_t rc_tree55_reverse(RangeDecoder& rc, ProbCell* base, unsigned n) {
     return static_cast<std::uint32_t>(reverse6.v[rc_tree55<fixed>(rc, base, n) & 63] >> (6 - n));
 }
 
 // n direct bits (n >= 1) behind `lead`.
-T01_HOT std::uint32_t rc_direct(range_decoder& rc, unsigned n, std::uint32_t lead) {
+T01_HOT std::uint32_t rc_direct(RangeDecoder& rc, unsigned n, std::uint32_t lead) {
     std::uint32_t v = lead;
     std::uint32_t range = rc.range, code = rc.code;
     const std::uint8_t* cur = rc.cur;
