@@ -238,7 +238,7 @@ T01_HOT std::uint32_t matched_literal(RcmContext& d, RangeDecoder& rc, std::uint
             if (matched_bits == 8) break;
             p = p_next;
             mb = mb_next;
-            if (range <= 0xFFFFFFu) {
+            if (range < rc_top) {
                 range <<= 8;
                 code = (code << 8) | *cur++;
             }

@@ -52,7 +52,7 @@ void derive_model(const ModelHead& head, Model& m) {
     m.contexts = 1u << (m.lc + m.lp);
     m.literal_mode = 0x78;
     if (head.type == 9) m.literal_mode = ((7u >> (head.flags & flag_literal_step)) << 4) | 8;
-    m.rmask = head.type == 1 ? 0xFFFFF800u : 0xFFFFFFFFu;
+    m.rmask = head.type == 1 ? type1_rmask : 0xFFFFFFFFu;
 }
 
 void start_model(Model& m, ProbCell* cells) {
@@ -62,8 +62,8 @@ void start_model(Model& m, ProbCell* cells) {
     for (unsigned k = 0; k < record_count; ++k) {
         ProbParams& r = m.rec[k];
         r = {};
-        r.s = 5;
-        r.t = 5;
+        r.s = usual_s;
+        r.t = usual_t;
         r.last = 0;
         r.countdown = k >= 4 ? 1 : 0;
         r.period = k < 24 ? 0x4000 : 0x2000;

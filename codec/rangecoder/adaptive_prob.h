@@ -22,8 +22,15 @@ namespace t01 {
 // 0x10000 (an update never reaches 0x10000 from below, since t >= 1).
 using ProbCell = std::uint16_t;
 
-inline constexpr std::uint32_t prob_one_half = 0x8000;
-inline constexpr std::uint32_t prob_top = 0x10000;
+inline constexpr unsigned prob_bits = 16;
+inline constexpr std::uint32_t prob_top = 1u << prob_bits;
+inline constexpr std::uint32_t prob_one_half = prob_top / 2;
+
+// The settings every record starts with; model type 1 keeps them, and
+// with its range mask they make the arithmetic of 11-bit probabilities.
+inline constexpr unsigned usual_s = 5;
+inline constexpr unsigned usual_t = 5;
+inline constexpr std::uint32_t type1_rmask = ~((1u << (prob_bits - usual_s)) - 1);  // 0xFFFFF800
 
 struct ProbParams {
     std::uint8_t s;           // quantisation shift

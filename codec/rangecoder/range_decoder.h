@@ -28,19 +28,21 @@
 // Trees start at node 1 and give 2^n plus their bits, most significant
 // first; node i uses cell base + i.
 //
-// Usual records are those at s = 5, t = 5 with no countdown about to run
-// out and no limits to apply: every record of model type 1, and in
-// practice almost every use in types 5 and 9. Their cells are multiples of
-// 32 within [992, 64544] (see prob_clamp), so after one of their bits the
-// range is at least 2^17 and one byte brings it back above 2^24; their
-// shifts are constants. Two arithmetics, chosen by the template parameter
-// `fixed`:
-//   fixed (model type 1): rmask 0xFFFFF800, and every cell is kept as p / 32
-//     (an 11-bit value a): ((range & 0xFFFFF800) * p) >> 16 is then
-//     (range >> 11) * a, and the updates are a += (2048 - a) >> 5 for a 1,
-//     a -= a >> 5 for a 0. rcm_decode converts the cells once at the start.
+// Usual records are those at s = usual_s, t = usual_t (5 and 5) with no
+// countdown about to run out and no limits to apply: every record of model
+// type 1, and in practice almost every use in types 5 and 9. Their cells
+// are multiples of 32 within [992, 64544] (see prob_clamp), so after one of
+// their bits the range is at least 2^17 and one byte brings it back above
+// 2^24; their shifts are constants. Two arithmetics, chosen by the template
+// parameter `fixed`:
+//   fixed (model type 1): rmask type1_rmask (0xFFFFF800), and every cell is
+//     kept as p >> fixed_shift (p / 32, an 11-bit value a below fixed_one,
+//     2048): ((range & type1_rmask) * p) >> 16 is then
+//     (range >> fixed_bits) * a, and the updates are
+//     a += (fixed_one - a) >> usual_t for a 1, a -= a >> usual_t for a 0.
+//     rcm_decode converts the cells once at the start.
 //   adaptive (model types 5 and 9): rmask 0xFFFFFFFF, 16-bit cells, and
-//     bound is the high word of range * (p << 16), one 32 x 32 -> 64
+//     bound is the high word of range * (p << prob_bits), one 32 x 32 -> 64
 //     multiply.
 //
 // The decoder knows where its source ends: a broken stream that needs a
@@ -92,9 +94,12 @@ void rc_reparam(RcContext& x, ProbParams& r);
 
 #define T01_HOT inline __attribute__((always_inline))
 
+// Normalisation keeps the range at rc_top or above.
+inline constexpr std::uint32_t rc_top = 1u << 24;
+
 T01_HOT void rc_normalize(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
                           const std::uint8_t* end) {
-    while (range <= 0xFFFFFFu) {
+    while (range < rc_top) {
         if (cur == end) rc_source_exhausted();
         range <<= 8;
         code = (code << 8) | *cur++;
@@ -105,27 +110,33 @@ T01_HOT void rc_normalize(std::uint32_t& range, std::uint32_t& code, const std::
 // needed then).
 T01_HOT void rc_normalize_after_usual(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
                                       const std::uint8_t* end) {
-    if (range <= 0xFFFFFFu) {
+    if (range < rc_top) {
         if (cur == end) rc_source_exhausted();
         range <<= 8;
         code = (code << 8) | *cur++;
     }
 }
 
-inline constexpr unsigned fixed_t = 5;
-inline constexpr std::uint32_t fixed_qmask = 0xFFE0u;
+// The qmask of usual records.
+inline constexpr std::uint32_t usual_qmask = (0xFFFFFFFFu << usual_s) & (prob_top - 1);  // 0xFFE0
 
-// Cells of model type 1 hold p >> fixed_shift.
-inline constexpr unsigned fixed_shift = 5;
+// The fixed arithmetic: cells of model type 1 hold p >> fixed_shift, a
+// value below fixed_one, and the range mask drops the fixed_bits low bits of
+// the range, so that the scaling by p >> prob_bits becomes
+// (range >> fixed_bits) * cell.
+inline constexpr unsigned fixed_shift = usual_s;
+inline constexpr unsigned fixed_bits = prob_bits - fixed_shift;  // 11
+inline constexpr std::uint32_t fixed_one = 1u << fixed_bits;     // 2048: prob_top >> fixed_shift
+static_assert(type1_rmask == ~(fixed_one - 1));
 
 // The share of the range that a 1 takes, on a cell as the arithmetic keeps
 // it.
 template <bool fixed>
 T01_HOT std::uint32_t rc_bound(std::uint32_t range, std::uint32_t cell) {
-    if (fixed) return (range >> 11) * cell;
+    if (fixed) return (range >> fixed_bits) * cell;
     // (range * p) >> 16 is the high word of range * (p << 16), since p is
     // below 2^16: GCC makes one mull of it.
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(range) * (cell << 16)) >> 32);
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(range) * (cell << prob_bits)) >> 32);
 }
 
 // ---------------------------------------------------------------------------
@@ -170,7 +181,7 @@ inline bool rc_fast_for(const ProbParams& r, std::uint32_t n) { return r.fast_us
 
 // What fast_uses must be when the countdown field holds the truth.
 inline void rc_refresh_fast_uses(ProbParams& r) {
-    const bool usual = r.t == fixed_t && r.qmask == fixed_qmask && !r.may_need_clamp;
+    const bool usual = r.t == usual_t && r.qmask == usual_qmask && !r.may_need_clamp;
     r.fast_uses = usual ? r.countdown : 0;
 }
 
@@ -185,20 +196,29 @@ std::uint32_t rc_tree_slow(RcContext& x, ProbCell* base, unsigned nbits, std::ui
 // ---------------------------------------------------------------------------
 // Usual records.
 
-// The new cell after a bit, from mask = 0 - bit, without a branch.
-//   fixed: a - ((a - off) >> 5) with an arithmetic shift and off = 0 for a
-//     0, 2017 for a 1: (a - 2017) >> 5 is -ceil((2017 - a) / 32), which is
-//     -floor((2048 - a) / 32).
-//   adaptive: p - ((p >> 5) & 0xFFE0) for a 0 and
-//     p + (((2^16 - p) >> 5) & 0xFFE0) for a 1. For p = 32a both are
-//     p - (((p - off) >> 5) & ~31) with off = 0 or 2^16 - 31 * 32: for a 1,
-//     (p - off) >> 5 = 31 - (2048 - a) exactly, and rounding that down to a
+// The new cell after a bit, from mask = 0 - bit, without a branch: the
+// update after a 1 becomes the subtraction of the update after a 0, from a
+// cell moved down by an offset first.
+//   fixed: a - ((a - off) >> usual_t) with an arithmetic shift and off = 0
+//     for a 0, fixed_one_offset (2017) for a 1: (a - 2017) >> 5 is
+//     -ceil((2017 - a) / 32), which is -floor((2048 - a) / 32).
+//   adaptive: p - ((p >> 5) & usual_qmask) for a 0 and
+//     p + (((2^16 - p) >> 5) & usual_qmask) for a 1. For p = 32a (s = t)
+//     both are p - (((p - off) >> 5) & usual_steps) with off = 0 or
+//     usual_one_offset, the fixed offset scaled to 16 bits: for a 1,
+//     (p - off) >> 5 = a - 2017 exactly, and rounding that down to a
 //     multiple of 32 gives -32 * floor((2048 - a) / 32).
+inline constexpr std::uint32_t fixed_one_offset = fixed_one - (1u << usual_t) + 1;  // 2017
+inline constexpr std::uint32_t usual_one_offset = fixed_one_offset << fixed_shift;  // 0xFC20
+inline constexpr std::uint32_t usual_steps = ~((1u << usual_s) - 1);  // multiples of 2^s, negative ones too
+static_assert(usual_s == usual_t && usual_one_offset == 0xFC20u);
+
 template <bool fixed>
 T01_HOT std::uint32_t usual_update(std::uint32_t p, std::uint32_t mask) {
-    if (fixed) return p - static_cast<std::uint32_t>(static_cast<std::int32_t>(p - (mask & 2017)) >> 5);
-    const std::int32_t d = static_cast<std::int32_t>(p - (mask & (prob_top - 31 * 32)));
-    return p - (static_cast<std::uint32_t>(d >> 5) & ~31u);
+    if (fixed)
+        return p - static_cast<std::uint32_t>(static_cast<std::int32_t>(p - (mask & fixed_one_offset)) >> usual_t);
+    const std::int32_t d = static_cast<std::int32_t>(p - (mask & usual_one_offset));
+    return p - (static_cast<std::uint32_t>(d >> usual_t) & usual_steps);
 }
 
 // One bit from a usual record's cell, with a branch on its value: a
@@ -210,12 +230,13 @@ T01_HOT std::uint32_t rc_bit55(RangeDecoder& rc, ProbCell* cell) {
     const std::uint32_t bound = rc_bound<fixed>(rc.range, p);
     if (rc.code < bound) {
         rc.range = bound;
-        *cell = static_cast<ProbCell>(fixed ? p + ((2048 - p) >> 5) : p + (((prob_top - p) >> fixed_t) & fixed_qmask));
+        *cell = static_cast<ProbCell>(fixed ? p + ((fixed_one - p) >> usual_t)
+                                            : p + (((prob_top - p) >> usual_t) & usual_qmask));
         return 1;
     }
     rc.code -= bound;
     rc.range -= bound;
-    *cell = static_cast<ProbCell>(fixed ? p - (p >> 5) : p - ((p >> fixed_t) & fixed_qmask));
+    *cell = static_cast<ProbCell>(fixed ? p - (p >> usual_t) : p - ((p >> usual_t) & usual_qmask));
     return 0;
 }
 
@@ -288,32 +309,37 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
     std::uint32_t p = base[v];
 #ifdef T01_RC_TREE_ASM
     std::uint32_t a, d;
+    // The constants come in as immediate operands under their names; the
+    // 8 of the byte shifts is a source byte, and the scales of the cell
+    // addresses are sizeof(ProbCell) (a node's cell) and twice that (its
+    // children's, at 2v and 2v + 1).
+    static_assert(sizeof(ProbCell) == 2);
     // edx = bound
-#define T01_BOUND_FIXED        \
-    "movl %[range], %%edx\n\t" \
-    "shrl $11, %%edx\n\t"      \
+#define T01_BOUND_FIXED             \
+    "movl %[range], %%edx\n\t"      \
+    "shrl %[fixed_bits], %%edx\n\t" \
     "imull %[p], %%edx\n\t"
-#define T01_BOUND_ADAPTIVE  \
-    "movl %[p], %%eax\n\t"  \
-    "shll $16, %%eax\n\t"   \
+#define T01_BOUND_ADAPTIVE         \
+    "movl %[p], %%eax\n\t"         \
+    "shll %[prob_bits], %%eax\n\t" \
     "mull %[range]\n\t"
     // eax = 0 - bit in, p = the new cell out: usual_update
-#define T01_UPDATE_FIXED      \
-    "andl $2017, %%eax\n\t"   \
-    "negl %%eax\n\t"          \
-    "addl %[p], %%eax\n\t"    \
-    "sarl $5, %%eax\n\t"      \
+#define T01_UPDATE_FIXED                  \
+    "andl %[fixed_one_offset], %%eax\n\t" \
+    "negl %%eax\n\t"                      \
+    "addl %[p], %%eax\n\t"                \
+    "sarl %[usual_t], %%eax\n\t"          \
     "subl %%eax, %[p]\n\t"
-#define T01_UPDATE_ADAPTIVE   \
-    "andl $0xFC20, %%eax\n\t" \
-    "negl %%eax\n\t"          \
-    "addl %[p], %%eax\n\t"    \
-    "sarl $5, %%eax\n\t"      \
-    "andl $-32, %%eax\n\t"    \
+#define T01_UPDATE_ADAPTIVE               \
+    "andl %[usual_one_offset], %%eax\n\t" \
+    "negl %%eax\n\t"                      \
+    "addl %[p], %%eax\n\t"                \
+    "sarl %[usual_t], %%eax\n\t"          \
+    "andl %[usual_steps], %%eax\n\t"      \
     "subl %%eax, %[p]\n\t"
 #define T01_TREE_LOOP(BOUND, UPDATE)                                                             \
     __asm__("1:\n\t"                                                                             \
-            "cmpl $0x1000000, %[range]\n\t"                                                      \
+            "cmpl %[rc_top], %[range]\n\t"                                                       \
             "jae 2f\n\t"                                                                         \
             "movl %[cur], %%eax\n\t"                                                             \
             "movzbl (%%eax), %%edx\n\t"                                                          \
@@ -340,7 +366,11 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
             "jb 1b"                                                                              \
             : [range] "+r"(range), [code] "+r"(code), [p] "+r"(p), [v] "+r"(v), [cur] "+m"(cur), \
               "=&a"(a), "=&d"(d)                                                                 \
-            : [base] "r"(base), [limit] "g"(limit)                                               \
+            : [base] "r"(base), [limit] "g"(limit), [rc_top] "i"(rc_top),                        \
+              [fixed_bits] "i"(fixed_bits), [prob_bits] "i"(prob_bits),                          \
+              [usual_t] "i"(usual_t), [usual_steps] "i"(usual_steps),                            \
+              [fixed_one_offset] "i"(fixed_one_offset),                                          \
+              [usual_one_offset] "i"(usual_one_offset)                                           \
             : "cc", "memory")
     if (fixed)
         T01_TREE_LOOP(T01_BOUND_FIXED, T01_UPDATE_FIXED);
@@ -353,7 +383,7 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
 #undef T01_BOUND_FIXED
 #else
     for (;;) {
-        if (range <= 0xFFFFFFu) {
+        if (range < rc_top) {
             range <<= 8;
             code = (code << 8) | *cur++;
         }
