@@ -76,7 +76,8 @@ constexpr unsigned rec_continue = 3;
 constexpr unsigned rec_rep3 = 22;
 constexpr unsigned rec_literal = 24;
 
-// The classes of `ParamClass`: which record codes which decision.
+// The classes of the `param_class` table (Model::cls): which record codes
+// which decision.
 enum ParamClass : unsigned {
     cls_match0,          // match flag in state 0
     cls_match,           // match flag in states 1..11

@@ -42,17 +42,6 @@ struct ProbParams {
     std::uint32_t lowmask;    // ~qmask
     std::uint32_t countdown;  // uses left before the next change point; 0: none ever
     std::uint32_t period;     // what countdown is reloaded with after a change point
-    // Not part of the format: set once a change point has given the record
-    // an s and t it did not have. Until then every cell of the record is
-    // already within its limits and bringing it into them changes nothing
-    // (see prob_clamp), so the decoder skips that step.
-    bool may_need_clamp;
-    // Not part of the format either, and only the decoder's: while the
-    // record is at s = 5, t = 5 with nothing to clamp, it holds the
-    // countdown (the countdown field then lags behind), so that the decode
-    // loop can take n uses at once when fast_uses > n; otherwise 0, and the
-    // countdown field holds the truth.
-    std::uint32_t fast_uses;
 };
 
 inline constexpr unsigned record_count = 32;

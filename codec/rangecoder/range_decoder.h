@@ -19,7 +19,10 @@
 //   rc_bit         one bit on a cell with any record of model types 5 and
 //                  9 (countdown, limits, any s and t): a decision, or one
 //                  bit of a tree bit by bit;
-//   rc_tree_slow   a tree bit by bit with rc_bit (out of line);
+//   rc_tree_any    a tree on any record (out of line): its uses counted at
+//                  once and its bits without branches, with the record's
+//                  own shifts and limits, unless a change point falls
+//                  inside (then bit by bit with rc_bit);
 //   rc_bit55       a decision on a usual record (below);
 //   rc_tree55      a tree of N bits on a usual record, without branches;
 //   rc_tree55_reverse  the same, its bits taken least significant first;
@@ -75,11 +78,27 @@ struct RangeDecoder {
     // rmask is fixed by the model type and is the template parameter `fixed`.
 };
 
+// An adaptation record as the decoder keeps it: the record of the format
+// and what only the decoder's shortcuts need.
+struct DecoderRecord {
+    ProbParams params;
+    // Set once a change point has given the record an s and t it did not
+    // have. Until then every cell of the record is already within its
+    // limits and bringing it into them changes nothing (see prob_clamp), so
+    // the decoder skips that step.
+    bool may_need_clamp;
+    // While the record has the usual shifts (usual_t, usual_qmask) and
+    // nothing to clamp, it holds the countdown (params.countdown then lags
+    // behind), so that the decode loop can take n uses at once when
+    // fast_uses > n; otherwise 0, and params.countdown holds the truth.
+    std::uint32_t fast_uses;
+};
+
 // Everything a change point touches: the coder, the records, the cells.
 struct RcContext {
     RangeDecoder rc;
-    ProbParams* rec;  // the 32 records
-    ProbCell* cells;  // the probability array
+    DecoderRecord* rec;  // the 32 records
+    ProbCell* cells;     // the probability array
 };
 
 // Starts on `at` (4 bytes loaded as a big-endian code); false when fewer
@@ -88,7 +107,7 @@ bool rc_start(RangeDecoder& rc, const std::uint8_t* at, const std::uint8_t* end)
 
 // The change point of record `r`, run when its countdown runs out:
 // throws DecodeAbandoned on a continue flag of 0 or a new s of 15.
-void rc_reparam(RcContext& x, ProbParams& r);
+void rc_reparam(RcContext& x, DecoderRecord& r);
 
 [[noreturn]] void rc_source_exhausted();
 
@@ -145,12 +164,12 @@ T01_HOT std::uint32_t rc_bound(std::uint32_t range, std::uint32_t cell) {
 // The coder state `rc` is passed apart from the context, so that a decode
 // loop can keep it in a local (in registers) and hand it over to the change
 // point, which works on x.rc, only when a countdown runs out.
-T01_HOT void rc_count_use(RangeDecoder& rc, RcContext& x, ProbParams& r) {
-    if (r.countdown != 0 && --r.countdown == 0) {
+T01_HOT void rc_count_use(RangeDecoder& rc, RcContext& x, DecoderRecord& r) {
+    if (r.params.countdown != 0 && --r.params.countdown == 0) {
         x.rc = rc;
         rc_reparam(x, r);
         rc = x.rc;
-        r.countdown = r.period;
+        r.params.countdown = r.params.period;
     }
 }
 
@@ -158,40 +177,40 @@ T01_HOT void rc_count_use(RangeDecoder& rc, RcContext& x, ProbParams& r) {
 // whether the step "bring p into the limits" applies at all;
 // may_need_clamp says whether it can change anything (see prob_clamp), and
 // it is only ever set on records with a countdown.
-T01_HOT std::uint32_t rc_bit(RangeDecoder& rc, RcContext& x, ProbCell* cell, ProbParams& r) {
+T01_HOT std::uint32_t rc_bit(RangeDecoder& rc, RcContext& x, ProbCell* cell, DecoderRecord& r) {
     rc_count_use(rc, x, r);
     std::uint32_t p = *cell;
-    if (r.may_need_clamp) p = prob_clamp(p, r);
+    if (r.may_need_clamp) p = prob_clamp(p, r.params);
     rc_normalize(rc.range, rc.code, rc.cur, rc.end);
     const std::uint32_t bound = rc_bound<false>(rc.range, p);
     if (rc.code < bound) {
         rc.range = bound;
-        *cell = static_cast<ProbCell>(prob_after_one(p, r));
+        *cell = static_cast<ProbCell>(prob_after_one(p, r.params));
         return 1;
     }
     rc.code -= bound;
     rc.range -= bound;
-    *cell = static_cast<ProbCell>(prob_after_zero(p, r));
+    *cell = static_cast<ProbCell>(prob_after_zero(p, r.params));
     return 0;
 }
 
 // Whether the decode loop may take record r as usual for its next n uses
-// without looking at it (see ProbParams::fast_uses).
-inline bool rc_fast_for(const ProbParams& r, std::uint32_t n) { return r.fast_uses > n; }
+// without looking at it (see DecoderRecord::fast_uses).
+inline bool rc_fast_for(const DecoderRecord& r, std::uint32_t n) { return r.fast_uses > n; }
 
-// What fast_uses must be when the countdown field holds the truth.
-inline void rc_refresh_fast_uses(ProbParams& r) {
-    const bool usual = r.t == usual_t && r.qmask == usual_qmask && !r.may_need_clamp;
-    r.fast_uses = usual ? r.countdown : 0;
+// What fast_uses must be when params.countdown holds the truth.
+inline void rc_refresh_fast_uses(DecoderRecord& r) {
+    const bool usual = r.params.t == usual_t && r.params.qmask == usual_qmask && !r.may_need_clamp;
+    r.fast_uses = usual ? r.params.countdown : 0;
 }
 
-// A tree of N bits (N = 0: `nbits`) from node v on record r, in and out
-// through x.rc. Out of line, one copy for each tree size, whose loops then
-// end where the branch predictor expects: it runs when a change point may
-// fall inside the tree or the record is not usual. Instantiated for N = 0,
-// 1, 3, 6 and 8.
+// A tree of N bits (N = 0: `nbits`) from node v on any record r, in and
+// out through x.rc. Out of line, one copy for each tree size, whose loops
+// then end where the branch predictor expects: it runs when a change point
+// may fall inside the tree or the record is not usual. Instantiated for
+// N = 0, 1, 3, 6 and 8.
 template <unsigned N>
-std::uint32_t rc_tree_slow(RcContext& x, ProbCell* base, unsigned nbits, std::uint32_t v, ProbParams& r);
+std::uint32_t rc_tree_any(RcContext& x, ProbCell* base, unsigned nbits, std::uint32_t v, DecoderRecord& r);
 
 // ---------------------------------------------------------------------------
 // Usual records.

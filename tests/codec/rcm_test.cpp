@@ -194,12 +194,12 @@ TEST(AdaptiveRecords, ClampKeepsTheOrderOfItsCases) {
 struct bit_rig {
     std::uint8_t code[8];
     std::vector<t01::ProbCell> cells = std::vector<t01::ProbCell>(16, 0x8000);
-    t01::ProbParams rec[32] = {};
+    t01::DecoderRecord rec[32] = {};
     t01::RcContext x{};
     explicit bit_rig(std::uint32_t c) {
         for (int i = 0; i < 4; ++i) code[i] = static_cast<std::uint8_t>(c >> (24 - 8 * i));
         for (int i = 4; i < 8; ++i) code[i] = 0;
-        for (auto& r : rec) t01::rc_setparams(r, 5, 5);
+        for (auto& r : rec) t01::rc_setparams(r.params, 5, 5);
         EXPECT_TRUE(t01::rc_start(x.rc, code, code + 8));
         x.rec = rec;
         x.cells = cells.data();
