@@ -26,8 +26,8 @@ inline constexpr unsigned prob_bits = 16;
 inline constexpr std::uint32_t prob_top = 1u << prob_bits;
 inline constexpr std::uint32_t prob_one_half = prob_top / 2;
 
-// The settings every record starts with; model type 1 keeps them, and
-// with its range mask they make the arithmetic of 11-bit probabilities.
+// The settings every record starts with and model type 1 keeps, and that
+// model type's range mask: the 11-bit arithmetic above.
 inline constexpr unsigned usual_s = 5;
 inline constexpr unsigned usual_t = 5;
 inline constexpr std::uint32_t type1_rmask = ~((1u << (prob_bits - usual_s)) - 1);  // 0xFFFFF800
