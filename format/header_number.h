@@ -22,12 +22,12 @@
 
 namespace t01 {
 
-struct byte_source {
+struct ByteSource {
     const std::uint8_t* at;   // next byte
     const std::uint8_t* end;  // one past the last byte the caller has
 };
 
-inline bool getnum_hdr(byte_source& src, std::uint32_t& value) {
+inline bool getnum_hdr(ByteSource& src, std::uint32_t& value) {
     std::uint32_t acc = 0;
     for (;;) {
         if (src.at == src.end) return false;
@@ -40,7 +40,7 @@ inline bool getnum_hdr(byte_source& src, std::uint32_t& value) {
     }
 }
 
-inline bool getnum_off(byte_source& src, std::uint32_t& value) {
+inline bool getnum_off(ByteSource& src, std::uint32_t& value) {
     if (src.at == src.end) return false;
     std::uint32_t b = *src.at++;
     std::uint32_t v = b >> 1;

@@ -10,11 +10,11 @@ namespace {
 constexpr unsigned escape = 7;
 
 // Prefix and value width of the plain forms of 1 to 8 nibbles.
-struct plain_form {
+struct PlainForm {
     std::uint32_t prefix;  // the form's leading bits, in place
     std::uint32_t max;     // the largest value it carries
 };
-constexpr std::array<plain_form, 9> plain_forms = {{
+constexpr std::array<PlainForm, 9> plain_forms = {{
     {0, 0},
     {0x0, 0x7},
     {0x80, 0x3f},
@@ -27,17 +27,17 @@ constexpr std::array<plain_form, 9> plain_forms = {{
 }};
 
 // The L nibbles of `word`, high first.
-void put_word(nibble_writer& w, std::uint64_t word, unsigned length) {
+void put_word(NibbleWriter& w, std::uint64_t word, unsigned length) {
     for (unsigned i = length; i-- > 0;) put_nibble(w, static_cast<unsigned>(word >> (4 * i)) & 0xf);
 }
 
-void put_plain(nibble_writer& w, std::uint32_t v, unsigned length) {
+void put_plain(NibbleWriter& w, std::uint32_t v, unsigned length) {
     put_word(w, plain_forms[length].prefix | v, length);
 }
 
 // A long form: f f, its class nibble, zeros, and the value in the last
 // eight nibbles.
-void put_long(nibble_writer& w, std::uint32_t v, unsigned length, unsigned class_nibble) {
+void put_long(NibbleWriter& w, std::uint32_t v, unsigned length, unsigned class_nibble) {
     put_nibble(w, 0xf);
     put_nibble(w, 0xf);
     put_nibble(w, class_nibble);
@@ -45,13 +45,13 @@ void put_long(nibble_writer& w, std::uint32_t v, unsigned length, unsigned class
     put_word(w, v, 8);
 }
 
-void put_code(nibble_writer& w, unsigned code) {
+void put_code(NibbleWriter& w, unsigned code) {
     put_nibble(w, escape);
     put_nibble(w, code >> 4);
     put_nibble(w, code & 0xf);
 }
 
-void put_little_endian(nibble_writer& w, std::uint64_t v, unsigned bytes) {
+void put_little_endian(NibbleWriter& w, std::uint64_t v, unsigned bytes) {
     for (unsigned i = 0; i < bytes; ++i) {
         unsigned byte = static_cast<unsigned>(v >> (8 * i)) & 0xff;
         put_nibble(w, byte >> 4);
@@ -76,14 +76,14 @@ unsigned shifted_length(std::uint32_t s, std::uint32_t x) {
 
 }  // namespace
 
-void put_nibble(nibble_writer& w, unsigned nibble) {
+void put_nibble(NibbleWriter& w, unsigned nibble) {
     nibble &= 0xf;
     if (w.half) w.bytes.back() |= static_cast<std::uint8_t>(nibble);
     else w.bytes.push_back(static_cast<std::uint8_t>(nibble << 4));
     w.half = !w.half;
 }
 
-void put_byte_nibbles(nibble_writer& w, std::span<const std::uint8_t> bytes) {
+void put_byte_nibbles(NibbleWriter& w, std::span<const std::uint8_t> bytes) {
     if (!w.half) {
         w.bytes.insert(w.bytes.end(), bytes.begin(), bytes.end());
         return;
@@ -94,11 +94,11 @@ void put_byte_nibbles(nibble_writer& w, std::span<const std::uint8_t> bytes) {
     }
 }
 
-std::size_t nibble_count(const nibble_writer& w) { return 2 * w.bytes.size() - (w.half ? 1 : 0); }
+std::size_t nibble_count(const NibbleWriter& w) { return 2 * w.bytes.size() - (w.half ? 1 : 0); }
 
-void put_number(nibble_writer& w, std::uint32_t v) {
+void put_number(NibbleWriter& w, std::uint32_t v) {
     if (v == 0xffffffff) {
-        put_number_as(w, v, number_form::minus1);
+        put_number_as(w, v, NumberForm::minus1);
         return;
     }
     // The plain form (or the 10-nibble byte-count form above 24 bits),
@@ -122,7 +122,7 @@ void put_number(nibble_writer& w, std::uint32_t v) {
     }
     if (code == 0) {
         if (plain) put_plain(w, v, plain);
-        else put_number_as(w, v, number_form::bytes4);
+        else put_number_as(w, v, NumberForm::bytes4);
         return;
     }
     put_code(w, code);
@@ -130,36 +130,36 @@ void put_number(nibble_writer& w, std::uint32_t v) {
     put_number(w, v >> best_shift);
 }
 
-bool put_number_as(nibble_writer& w, std::uint32_t v, number_form form) {
+bool put_number_as(NibbleWriter& w, std::uint32_t v, NumberForm form) {
     switch (form) {
-        case number_form::shortest:
+        case NumberForm::shortest:
             put_number(w, v);
             return true;
-        case number_form::plain1: case number_form::plain2: case number_form::plain3:
-        case number_form::plain4: case number_form::plain5: case number_form::plain6:
-        case number_form::plain7: case number_form::plain8: {
-            unsigned length = static_cast<unsigned>(form) - static_cast<unsigned>(number_form::plain1) + 1;
+        case NumberForm::plain1: case NumberForm::plain2: case NumberForm::plain3:
+        case NumberForm::plain4: case NumberForm::plain5: case NumberForm::plain6:
+        case NumberForm::plain7: case NumberForm::plain8: {
+            unsigned length = static_cast<unsigned>(form) - static_cast<unsigned>(NumberForm::plain1) + 1;
             // A lone 7 is the escape, not the value.
             if (v > plain_forms[length].max || (length == 1 && v == escape)) return false;
             put_plain(w, v, length);
             return true;
         }
-        case number_form::plain16: put_long(w, v, 16, 0x0); return true;
-        case number_form::plain20: put_long(w, v, 20, 0x8); return true;
-        case number_form::plain24: put_long(w, v, 24, 0xc); return true;
-        case number_form::plain32: put_long(w, v, 32, 0xe); return true;
-        case number_form::bytes1: case number_form::bytes2: case number_form::bytes3:
-        case number_form::bytes4: case number_form::bytes5: case number_form::bytes6: {
-            unsigned n = static_cast<unsigned>(form) - static_cast<unsigned>(number_form::bytes1) + 1;
+        case NumberForm::plain16: put_long(w, v, 16, 0x0); return true;
+        case NumberForm::plain20: put_long(w, v, 20, 0x8); return true;
+        case NumberForm::plain24: put_long(w, v, 24, 0xc); return true;
+        case NumberForm::plain32: put_long(w, v, 32, 0xe); return true;
+        case NumberForm::bytes1: case NumberForm::bytes2: case NumberForm::bytes3:
+        case NumberForm::bytes4: case NumberForm::bytes5: case NumberForm::bytes6: {
+            unsigned n = static_cast<unsigned>(form) - static_cast<unsigned>(NumberForm::bytes1) + 1;
             if (n < 4 && (std::uint64_t{v} >> (8 * n)) != 0) return false;
             put_nibble(w, escape);
             put_nibble(w, n);
             put_word(w, v, 2 * n);  // bytes above the fourth are zeros
             return true;
         }
-        case number_form::shift:
-        case number_form::ones: {
-            bool ones = form == number_form::ones;
+        case NumberForm::shift:
+        case NumberForm::ones: {
+            bool ones = form == NumberForm::ones;
             std::uint32_t s = static_cast<std::uint32_t>(ones ? std::countr_one(v) : std::countr_zero(v));
             if (s >= 32) s = 0;  // 0 or all ones: no shift
             put_code(w, ones ? 0xb9 : 0xb8);
@@ -167,7 +167,7 @@ bool put_number_as(nibble_writer& w, std::uint32_t v, number_form form) {
             put_number(w, s == 0 ? v : v >> s);
             return true;
         }
-        case number_form::counted: {
+        case NumberForm::counted: {
             unsigned n = 1;
             while (n < 8 && (std::uint64_t{v} >> (4 * n)) != 0) ++n;
             put_code(w, 0xba);
@@ -175,20 +175,20 @@ bool put_number_as(nibble_writer& w, std::uint32_t v, number_form form) {
             put_word(w, v, n);
             return true;
         }
-        case number_form::le16:
+        case NumberForm::le16:
             if (v > 0xffff) return false;
             put_code(w, 0xbc);
             put_little_endian(w, v, 2);
             return true;
-        case number_form::le32:
+        case NumberForm::le32:
             put_code(w, 0xbd);
             put_little_endian(w, v, 4);
             return true;
-        case number_form::le64:
+        case NumberForm::le64:
             put_code(w, 0xbe);
             put_little_endian(w, v, 8);
             return true;
-        case number_form::minus1:
+        case NumberForm::minus1:
             if (v != 0xffffffff) return false;
             put_nibble(w, escape);
             put_nibble(w, 0);
@@ -197,21 +197,21 @@ bool put_number_as(nibble_writer& w, std::uint32_t v, number_form form) {
     return false;
 }
 
-std::optional<number_form> number_form_named(std::string_view name) {
-    static constexpr std::pair<std::string_view, number_form> names[] = {
-        {"shortest", number_form::shortest}, {"plain1", number_form::plain1},
-        {"plain2", number_form::plain2},     {"plain3", number_form::plain3},
-        {"plain4", number_form::plain4},     {"plain5", number_form::plain5},
-        {"plain6", number_form::plain6},     {"plain7", number_form::plain7},
-        {"plain8", number_form::plain8},     {"plain16", number_form::plain16},
-        {"plain20", number_form::plain20},   {"plain24", number_form::plain24},
-        {"plain32", number_form::plain32},   {"bytes1", number_form::bytes1},
-        {"bytes2", number_form::bytes2},     {"bytes3", number_form::bytes3},
-        {"bytes4", number_form::bytes4},     {"bytes5", number_form::bytes5},
-        {"bytes6", number_form::bytes6},     {"shift", number_form::shift},
-        {"ones", number_form::ones},         {"counted", number_form::counted},
-        {"le16", number_form::le16},         {"le32", number_form::le32},
-        {"le64", number_form::le64},         {"minus1", number_form::minus1},
+std::optional<NumberForm> number_form_named(std::string_view name) {
+    static constexpr std::pair<std::string_view, NumberForm> names[] = {
+        {"shortest", NumberForm::shortest}, {"plain1", NumberForm::plain1},
+        {"plain2", NumberForm::plain2},     {"plain3", NumberForm::plain3},
+        {"plain4", NumberForm::plain4},     {"plain5", NumberForm::plain5},
+        {"plain6", NumberForm::plain6},     {"plain7", NumberForm::plain7},
+        {"plain8", NumberForm::plain8},     {"plain16", NumberForm::plain16},
+        {"plain20", NumberForm::plain20},   {"plain24", NumberForm::plain24},
+        {"plain32", NumberForm::plain32},   {"bytes1", NumberForm::bytes1},
+        {"bytes2", NumberForm::bytes2},     {"bytes3", NumberForm::bytes3},
+        {"bytes4", NumberForm::bytes4},     {"bytes5", NumberForm::bytes5},
+        {"bytes6", NumberForm::bytes6},     {"shift", NumberForm::shift},
+        {"ones", NumberForm::ones},         {"counted", NumberForm::counted},
+        {"le16", NumberForm::le16},         {"le32", NumberForm::le32},
+        {"le64", NumberForm::le64},         {"minus1", NumberForm::minus1},
     };
     for (const auto& [n, f] : names)
         if (n == name) return f;

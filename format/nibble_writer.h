@@ -19,12 +19,12 @@
 
 namespace t01 {
 
-struct nibble_writer {
+struct NibbleWriter {
     std::vector<std::uint8_t> bytes;  // the stream so far
     bool half = false;                // the last byte holds only its high nibble
 };
 
-enum class number_form : std::uint8_t {
+enum class NumberForm : std::uint8_t {
     shortest,
     plain1, plain2, plain3, plain4, plain5, plain6, plain7, plain8,
     plain16, plain20, plain24, plain32,
@@ -41,20 +41,20 @@ enum class number_form : std::uint8_t {
 // The form a name gives ("shortest", "plain1".."plain8", "plain16",
 // "plain20", "plain24", "plain32", "bytes1".."bytes6", "shift", "ones",
 // "counted", "le16", "le32", "le64", "minus1"), or nothing.
-std::optional<number_form> number_form_named(std::string_view name);
+std::optional<NumberForm> number_form_named(std::string_view name);
 
-void put_nibble(nibble_writer& w, unsigned nibble);
+void put_nibble(NibbleWriter& w, unsigned nibble);
 
 // The nibbles of each byte, high then low.
-void put_byte_nibbles(nibble_writer& w, std::span<const std::uint8_t> bytes);
+void put_byte_nibbles(NibbleWriter& w, std::span<const std::uint8_t> bytes);
 
 // The shortest form of v.
-void put_number(nibble_writer& w, std::uint32_t v);
+void put_number(NibbleWriter& w, std::uint32_t v);
 
 // v in `form`; false (and nothing written) when v does not fit the form.
-bool put_number_as(nibble_writer& w, std::uint32_t v, number_form form);
+bool put_number_as(NibbleWriter& w, std::uint32_t v, NumberForm form);
 
 // The number of nibbles written so far.
-std::size_t nibble_count(const nibble_writer& w);
+std::size_t nibble_count(const NibbleWriter& w);
 
 }  // namespace t01

@@ -29,7 +29,7 @@ constexpr std::size_t area_size = 64 * 1024;
 void decode_container(const t01fuzz::exact_bytes& src) {
     std::uint32_t size = 0;
     if (src.size > t01::container_size_at) {
-        t01::byte_source at{src.data + t01::container_size_at, src.data + src.size};
+        t01::ByteSource at{src.data + t01::container_size_at, src.data + src.size};
         if (!t01::getnum_hdr(at, size)) {
             // No size within the source: nothing to decode.
             if (t01::cmp_decode(src.data, nullptr, src.size) != -1) std::abort();
@@ -44,7 +44,7 @@ void decode_container(const t01fuzz::exact_bytes& src) {
 
 void start_up_steps(int mode, const std::vector<std::uint8_t>& bytes) {
     static const t01fuzz::exact_bytes file(area_size), code(area_size);
-    const t01::unpack_areas w{file.data, area_size, code.data, area_size};
+    const t01::UnpackAreas w{file.data, area_size, code.data, area_size};
     std::size_t length = 0;
     if (mode == 2) {
         w.file_buffer[length++] = 0x54;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t detected = t01::cmp_getsize(probe.data);
     if (detected < -1) std::abort();
 
-    t01::byte_source hdr{bytes.data, bytes.data + bytes.size};
+    t01::ByteSource hdr{bytes.data, bytes.data + bytes.size};
     std::uint32_t value = 0;
     if (t01::getnum_hdr(hdr, value)) {
         if (value > 0x7fffffffu) std::abort();
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    t01::byte_source off{bytes.data, bytes.data + bytes.size};
+    t01::ByteSource off{bytes.data, bytes.data + bytes.size};
     while (off.at != off.end && t01::getnum_off(off, value)) {
     }
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 0x7fffffffu;
         std::uint8_t fixed[5];
         t01::hdr_fixed5(v, fixed);
-        t01::byte_source back{fixed, fixed + 5};
+        t01::ByteSource back{fixed, fixed + 5};
         std::uint32_t read = 0;
         if (!t01::getnum_hdr(back, read) || read != v || back.at != back.end) std::abort();
     }

@@ -24,9 +24,9 @@ namespace {
 
 constexpr std::size_t largest_data = 16 * 1024;
 constexpr std::uint8_t type_bytes[] = {0x01, 0x11, 0x21, 0x05, 0x15, 0x09, 0x19};
-constexpr t01::change_policy policies[] = {t01::change_policy::keep, t01::change_policy::cycle};
+constexpr t01::ChangePolicy policies[] = {t01::ChangePolicy::keep, t01::ChangePolicy::cycle};
 
-void round_trip(const std::vector<std::uint8_t>& data, const t01::encode_options& o) {
+void round_trip(const std::vector<std::uint8_t>& data, const t01::EncodeOptions& o) {
     if (!t01::encode_refusal(data.size(), o).empty()) return;
     const t01fuzz::exact_bytes src(t01::encode_container(data.data(), data.size(), o));
     const t01fuzz::exact_bytes dst(data.size());
@@ -34,7 +34,7 @@ void round_trip(const std::vector<std::uint8_t>& data, const t01::encode_options
     if (!data.empty() && std::memcmp(dst.data, data.data(), data.size()) != 0) std::abort();
 }
 
-void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, const t01::encode_options& o) {
+void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, const t01::EncodeOptions& o) {
     std::vector<std::uint8_t> image(2 + body.size());
     image[0] = 0x54;
     image[1] = 0x01;
@@ -46,7 +46,7 @@ void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, 
     static const t01fuzz::exact_bytes file(area), code(area);
     if (compact.size() > area - t01::read_ahead_room) return;
     std::memcpy(file.data, compact.data(), compact.size());
-    const t01::unpack_areas w{file.data, area, code.data, area};
+    const t01::UnpackAreas w{file.data, area, code.data, area};
     std::size_t length = 0;
     const int status = t01test::exit_status_of([&] { length = t01::expand_compact(w, compact.size()); });
     if (status != -1 || length != image.size() || std::memcmp(file.data, image.data(), image.size()) != 0)
@@ -58,16 +58,16 @@ void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     t01fuzz::fuzz_input in{data, data + size};
     const std::uint8_t how = in.byte();
-    t01::encode_options o;
+    t01::EncodeOptions o;
     o.level = 1 + (how >> 4) % 9;
     o.range_lz.head = {type_bytes[in.byte() % sizeof type_bytes], in.byte(), in.byte()};
     if (!t01::rcm_head_valid(o.range_lz.head)) o.range_lz.head = {0x09, 0x15, 0x7C};
     o.range_lz.policy = policies[in.byte() % 2];
     const std::vector<std::uint8_t> body = in.take(largest_data);
     switch (how & 3) {
-        case 0: o.method = t01::container_method::nibble_lz; break;
-        case 1: o.method = t01::container_method::reservoir_lz; break;
-        case 2: o.method = t01::container_method::range_lz; break;
+        case 0: o.method = t01::ContainerMethod::nibble_lz; break;
+        case 1: o.method = t01::ContainerMethod::reservoir_lz; break;
+        case 2: o.method = t01::ContainerMethod::range_lz; break;
         default: {
             // The form nibble that names the chosen model, or 0.
             const std::uint8_t t = o.range_lz.head.type_byte;

@@ -171,11 +171,11 @@ std::string hex(unsigned v) {
     return s;
 }
 
-std::string model_name(const model& m, t01::change_policy p) {
+std::string model_name(const model& m, t01::ChangePolicy p) {
     std::string s = "t" + hex(m.type_byte);
     if ((m.type_byte >> 4) == 0) s += "_p" + hex(m.param);
     if ((m.type_byte & 15) == 9) s += "_f" + hex(m.flags);
-    return s + (p == t01::change_policy::cycle ? "_cycle" : "");
+    return s + (p == t01::ChangePolicy::cycle ? "_cycle" : "");
 }
 
 // --- images ---
@@ -218,7 +218,7 @@ std::vector<named> images() {
 // An image as t01pack writes it with --pack METHOD (0: none), --model,
 // --change-points and --compact (form nibble 0 to 3; -1: not compact).
 bytes packed_file(const named& image, int method, unsigned model_type, int compact_form,
-                  t01::change_policy policy = t01::change_policy::keep) {
+                  t01::ChangePolicy policy = t01::ChangePolicy::keep) {
     pack::ContainerOptions o;
     o.method = method;
     o.model_type = model_type;
@@ -234,16 +234,16 @@ std::vector<named> compact_images(const std::vector<named>& imgs) {
     const struct {
         int form;
         unsigned model_type;
-        t01::change_policy policy;
-    } forms[] = {{0, 9, t01::change_policy::keep}, {0, 5, t01::change_policy::cycle},
-                 {0, 1, t01::change_policy::keep}, {1, 5, t01::change_policy::keep},
-                 {2, 9, t01::change_policy::keep}, {3, 1, t01::change_policy::keep}};
+        t01::ChangePolicy policy;
+    } forms[] = {{0, 9, t01::ChangePolicy::keep}, {0, 5, t01::ChangePolicy::cycle},
+                 {0, 1, t01::ChangePolicy::keep}, {1, 5, t01::ChangePolicy::keep},
+                 {2, 9, t01::ChangePolicy::keep}, {3, 1, t01::ChangePolicy::keep}};
     std::vector<named> out;
     std::size_t i = 0;
     for (const auto& f : forms) {
         const named& img = imgs[i++ % imgs.size()];
         out.push_back({"compact" + std::to_string(f.form) + "_t" + std::to_string(f.model_type) +
-                           (f.policy == t01::change_policy::cycle ? "_cycle_" : "_") + img.name,
+                           (f.policy == t01::ChangePolicy::cycle ? "_cycle_" : "_") + img.name,
                        packed_file(img, 0, f.model_type, f.form, f.policy)});
     }
     return out;
@@ -297,14 +297,14 @@ bytes data_of(std::size_t i, std::size_t largest, std::string& kind) {
 // with every model and change policy.
 struct container_case {
     std::string name;
-    t01::encode_options options;
+    t01::EncodeOptions options;
 };
 
 std::vector<container_case> container_cases() {
     std::vector<container_case> cases;
-    for (auto method : {t01::container_method::nibble_lz, t01::container_method::reservoir_lz})
+    for (auto method : {t01::ContainerMethod::nibble_lz, t01::ContainerMethod::reservoir_lz})
         for (int level : {1, 5, 9}) {
-            t01::encode_options o;
+            t01::EncodeOptions o;
             o.method = method;
             o.level = level;
             cases.push_back({"0x" + hex(static_cast<unsigned>(method)) + "_l" + std::to_string(level), o});
@@ -314,10 +314,10 @@ std::vector<container_case> container_cases() {
             std::fprintf(stderr, "fuzz_make_seeds: %s is no valid model\n", model_name(m, {}).c_str());
             std::exit(1);
         }
-        for (auto p : {t01::change_policy::keep, t01::change_policy::cycle}) {
-            if (p == t01::change_policy::cycle && (m.type_byte & 15) == 1) continue;  // no change points
-            t01::encode_options o;
-            o.method = t01::container_method::range_lz;
+        for (auto p : {t01::ChangePolicy::keep, t01::ChangePolicy::cycle}) {
+            if (p == t01::ChangePolicy::cycle && (m.type_byte & 15) == 1) continue;  // no change points
+            t01::EncodeOptions o;
+            o.method = t01::ContainerMethod::range_lz;
             o.level = 1 + static_cast<int>(cases.size() % 9);
             o.range_lz.head = {m.type_byte, m.param, m.flags};
             o.range_lz.policy = p;
@@ -334,10 +334,10 @@ std::vector<container_case> container_cases() {
 bytes long_length_container(std::uint8_t type_byte, unsigned k, bool repeat, std::mt19937& rng) {
     bytes data = text_data(2000, 5);
     for (int i = 0; i < 200; ++i) data.push_back(data[data.size() - 40]);
-    t01::rcm_writer w;
-    t01::rcw_start(w, {type_byte, 0, 0x40}, data.data(), data.size(), t01::change_policy::keep);
+    t01::RcmWriter w;
+    t01::rcw_start(w, {type_byte, 0, 0x40}, data.data(), data.size(), t01::ChangePolicy::keep);
     while (w.pos < 2000) t01::rcw_literal(w);
-    t01::rcw_long_length len{k, (2u << k) - 1, {}};
+    t01::LongLength len{k, (2u << k) - 1, {}};
     for (auto& b : len.bits) b = static_cast<std::uint8_t>(rng());
     if (repeat) {
         t01::rcw_match(w, 40, 4);
@@ -369,7 +369,7 @@ void cmp_decode_seeds(const std::string& dir, const std::vector<named>& imgs) {
     for (const container_case& c : container_cases()) {
         std::string kind;
         // Changing s and t in turn makes streams slow to decode and large.
-        const bool cycle = c.options.range_lz.policy == t01::change_policy::cycle;
+        const bool cycle = c.options.range_lz.policy == t01::ChangePolicy::cycle;
         const bytes data = data_of(i++, cycle ? 4 << 10 : 16 << 10, kind);
         const bytes seed = bytes{0} + t01::encode_container(data.data(), data.size(), c.options);
         put_pair(dir, "gen_" + c.name + "_" + kind, seed, 1 + coded_from, rng);
@@ -380,16 +380,16 @@ void cmp_decode_seeds(const std::string& dir, const std::vector<named>& imgs) {
         int method;
         unsigned model_type;
         int compact_form;
-        t01::change_policy policy;
+        t01::ChangePolicy policy;
     } files[] = {
         // The images in turn; the change policy cycle costs room, so not on
         // the largest.
-        {"app_0x89_t5_cycle", 0x89, 5, -1, t01::change_policy::cycle},
-        {"app_0x83", 0x83, 9, -1, t01::change_policy::keep},
-        {"app_0x85", 0x85, 9, -1, t01::change_policy::keep},
-        {"app_0x89_t1", 0x89, 1, -1, t01::change_policy::keep},
-        {"app_0x89_t9", 0x89, 9, -1, t01::change_policy::keep},
-        {"app_0x85_compact", 0x85, 9, 0, t01::change_policy::keep},
+        {"app_0x89_t5_cycle", 0x89, 5, -1, t01::ChangePolicy::cycle},
+        {"app_0x83", 0x83, 9, -1, t01::ChangePolicy::keep},
+        {"app_0x85", 0x85, 9, -1, t01::ChangePolicy::keep},
+        {"app_0x89_t1", 0x89, 1, -1, t01::ChangePolicy::keep},
+        {"app_0x89_t9", 0x89, 9, -1, t01::ChangePolicy::keep},
+        {"app_0x85_compact", 0x85, 9, 0, t01::ChangePolicy::keep},
     };
     i = 0;
     for (const auto& f : files) {
@@ -408,15 +408,15 @@ void cmp_getsize_seeds(const std::string& dir) {
     const bytes data = text_data(2 << 10, 7);
     const struct {
         const char* name;
-        t01::container_method method;
+        t01::ContainerMethod method;
         std::uint8_t type_byte;
-    } cases[] = {{"0x83", t01::container_method::nibble_lz, 0},
-                 {"0x85", t01::container_method::reservoir_lz, 0},
-                 {"0x89_t11", t01::container_method::range_lz, 0x11},
-                 {"0x89_t15", t01::container_method::range_lz, 0x15},
-                 {"0x89_t19", t01::container_method::range_lz, 0x19}};
+    } cases[] = {{"0x83", t01::ContainerMethod::nibble_lz, 0},
+                 {"0x85", t01::ContainerMethod::reservoir_lz, 0},
+                 {"0x89_t11", t01::ContainerMethod::range_lz, 0x11},
+                 {"0x89_t15", t01::ContainerMethod::range_lz, 0x15},
+                 {"0x89_t19", t01::ContainerMethod::range_lz, 0x19}};
     for (const auto& c : cases) {
-        t01::encode_options o;
+        t01::EncodeOptions o;
         o.method = c.method;
         o.range_lz.head = {c.type_byte, 0, 0x40};
         const bytes seed = t01::encode_container(data.data(), data.size(), o);

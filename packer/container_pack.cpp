@@ -36,14 +36,14 @@ int parse_method(const char* option, const char* text) {
     return static_cast<int>(v);
 }
 
-t01::change_policy parse_policy(const char* option, const char* text) {
-    if (std::strcmp(text, "keep") == 0) return t01::change_policy::keep;
-    if (std::strcmp(text, "cycle") == 0) return t01::change_policy::cycle;
+t01::ChangePolicy parse_policy(const char* option, const char* text) {
+    if (std::strcmp(text, "keep") == 0) return t01::ChangePolicy::keep;
+    if (std::strcmp(text, "cycle") == 0) return t01::ChangePolicy::cycle;
     fail_usage("%s: '%s' is neither keep nor cycle", option, text);
 }
 
-t01::range_lz_options range_model(const ContainerOptions& o) {
-    t01::range_lz_options r;
+t01::RangeLzOptions range_model(const ContainerOptions& o) {
+    t01::RangeLzOptions r;
     r.policy = o.policy;
     if (o.compact && o.compact_form > 0) {
         // The model that the form nibble puts back.
@@ -67,7 +67,7 @@ t01::range_lz_options range_model(const ContainerOptions& o) {
 std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const ContainerOptions& o,
                                                   const std::string& input) {
     const char* in = input.c_str();
-    const t01::range_lz_options model = range_model(o);
+    const t01::RangeLzOptions model = range_model(o);
     if (o.compact) {
         if (bytes.size() < 2 || !t01::has_image_magic(bytes.data()))
             fail("%s: the compact form is for TOMBOL01 images (it does not begin with 0x54 0x01)", in);
@@ -77,8 +77,8 @@ std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> byte
         bytes = t01::encode_compact_image(bytes.data(), bytes.size(), form, o.level, model);
     }
     if (o.method != 0) {
-        t01::encode_options e;
-        e.method = static_cast<t01::container_method>(o.method);
+        t01::EncodeOptions e;
+        e.method = static_cast<t01::ContainerMethod>(o.method);
         e.level = o.level;
         e.range_lz = model;
         const std::string why = t01::encode_refusal(bytes.size(), e);
@@ -131,9 +131,9 @@ void unpack_compact_image(const char* in, const std::uint8_t* image, std::size_t
     std::vector<std::uint8_t> file_buffer(t01::file_buffer_size);
     std::vector<std::uint8_t> code_buffer(t01::code_buffer_size);
     std::memcpy(file_buffer.data(), image, length);
-    const t01::unpack_areas areas{file_buffer.data(), file_buffer.size(), code_buffer.data(), code_buffer.size()};
-    const t01::compact_expansion expanded = t01::compact_expand(areas, length);
-    if (expanded.fault != t01::compact_fault::none)
+    const t01::UnpackAreas areas{file_buffer.data(), file_buffer.size(), code_buffer.data(), code_buffer.size()};
+    const t01::CompactExpansion expanded = t01::compact_expand(areas, length);
+    if (expanded.fault != t01::CompactFault::none)
         fail("%s: the compact form does not expand (t01run stops: \"%s\")", in,
              t01::compact_fault_message(expanded.fault));
     write_output_file(output, file_buffer.data(), expanded.length);

@@ -19,17 +19,17 @@ struct ContainerOptions {
     unsigned model_type = 9;    // method 0x89: 1, 5 or 9
     int model_params = -1;      // the parameter byte; -1: lc 3, lp 0, pb 2
     int model_flags = -1;       // model type 9; -1: 0x7C
-    t01::change_policy policy = t01::change_policy::keep;
+    t01::ChangePolicy policy = t01::ChangePolicy::keep;
     bool data = false;          // the input is any file, not an object
     bool unpack = false;        // the input is a container: write its content
 };
 
 // Option values; each fails with a usage message on a bad one.
 int parse_method(const char* option, const char* text);
-t01::change_policy parse_policy(const char* option, const char* text);
+t01::ChangePolicy parse_policy(const char* option, const char* text);
 
 // The method-0x89 model that the options name.
-t01::range_lz_options range_model(const ContainerOptions& o);
+t01::RangeLzOptions range_model(const ContainerOptions& o);
 
 // Applies --compact and then --pack to `bytes` (an image, or with --data
 // any file); fails with a message naming `input` when they cannot be, or

@@ -9,7 +9,7 @@ namespace pack {
 
 namespace {
 
-void number(t01::nibble_writer& w, std::uint32_t v, const ImageOptions& o) {
+void number(t01::NibbleWriter& w, std::uint32_t v, const ImageOptions& o) {
     if (!t01::put_number_as(w, v, o.form)) t01::put_number(w, v);
 }
 
@@ -21,7 +21,7 @@ void store_converted(std::vector<std::uint8_t>& code) {
              true, false);
 }
 
-void content(t01::nibble_writer& w, const std::vector<std::uint8_t>& bytes, const ImageOptions& o) {
+void content(t01::NibbleWriter& w, const std::vector<std::uint8_t>& bytes, const ImageOptions& o) {
     number(w, t01::entry_content, o);
     number(w, static_cast<std::uint32_t>(2 * bytes.size()), o);
     t01::put_byte_nibbles(w, bytes);
@@ -29,7 +29,7 @@ void content(t01::nibble_writer& w, const std::vector<std::uint8_t>& bytes, cons
 
 // One relocation list per base kind that has words. `unit` is 1 in the code
 // (offsets count bytes) and 4 in the data (they count words).
-void relocation_lists(t01::nibble_writer& w, const std::vector<RelocatedWord>& words, unsigned unit,
+void relocation_lists(t01::NibbleWriter& w, const std::vector<RelocatedWord>& words, unsigned unit,
                       const ImageOptions& o) {
     for (std::uint8_t base : {base_code, base_data}) {
         std::vector<std::uint32_t> offsets;
@@ -55,7 +55,7 @@ unsigned list_count(const std::vector<RelocatedWord>& words) {
     return unsigned{code} + unsigned{data};
 }
 
-std::vector<std::uint8_t> finish(const t01::nibble_writer& w) {
+std::vector<std::uint8_t> finish(const t01::NibbleWriter& w) {
     std::vector<std::uint8_t> image(t01::image_magic.begin(), t01::image_magic.end());
     image.insert(image.end(), w.bytes.begin(), w.bytes.end());
     if (image.size() > image_limit)
@@ -78,7 +78,7 @@ std::vector<std::uint8_t> directive_image(const LinkedProgram& p, const ImageOpt
 
     std::uint32_t flags =
         (o.newline_at_exit ? 0 : t01::flag_no_newline) | (o.convert ? 0 : t01::flag_no_conversion);
-    t01::nibble_writer w;
+    t01::NibbleWriter w;
     number(w, (flags ? 1u : 0u) + 1u + (has_data ? 1u : 0u), o);
     if (flags) {
         number(w, t01::directive_flags, o);
@@ -116,7 +116,7 @@ std::vector<std::uint8_t> simple_image(const std::vector<std::uint8_t>& code, co
     std::uint32_t flags = (o.prefix ? t01::flag_prefix : 0) | (o.newline_at_exit ? 0 : t01::flag_no_newline) |
                           (o.convert ? 0 : t01::flag_no_conversion) |
                           static_cast<std::uint32_t>(o.start_registers) << t01::flag_registers_shift;
-    t01::nibble_writer w;
+    t01::NibbleWriter w;
     number(w, 0, o);
     number(w, flags, o);
     if (o.start_registers >= 1) number(w, o.eax, o);

@@ -39,7 +39,7 @@ struct ImageOptions {
     int start_registers = 0;      // simple form: 0, 1 (EAX) or 2 (EAX, ECX)
     std::uint32_t eax = 0;
     std::uint32_t ecx = 0;
-    t01::number_form form = t01::number_form::shortest;  // header numbers, where they fit
+    t01::NumberForm form = t01::NumberForm::shortest;  // header numbers, where they fit
 };
 
 // The largest image the runtime reads of an app file (and unpacks from a

@@ -9,7 +9,7 @@
 
 namespace t01 {
 
-std::size_t unwrap_container(const unpack_areas& areas, std::size_t length) {
+std::size_t unwrap_container(const UnpackAreas& areas, std::size_t length) {
     // cmp_getsize looks at 32 bytes: a size number that runs past the
     // bytes read must meet zeros, which never end it.
     const std::size_t clear_end = std::min(areas.file_capacity, length + container_probe_bytes);
@@ -25,9 +25,9 @@ std::size_t unwrap_container(const unpack_areas& areas, std::size_t length) {
     return decoded;
 }
 
-std::size_t expand_compact(const unpack_areas& areas, std::size_t length) {
-    const compact_expansion expanded = compact_expand(areas, length);
-    if (expanded.fault != compact_fault::none) fatal_line(compact_fault_message(expanded.fault));
+std::size_t expand_compact(const UnpackAreas& areas, std::size_t length) {
+    const CompactExpansion expanded = compact_expand(areas, length);
+    if (expanded.fault != CompactFault::none) fatal_line(compact_fault_message(expanded.fault));
     return expanded.length;
 }
 

@@ -26,11 +26,11 @@ namespace t01 {
 
 // `length` bytes were read into file_buffer (at most file_capacity -
 // read_ahead_room). Answers the image's length afterwards.
-std::size_t unwrap_container(const unpack_areas& areas, std::size_t length);
+std::size_t unwrap_container(const UnpackAreas& areas, std::size_t length);
 
 // file_buffer holds an image of `length` bytes whose bytes 0..2 are the
 // magic and the marker. Answers the expanded image's length, 2 + the
 // decoded size; ends the process on failure.
-std::size_t expand_compact(const unpack_areas& areas, std::size_t length);
+std::size_t expand_compact(const UnpackAreas& areas, std::size_t length);
 
 }  // namespace t01

@@ -126,7 +126,7 @@ void start_up(int argc, char** argv) {
     int fd = open_app_file(invocation, argv[app]);
     if (fd < 0) no_app_file();
     std::uint8_t* const image = work_areas.file_buffer;
-    const unpack_areas areas{image, file_buffer_size, work_areas.code_buffer, code_buffer_size};
+    const UnpackAreas areas{image, file_buffer_size, work_areas.code_buffer, code_buffer_size};
     // A container whose decoded size does not fit leaves the file as read,
     // like one that does not decode, and fails the magic check below.
     std::size_t image_length = unwrap_container(areas, read_app_file(fd));

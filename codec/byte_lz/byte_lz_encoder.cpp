@@ -24,9 +24,9 @@ namespace t01 {
 
 namespace {
 
-struct lz_round {
+struct LzRound {
     std::uint32_t lit_start, lit_len;
-    std::vector<lz_match> matches;
+    std::vector<LzMatch> matches;
 };
 
 // --- method 0x83 costs ---
@@ -46,25 +46,25 @@ std::uint32_t nibble_match_cost(std::uint32_t len, std::uint32_t dist) {
 
 // --- method 0x85 costs ---
 
-struct reps4 {
+struct Reps4 {
     std::uint32_t r[4] = {1, 2, 3, 4};
 };
 
 // The distance code for `dist` given the recent distances: k and the
 // offset number it carries (if any).
-struct dist_code {
+struct DistCode {
     std::uint32_t k;
     bool has_off;
     std::uint64_t off;
     std::uint32_t extra;  // bytes behind the match byte for the distance
 };
 
-dist_code reservoir_dist_code(const reps4& reps, std::uint32_t dist) {
+DistCode reservoir_dist_code(const Reps4& reps, std::uint32_t dist) {
     for (std::uint32_t i = 0; i < 4; ++i)
         if (reps.r[i] == dist) return {i, false, 0, 0};
     if (dist == 1 || dist == 2) return {dist + 5, false, 0, 0};
     const std::uint64_t k = std::uint64_t{dist} + 5;  // >= 8: extended
-    dist_code best{static_cast<std::uint32_t>(k), true, (k >> 3) - 1, off_bytes((k >> 3) - 1)};
+    DistCode best{static_cast<std::uint32_t>(k), true, (k >> 3) - 1, off_bytes((k >> 3) - 1)};
     const std::uint32_t r0 = reps.r[0];
     if (dist > r0) {
         const std::uint64_t off = dist - r0 - 1;
@@ -78,7 +78,7 @@ dist_code reservoir_dist_code(const reps4& reps, std::uint32_t dist) {
 
 std::uint32_t reservoir_len_extra(std::uint32_t len) { return len <= 16 ? 0 : off_bytes(len - 1 - 16); }
 
-void reservoir_update(reps4& reps, std::uint32_t k, std::uint32_t dist) {
+void reservoir_update(Reps4& reps, std::uint32_t k, std::uint32_t dist) {
     if (k == 0) return;
     if (k == 1) {
         std::swap(reps.r[0], reps.r[1]);
@@ -105,25 +105,25 @@ void reservoir_update(reps4& reps, std::uint32_t k, std::uint32_t dist) {
 // lose its edge in size over method 0x83 (measured 2026-12, 8 MiB pieces).
 constexpr int match_decode_cost[2] = {1, 2};
 
-struct choice {
+struct Choice {
     std::uint32_t len = 0, dist = 0;
     int gain = 0;
 };
 
-struct parse_params {
+struct ParseParams {
     std::uint32_t depth, nice;
 };
 
-parse_params params_of(int level) {
-    static constexpr parse_params table[10] = {{2, 16},  {2, 16},  {4, 24},   {8, 32},   {12, 48},
-                                               {16, 64}, {32, 96}, {64, 128}, {128, 192}, {256, 273}};
+ParseParams params_of(int level) {
+    static constexpr ParseParams table[10] = {{2, 16},  {2, 16},  {4, 24},   {8, 32},   {12, 48},
+                                              {16, 64}, {32, 96}, {64, 128}, {128, 192}, {256, 273}};
     return table[std::clamp(level, 0, 9)];
 }
 
 template <bool reservoir>
-choice best_choice(const std::uint8_t* data, std::uint32_t pos, std::uint32_t limit, const lz_match* m, unsigned n,
-                   const reps4& reps) {
-    choice best;
+Choice best_choice(const std::uint8_t* data, std::uint32_t pos, std::uint32_t limit, const LzMatch* m, unsigned n,
+                   const Reps4& reps) {
+    Choice best;
     auto consider = [&](std::uint32_t len, std::uint32_t dist) {
         if (len < 2 || (len == 2 && dist > 64)) return;
         const int cost = reservoir
@@ -141,16 +141,16 @@ choice best_choice(const std::uint8_t* data, std::uint32_t pos, std::uint32_t li
 }
 
 template <bool reservoir>
-std::vector<lz_round> lazy_parse(const std::uint8_t* data, std::uint32_t size, int level) {
-    std::vector<lz_round> rounds;
+std::vector<LzRound> lazy_parse(const std::uint8_t* data, std::uint32_t size, int level) {
+    std::vector<LzRound> rounds;
     if (size == 0) return rounds;
-    const parse_params pp = params_of(level);
-    match_finder mf;
+    const ParseParams pp = params_of(level);
+    MatchFinder mf;
     mf_start(mf, data, size, pp.depth, pp.nice, 0xFFFFFFFFu);
-    std::vector<lz_match> found(mf_max_matches);
+    std::vector<LzMatch> found(mf_max_matches);
     constexpr std::uint32_t max_len = 0xFFFF;  // longer runs go on as further matches
 
-    reps4 reps;
+    Reps4 reps;
     std::uint32_t lit_start = 0;
     std::uint32_t pos = 0;
     unsigned found_n = 0;
@@ -159,7 +159,7 @@ std::vector<lz_round> lazy_parse(const std::uint8_t* data, std::uint32_t size, i
         const std::uint32_t limit = std::min(max_len, size - pos);
         if (!have_found) found_n = mf_find(mf, pos, limit, found.data());
         have_found = false;
-        choice c = best_choice<reservoir>(data, pos, limit, found.data(), found_n, reps);
+        Choice c = best_choice<reservoir>(data, pos, limit, found.data(), found_n, reps);
         if (c.gain <= 0 || pos == 0) {
             ++pos;
             continue;
@@ -168,7 +168,7 @@ std::vector<lz_round> lazy_parse(const std::uint8_t* data, std::uint32_t size, i
             const std::uint32_t limit1 = std::min(max_len, size - pos - 1);
             found_n = mf_find(mf, pos + 1, limit1, found.data());
             have_found = true;
-            const choice next = best_choice<reservoir>(data, pos + 1, limit1, found.data(), found_n, reps);
+            const Choice next = best_choice<reservoir>(data, pos + 1, limit1, found.data(), found_n, reps);
             if (next.gain > c.gain) {
                 ++pos;
                 continue;
@@ -190,7 +190,7 @@ std::vector<lz_round> lazy_parse(const std::uint8_t* data, std::uint32_t size, i
 
 // The bits of method 0x85's counts: each reservoir byte is placed in the
 // output where the decoder loads it, when its first bit is needed.
-struct bit_writer {
+struct BitWriter {
     std::vector<std::uint8_t>& out;
     std::size_t at = 0;   // the reservoir byte being filled
     unsigned used = 8;    // its bits taken (8: none open)
@@ -217,7 +217,7 @@ struct bit_writer {
 
 std::vector<std::uint8_t> encode_nibble_lz(const std::uint8_t* data, std::size_t size, int level) {
     std::vector<std::uint8_t> out;
-    for (const lz_round& r : lazy_parse<false>(data, static_cast<std::uint32_t>(size), level)) {
+    for (const LzRound& r : lazy_parse<false>(data, static_cast<std::uint32_t>(size), level)) {
         const std::size_t mcount = r.matches.empty() ? 1 : r.matches.size();  // the last run: count unused
         const std::uint32_t lit_nib = r.lit_len >= 1 && r.lit_len <= 15 ? r.lit_len : 0;
         const std::uint32_t match_nib = mcount <= 15 ? static_cast<std::uint32_t>(mcount) : 0;
@@ -225,7 +225,7 @@ std::vector<std::uint8_t> encode_nibble_lz(const std::uint8_t* data, std::size_t
         if (lit_nib == 0) put_hdr(out, r.lit_len);
         if (match_nib == 0) put_hdr(out, mcount);
         out.insert(out.end(), data + r.lit_start, data + r.lit_start + r.lit_len);
-        for (const lz_match& m : r.matches) {
+        for (const LzMatch& m : r.matches) {
             const std::uint32_t v = m.dist - 1;
             const std::uint32_t e = nibble_dist_extra(v);
             const std::uint32_t l = m.len - 1;
@@ -246,15 +246,15 @@ std::vector<std::uint8_t> encode_nibble_lz(const std::uint8_t* data, std::size_t
 
 std::vector<std::uint8_t> encode_reservoir_lz(const std::uint8_t* data, std::size_t size, int level) {
     std::vector<std::uint8_t> out;
-    bit_writer bits{out};
-    reps4 reps;
-    for (const lz_round& r : lazy_parse<true>(data, static_cast<std::uint32_t>(size), level)) {
+    BitWriter bits{out};
+    Reps4 reps;
+    for (const LzRound& r : lazy_parse<true>(data, static_cast<std::uint32_t>(size), level)) {
         bits.count(r.lit_len);
         out.insert(out.end(), data + r.lit_start, data + r.lit_start + r.lit_len);
         if (r.matches.empty()) break;  // the output is full
         bits.count(r.matches.size());
-        for (const lz_match& m : r.matches) {
-            const dist_code dc = reservoir_dist_code(reps, m.dist);
+        for (const LzMatch& m : r.matches) {
+            const DistCode dc = reservoir_dist_code(reps, m.dist);
             const std::uint32_t l = m.len - 1;
             const std::uint32_t len_nib = l <= 15 ? l : 0;
             if (dc.k >= 8) {

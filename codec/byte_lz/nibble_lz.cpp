@@ -18,7 +18,7 @@
 
 namespace t01 {
 
-int decode_nibble_lz(byte_source src, std::uint8_t* dst, std::uint32_t size) {
+int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     const std::uint8_t* ip = src.at;
     const std::uint8_t* const iend = src.end;
     std::uint8_t* op = dst;
@@ -29,7 +29,7 @@ int decode_nibble_lz(byte_source src, std::uint8_t* dst, std::uint32_t size) {
         const std::uint32_t group = *ip++;
         std::uint32_t literals = group & 0x0F;
         std::uint32_t matches = group >> 4;
-        byte_source numbers{ip, iend};
+        ByteSource numbers{ip, iend};
         if (literals == 0 && !getnum_hdr(numbers, literals)) return -1;
         if (matches == 0 && !getnum_hdr(numbers, matches)) return -1;
         ip = numbers.at;
@@ -53,7 +53,7 @@ int decode_nibble_lz(byte_source src, std::uint8_t* dst, std::uint32_t size) {
             const std::uint32_t dist = (x >> 1) + 1;
             std::uint32_t len = c >> 4;
             if (len == 0) {
-                byte_source n{ip, iend};
+                ByteSource n{ip, iend};
                 if (!getnum_hdr(n, len)) return -1;
                 ip = n.at;
             }

@@ -26,7 +26,7 @@ namespace t01 {
 
 namespace {
 
-struct reservoir_state {
+struct ReservoirState {
     const std::uint8_t* ip;
     const std::uint8_t* iend;
     std::uint32_t bits;   // the bits not yet taken, next one in bit 0
@@ -37,7 +37,7 @@ constexpr std::uint32_t unary_limit = 16;
 
 // The count whose bits do not all lie in the reservoir: the reservoir's
 // zeros, then further bytes.
-bool read_count_refill(reservoir_state& r, std::uint32_t& count) {
+bool read_count_refill(ReservoirState& r, std::uint32_t& count) {
     std::uint32_t zeros = 0;  // zero bits taken so far
     for (;;) {
         if (r.nbits == 0) {
@@ -63,7 +63,7 @@ bool read_count_refill(reservoir_state& r, std::uint32_t& count) {
         zeros += r.nbits;
         r.nbits = 0;
     }
-    byte_source n{r.ip, r.iend};
+    ByteSource n{r.ip, r.iend};
     std::uint32_t extra;
     if (!getnum_hdr(n, extra)) return false;
     r.ip = n.at;
@@ -73,7 +73,7 @@ bool read_count_refill(reservoir_state& r, std::uint32_t& count) {
 
 // Most counts end within the bits already in the reservoir (bits above
 // nbits are 0, so a 1 in `bits` is one of them, and at most 8 come first).
-inline bool read_count(reservoir_state& r, std::uint32_t& count) {
+inline bool read_count(ReservoirState& r, std::uint32_t& count) {
     if (r.bits != 0) {
         const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(r.bits));
         r.bits >>= tz + 1;
@@ -84,8 +84,8 @@ inline bool read_count(reservoir_state& r, std::uint32_t& count) {
     return read_count_refill(r, count);
 }
 
-bool read_offset(reservoir_state& r, std::uint32_t& value) {
-    byte_source n{r.ip, r.iend};
+bool read_offset(ReservoirState& r, std::uint32_t& value) {
+    ByteSource n{r.ip, r.iend};
     if (!getnum_off(n, value)) return false;
     r.ip = n.at;
     return true;
@@ -93,8 +93,8 @@ bool read_offset(reservoir_state& r, std::uint32_t& value) {
 
 }  // namespace
 
-int decode_reservoir_lz(byte_source src, std::uint8_t* dst, std::uint32_t size) {
-    reservoir_state r{src.at, src.end, 0, 0};
+int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
+    ReservoirState r{src.at, src.end, 0, 0};
     std::uint8_t* op = dst;
     std::uint8_t* const oend = dst + size;
     std::uint32_t rep0 = 1, rep1 = 2, rep2 = 3, rep3 = 4;

@@ -3,7 +3,7 @@
 
 namespace t01 {
 
-std::string compact_refusal(std::size_t image_size, unsigned type_nibble, const range_lz_options& options) {
+std::string compact_refusal(std::size_t image_size, unsigned type_nibble, const RangeLzOptions& options) {
     if (image_size < 2 + 4) return "an image needs at least 4 bytes behind the magic for the compact form";
     if (image_size - 2 - 4 > compact_max_size_code) return "too large for the compact form";
     if (type_nibble > 3) return "the form nibble is 0 to 3";
@@ -14,7 +14,7 @@ std::string compact_refusal(std::size_t image_size, unsigned type_nibble, const 
 }
 
 std::vector<std::uint8_t> encode_compact_image(const std::uint8_t* image, std::size_t size, unsigned type_nibble,
-                                               int level, const range_lz_options& options) {
+                                               int level, const RangeLzOptions& options) {
     std::vector<std::uint8_t> out{image[0], image[1], compact_form_marker,
                                   static_cast<std::uint8_t>(0x10 | type_nibble)};
     const std::uint32_t code = static_cast<std::uint32_t>(size - 2 - 4);

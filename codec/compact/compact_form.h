@@ -31,14 +31,14 @@ inline constexpr std::uint32_t compact_max_size_code = 0x0FFFFFFF;
 
 // Where an image is expanded: `file_buffer` holds it, `code_buffer` is the
 // work area for the stream built from it.
-struct unpack_areas {
+struct UnpackAreas {
     std::uint8_t* file_buffer;
     std::size_t file_capacity;
     std::uint8_t* code_buffer;
     std::size_t code_capacity;
 };
 
-enum class compact_fault : std::uint8_t {
+enum class CompactFault : std::uint8_t {
     none,
     unknown_form,  // a form byte or a size code the form does not have
     broken,        // cut short, too large for the areas, or a body that does not decode
@@ -46,11 +46,11 @@ enum class compact_fault : std::uint8_t {
 
 // The fault as the loader reports it: "Unknown .t01 format" or "Broken .t01
 // format".
-const char* compact_fault_message(compact_fault fault);
+const char* compact_fault_message(CompactFault fault);
 
-struct compact_expansion {
+struct CompactExpansion {
     std::size_t length;   // the expanded image's length, 2 + the decoded size
-    compact_fault fault;  // none when expanded
+    CompactFault fault;  // none when expanded
 };
 
 // file_buffer holds an image of `length` bytes whose bytes 0..2 are the
@@ -59,6 +59,6 @@ struct compact_expansion {
 // end at least `read_ahead_room` bytes before the end of file_buffer, or the
 // stream does not fit code_buffer. Reads and writes nothing outside the
 // areas, whatever the bytes.
-compact_expansion compact_expand(const unpack_areas& areas, std::size_t length);
+CompactExpansion compact_expand(const UnpackAreas& areas, std::size_t length);
 
 }  // namespace t01

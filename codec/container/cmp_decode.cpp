@@ -14,13 +14,13 @@ bool fits_class(std::uint32_t size, std::uint32_t options) {
     return size <= (std::uint32_t{1} << (8 + size_class(options)));
 }
 
-bool skip_number(byte_source& src) {
+bool skip_number(ByteSource& src) {
     std::uint32_t ignored;
     return getnum_hdr(src, ignored);
 }
 
 // Options and reserved number of methods 0x83 and 0x85.
-bool byte_lz_prefix(byte_source& src, std::uint32_t size) {
+bool byte_lz_prefix(ByteSource& src, std::uint32_t size) {
     std::uint32_t options;
     if (!getnum_hdr(src, options)) return false;
     if (!fits_class(size, options) || !(options & option_set) || (options & option_reserved))
@@ -30,7 +30,7 @@ bool byte_lz_prefix(byte_source& src, std::uint32_t size) {
     return getnum_hdr(src, reserved) && reserved == 0;
 }
 
-int decode_range_lz(byte_source src, std::uint8_t* dst, std::uint32_t size) {
+int decode_range_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     std::uint32_t options;
     if (!getnum_hdr(src, options)) return -1;
     if (!(options & option_set)) {
@@ -50,16 +50,16 @@ int decode_range_lz(byte_source src, std::uint8_t* dst, std::uint32_t size) {
 
 int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len) {
     if (src_len <= container_size_at || !is_container_method(src[0])) return -1;
-    byte_source in{src + container_size_at, src + src_len};
+    ByteSource in{src + container_size_at, src + src_len};
     std::uint32_t size;
     if (!getnum_hdr(in, size)) return -1;
     if (size == 0) return 0;
-    switch (static_cast<container_method>(src[0])) {
-    case container_method::nibble_lz:
+    switch (static_cast<ContainerMethod>(src[0])) {
+    case ContainerMethod::nibble_lz:
         return byte_lz_prefix(in, size) ? decode_nibble_lz(in, dst, size) : -1;
-    case container_method::reservoir_lz:
+    case ContainerMethod::reservoir_lz:
         return byte_lz_prefix(in, size) ? decode_reservoir_lz(in, dst, size) : -1;
-    case container_method::range_lz:
+    case ContainerMethod::range_lz:
         return decode_range_lz(in, dst, size);
     }
     return -1;

@@ -6,9 +6,9 @@
 namespace t01 {
 
 bool is_container_method(std::uint8_t byte) {
-    return byte == static_cast<std::uint8_t>(container_method::nibble_lz) ||
-           byte == static_cast<std::uint8_t>(container_method::reservoir_lz) ||
-           byte == static_cast<std::uint8_t>(container_method::range_lz);
+    return byte == static_cast<std::uint8_t>(ContainerMethod::nibble_lz) ||
+           byte == static_cast<std::uint8_t>(ContainerMethod::reservoir_lz) ||
+           byte == static_cast<std::uint8_t>(ContainerMethod::range_lz);
 }
 
 std::int32_t cmp_getsize(const std::uint8_t* data) {
@@ -16,7 +16,7 @@ std::int32_t cmp_getsize(const std::uint8_t* data) {
                     container_signature.size()) != 0)
         return -1;
     if (!is_container_method(data[0])) return -1;
-    byte_source size{data + container_size_at, data + container_probe_bytes};
+    ByteSource size{data + container_size_at, data + container_probe_bytes};
     std::uint32_t value;
     if (!getnum_hdr(size, value)) return -1;
     return static_cast<std::int32_t>(value);

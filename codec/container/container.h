@@ -19,7 +19,7 @@ inline constexpr std::array<std::uint8_t, 15> container_signature = {
     'V', 'E', 'L', 'T', 'A', 'C', 'M', 'P'};
 inline constexpr std::size_t container_size_at = 16;
 
-enum class container_method : std::uint8_t {
+enum class ContainerMethod : std::uint8_t {
     nibble_lz = 0x83,     // byte-oriented LZ, counts packed into nibbles
     reservoir_lz = 0x85,  // byte-oriented LZ, unary counts, recent distances
     range_lz = 0x89,      // range-coded LZ with adaptive probabilities

@@ -18,17 +18,17 @@ std::uint32_t size_class_for(std::size_t size) {
 
 }  // namespace
 
-std::string encode_refusal(std::size_t size, const encode_options& options) {
+std::string encode_refusal(std::size_t size, const EncodeOptions& options) {
     if (size > container_max_size) return "too large for a container (2^31 - 1 bytes at most)";
-    if (options.method != container_method::range_lz && size > byte_lz_max_size)
+    if (options.method != ContainerMethod::range_lz && size > byte_lz_max_size)
         return "too large for methods 0x83 and 0x85 (8 MiB at most)";
-    if (options.method == container_method::range_lz && !rcm_head_valid(options.range_lz.head))
+    if (options.method == ContainerMethod::range_lz && !rcm_head_valid(options.range_lz.head))
         return "not a model the decoder knows";
     return {};
 }
 
 std::vector<std::uint8_t> encode_container(const std::uint8_t* data, std::size_t size,
-                                           const encode_options& options) {
+                                           const EncodeOptions& options) {
     std::vector<std::uint8_t> out(container_size_at);
     out[0] = static_cast<std::uint8_t>(options.method);
     std::copy(container_signature.begin(), container_signature.end(),
@@ -37,15 +37,15 @@ std::vector<std::uint8_t> encode_container(const std::uint8_t* data, std::size_t
     if (size == 0) return out;
     std::vector<std::uint8_t> body;
     switch (options.method) {
-    case container_method::nibble_lz:
-    case container_method::reservoir_lz:
+    case ContainerMethod::nibble_lz:
+    case ContainerMethod::reservoir_lz:
         // Options: bit 0 set, the size class in bits 1..4; reserved number 0.
         put_hdr(out, option_set | (size_class_for(size) << option_size_class_shift));
         put_hdr(out, 0);
-        body = options.method == container_method::nibble_lz ? encode_nibble_lz(data, size, options.level)
+        body = options.method == ContainerMethod::nibble_lz ? encode_nibble_lz(data, size, options.level)
                                                              : encode_reservoir_lz(data, size, options.level);
         break;
-    case container_method::range_lz:
+    case ContainerMethod::range_lz:
         // The type byte reads as options with bit 0 clear: nothing before it.
         body = encode_range_lz(data, size, options.level, options.range_lz);
         break;

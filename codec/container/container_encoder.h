@@ -21,30 +21,30 @@ inline constexpr std::size_t byte_lz_max_size = std::size_t{1} << 23;
 // A container's size is a 31-bit number.
 inline constexpr std::size_t container_max_size = 0x7FFFFFFF;
 
-struct range_lz_options {
-    rcm_head_bytes head{0x09, 0x15, 0x7C};  // model type 9: lc 3, lp 0, pb 2; own records
-    change_policy policy = change_policy::keep;
+struct RangeLzOptions {
+    RcmHeadBytes head{0x09, 0x15, 0x7C};  // model type 9: lc 3, lp 0, pb 2; own records
+    ChangePolicy policy = ChangePolicy::keep;
 };
 
-struct encode_options {
-    container_method method = container_method::range_lz;
+struct EncodeOptions {
+    ContainerMethod method = ContainerMethod::range_lz;
     int level = 6;  // 1 (fast) .. 9 (thorough): how hard the match finder looks
-    range_lz_options range_lz;
+    RangeLzOptions range_lz;
 };
 
 // An empty string when `size` bytes can be packed with these options,
 // otherwise why not.
-std::string encode_refusal(std::size_t size, const encode_options& options);
+std::string encode_refusal(std::size_t size, const EncodeOptions& options);
 
 // The container of data[0..size). The options must pass encode_refusal.
 std::vector<std::uint8_t> encode_container(const std::uint8_t* data, std::size_t size,
-                                           const encode_options& options);
+                                           const EncodeOptions& options);
 
 // Method data behind the options, for each method.
 std::vector<std::uint8_t> encode_nibble_lz(const std::uint8_t* data, std::size_t size, int level);
 std::vector<std::uint8_t> encode_reservoir_lz(const std::uint8_t* data, std::size_t size, int level);
 std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t size, int level,
-                                          const range_lz_options& options);
+                                          const RangeLzOptions& options);
 
 // The compact image form of a TOMBOL01 image (two magic bytes, then the
 // body): magic, 0x70, the form byte, a size code for the body's length - 4,
@@ -52,8 +52,8 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
 // the type byte 0x15, 0x19 or 0x21 (which the expansion puts back; the
 // options' model must then be that one); 0 keeps the stream's own. The
 // body must be 4 to 0x0FFFFFFF + 4 bytes long.
-std::string compact_refusal(std::size_t image_size, unsigned type_nibble, const range_lz_options& options);
+std::string compact_refusal(std::size_t image_size, unsigned type_nibble, const RangeLzOptions& options);
 std::vector<std::uint8_t> encode_compact_image(const std::uint8_t* image, std::size_t size, unsigned type_nibble,
-                                               int level, const range_lz_options& options);
+                                               int level, const RangeLzOptions& options);
 
 }  // namespace t01

@@ -10,10 +10,10 @@
 namespace t01 {
 
 // Methods 0x83 and 0x85: 0 on success, -1 on failure.
-int decode_nibble_lz(byte_source src, std::uint8_t* dst, std::uint32_t size);
-int decode_reservoir_lz(byte_source src, std::uint8_t* dst, std::uint32_t size);
+int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size);
+int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size);
 
 // Method 0x89, from its type byte: 0 on success, non-zero on failure.
-int rcm_decode(byte_source src, std::uint8_t* dst, std::uint32_t size);
+int rcm_decode(ByteSource src, std::uint8_t* dst, std::uint32_t size);
 
 }  // namespace t01

@@ -15,7 +15,7 @@ std::uint32_t key2(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::u
 
 // Walks and rebuilds the tree of pos's hash; with `out`, records every
 // match longer than `best` on the way. Answers the number recorded.
-unsigned tree_walk(match_finder& mf, std::uint32_t pos, std::uint32_t max_len, std::uint32_t best, lz_match* out,
+unsigned tree_walk(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, std::uint32_t best, LzMatch* out,
                    unsigned n) {
     const std::uint8_t* const cur = mf.data + pos;
     const std::uint32_t h = hash3(cur);
@@ -62,7 +62,7 @@ unsigned tree_walk(match_finder& mf, std::uint32_t pos, std::uint32_t max_len, s
     }
 }
 
-void insert(match_finder& mf, std::uint32_t pos) {
+void insert(MatchFinder& mf, std::uint32_t pos) {
     const std::uint32_t avail = mf.size - pos;
     if (avail >= 3) {
         const std::uint32_t h = hash3(mf.data + pos);
@@ -75,7 +75,7 @@ void insert(match_finder& mf, std::uint32_t pos) {
 
 }  // namespace
 
-void mf_start(match_finder& mf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
+void mf_start(MatchFinder& mf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
               std::uint32_t nice, std::uint32_t window, bool tree) {
     mf.data = data;
     mf.size = size;
@@ -99,7 +99,7 @@ void mf_start(match_finder& mf, const std::uint8_t* data, std::uint32_t size, st
     }
 }
 
-unsigned mf_find(match_finder& mf, std::uint32_t pos, std::uint32_t max_len, lz_match* out) {
+unsigned mf_find(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, LzMatch* out) {
     const std::uint8_t* const cur = mf.data + pos;
     const std::uint32_t avail = mf.size - pos;
     if (max_len > avail) max_len = avail;
@@ -143,7 +143,7 @@ unsigned mf_find(match_finder& mf, std::uint32_t pos, std::uint32_t max_len, lz_
     return n;
 }
 
-void mf_skip(match_finder& mf, std::uint32_t pos) {
+void mf_skip(MatchFinder& mf, std::uint32_t pos) {
     if (mf.tree) {
         const std::uint32_t max_len = std::min<std::uint32_t>(273, mf.size - pos);
         if (max_len >= 3) tree_walk(mf, pos, max_len, 0xFFFFFFFFu, nullptr, 0);

@@ -24,12 +24,12 @@
 
 namespace t01 {
 
-struct lz_match {
+struct LzMatch {
     std::uint32_t len;
     std::uint32_t dist;  // 1 = the byte before
 };
 
-struct match_finder {
+struct MatchFinder {
     const std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t next = 0;              // the next position to insert
@@ -49,14 +49,14 @@ inline constexpr std::uint32_t tree_window = 1u << 24;
 inline constexpr unsigned mf_hash_bits = 18;
 inline constexpr unsigned mf_max_matches = 300;
 
-void mf_start(match_finder& mf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
+void mf_start(MatchFinder& mf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
               std::uint32_t nice, std::uint32_t window, bool tree = false);
 
 // The matches at `pos` (== mf.next) no longer than max_len; answers how many
 // were written to `out` (room for mf_max_matches).
-unsigned mf_find(match_finder& mf, std::uint32_t pos, std::uint32_t max_len, lz_match* out);
+unsigned mf_find(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, LzMatch* out);
 
-void mf_skip(match_finder& mf, std::uint32_t pos);
+void mf_skip(MatchFinder& mf, std::uint32_t pos);
 
 // How many bytes at a and b agree, up to limit.
 inline std::uint32_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {

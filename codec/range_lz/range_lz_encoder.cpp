@@ -21,13 +21,13 @@ namespace {
 constexpr std::uint32_t max_match = 273;       // what the finder looks for
 constexpr std::uint32_t max_run = 1u << 30;     // how far a match at max_match is followed
 
-struct level_params {
+struct LevelParams {
     std::uint32_t depth, nice;
 };
 
-level_params params_of(int level) {
-    static constexpr level_params table[10] = {{4, 16},   {4, 16},   {8, 24},   {12, 32},  {16, 48},
-                                               {24, 64},  {48, 96},  {96, 128}, {192, 192}, {512, 273}};
+LevelParams params_of(int level) {
+    static constexpr LevelParams table[10] = {{4, 16},   {4, 16},   {8, 24},   {12, 32},  {16, 48},
+                                              {24, 64},  {48, 96},  {96, 128}, {192, 192}, {512, 273}};
     return table[std::clamp(level, 0, 9)];
 }
 
@@ -35,16 +35,16 @@ level_params params_of(int level) {
 // length does not pay for it.
 bool much_farther(std::uint32_t small, std::uint32_t big) { return (big >> 7) > small; }
 
-struct candidate {
+struct Candidate {
     std::uint32_t len = 0;
     std::uint32_t dist = 0;
 };
 
 // The longest match of a search, shortened to a nearer one when that costs
 // only one byte of length.
-candidate main_match(const lz_match* m, unsigned n) {
+Candidate main_match(const LzMatch* m, unsigned n) {
     if (n == 0) return {};
-    candidate c{m[n - 1].len, m[n - 1].dist};
+    Candidate c{m[n - 1].len, m[n - 1].dist};
     while (n > 1 && m[n - 2].len + 1 == c.len && much_farther(m[n - 2].dist, c.dist)) {
         --n;
         c = {m[n - 1].len, m[n - 1].dist};
@@ -53,13 +53,13 @@ candidate main_match(const lz_match* m, unsigned n) {
     return c;
 }
 
-struct rep_candidate {
+struct RepCandidate {
     std::uint32_t len = 0;
     unsigned index = 0;
 };
 
-rep_candidate best_rep(const rcm_writer& w, const std::uint8_t* data, std::uint32_t pos, std::uint32_t limit) {
-    rep_candidate best;
+RepCandidate best_rep(const RcmWriter& w, const std::uint8_t* data, std::uint32_t pos, std::uint32_t limit) {
+    RepCandidate best;
     for (unsigned i = 0; i < 4; ++i) {
         const std::uint32_t d = w.rep[i];
         if (d > pos) continue;
@@ -72,17 +72,17 @@ rep_candidate best_rep(const rcm_writer& w, const std::uint8_t* data, std::uint3
 }  // namespace
 
 std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t size_in, int level,
-                                          const range_lz_options& options) {
+                                          const RangeLzOptions& options) {
     const std::uint32_t size = static_cast<std::uint32_t>(size_in);
-    rcm_writer w;
+    RcmWriter w;
     rcw_start(w, options.head, data, size, options.policy);
     if (size == 0) return rcw_finish(w);
 
-    const level_params lp = params_of(level);
-    match_finder mf;
+    const LevelParams lp = params_of(level);
+    MatchFinder mf;
     // The optimal parser searches at every position: binary trees.
     mf_start(mf, data, size, lp.depth, lp.nice, 0xFFFFFFFFu, level >= 5);
-    std::vector<lz_match> found(mf_max_matches);
+    std::vector<LzMatch> found(mf_max_matches);
     unsigned found_n = 0;
     bool have_found = false;  // `found` already holds the matches at w.pos
 
@@ -98,7 +98,7 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
         if (!have_found) found_n = mf_find(mf, pos, limit, found.data());
         have_found = false;
 
-        rep_candidate rep = best_rep(w, data, pos, limit);
+        RepCandidate rep = best_rep(w, data, pos, limit);
         if (rep.len == max_match) {
             const std::uint32_t d = w.rep[rep.index];
             rep.len += common_length(data + pos + max_match, data + pos + max_match - d,
@@ -109,7 +109,7 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
             for (std::uint32_t i = 1; i < rep.len; ++i) mf_skip(mf, pos + i);
             continue;
         }
-        candidate main = main_match(found.data(), found_n);
+        Candidate main = main_match(found.data(), found_n);
         if (main.len == max_match) {
             // A long repeat: the length has no upper limit in this method.
             main.len += common_length(data + pos + max_match, data + pos + max_match - main.dist,
@@ -139,7 +139,7 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
             const std::uint32_t next_limit = std::min(max_match, size - pos - 1);
             found_n = mf_find(mf, pos + 1, next_limit, found.data());
             have_found = true;
-            const candidate next = main_match(found.data(), found_n);
+            const Candidate next = main_match(found.data(), found_n);
             bool wait = false;
             if (next.len >= 2) {
                 wait = (next.len >= main.len && next.dist < main.dist) ||

@@ -28,9 +28,9 @@ using namespace rcm;
 constexpr std::uint32_t window = 4096;
 constexpr std::uint32_t max_len = price_max_len;
 
-enum step_kind : std::uint8_t { step_literal, step_short_rep, step_rep, step_match };
+enum StepKind : std::uint8_t { step_literal, step_short_rep, step_rep, step_match };
 
-struct node {
+struct Node {
     std::uint32_t price;
     std::uint32_t from;     // the position this step starts at
     std::uint32_t arg;      // rep index or distance
@@ -39,26 +39,26 @@ struct node {
     std::uint32_t rep[4];   // recent distances after the step
 };
 
-struct optimal_parser {
-    rcm_writer& w;
-    match_finder& mf;
+struct OptimalParser {
+    RcmWriter& w;
+    MatchFinder& mf;
     const std::uint8_t* data;
     std::uint32_t size;
     std::uint32_t nice;
-    rcm_prices prices;
+    RcmPrices prices;
     std::uint32_t symbols_since_refresh = 0;
-    std::vector<node> nodes = std::vector<node>(window + max_len + 2);
-    std::vector<lz_match> found = std::vector<lz_match>(mf_max_matches);
+    std::vector<Node> nodes = std::vector<Node>(window + max_len + 2);
+    std::vector<LzMatch> found = std::vector<LzMatch>(mf_max_matches);
     unsigned found_n = 0;
     bool have_found = false;  // `found` holds the matches at w.pos
 };
 
-std::uint32_t match_flag_price(const rcm_writer& w, std::uint32_t state, std::uint32_t ps, bool match) {
+std::uint32_t match_flag_price(const RcmWriter& w, std::uint32_t state, std::uint32_t ps, bool match) {
     const std::uint32_t D = w.m.decision;
     return price_cell(w, match_flag(ps, state), match ? D : 1 - D);
 }
 
-std::uint32_t rep_price(const rcm_writer& w, const rcm_prices& pr, unsigned index, std::uint32_t count,
+std::uint32_t rep_price(const RcmWriter& w, const RcmPrices& pr, unsigned index, std::uint32_t count,
                         std::uint32_t state, std::uint32_t ps) {
     const std::uint32_t D = w.m.decision;
     std::uint32_t p = match_flag_price(w, state, ps, true) + price_cell(w, repeat_flag(state), D);
@@ -76,13 +76,13 @@ std::uint32_t rep_price(const rcm_writer& w, const rcm_prices& pr, unsigned inde
     return p + length_price(pr, 1, ps, count);
 }
 
-std::uint32_t short_rep_price(const rcm_writer& w, std::uint32_t state, std::uint32_t ps) {
+std::uint32_t short_rep_price(const RcmWriter& w, std::uint32_t state, std::uint32_t ps) {
     const std::uint32_t D = w.m.decision;
     return match_flag_price(w, state, ps, true) + price_cell(w, repeat_flag(state), D) +
            price_cell(w, rep0_flag(state), 1 - D) + price_cell(w, long_rep0_flag(ps, state), 0);
 }
 
-void relax(node& to, std::uint32_t price, std::uint32_t from, std::uint8_t kind, std::uint32_t arg) {
+void relax(Node& to, std::uint32_t price, std::uint32_t from, std::uint8_t kind, std::uint32_t arg) {
     if (price < to.price) {
         to.price = price;
         to.from = from;
@@ -92,9 +92,9 @@ void relax(node& to, std::uint32_t price, std::uint32_t from, std::uint8_t kind,
 }
 
 // Fills in the state and recent distances that node `at`'s step leaves.
-void settle(std::vector<node>& nodes, std::uint32_t at) {
-    node& n = nodes[at];
-    const node& f = nodes[n.from];
+void settle(std::vector<Node>& nodes, std::uint32_t at) {
+    Node& n = nodes[at];
+    const Node& f = nodes[n.from];
     std::copy(f.rep, f.rep + 4, n.rep);
     switch (n.kind) {
     case step_literal: n.state = static_cast<std::uint8_t>(state_after_literal(f.state)); break;
@@ -116,12 +116,12 @@ void settle(std::vector<node>& nodes, std::uint32_t at) {
     }
 }
 
-void emit(optimal_parser& op, std::uint32_t end) {
+void emit(OptimalParser& op, std::uint32_t end) {
     // Walk back from `end`, then write forward.
     std::vector<std::uint32_t> path;
     for (std::uint32_t at = end; at != 0; at = op.nodes[at].from) path.push_back(at);
     for (std::size_t i = path.size(); i-- > 0;) {
-        const node& n = op.nodes[path[i]];
+        const Node& n = op.nodes[path[i]];
         const std::uint32_t count = path[i] - n.from;
         switch (n.kind) {
         case step_literal: rcw_literal(op.w); break;
@@ -143,11 +143,11 @@ std::uint32_t rep_length(const std::uint8_t* data, std::uint32_t pos, std::uint3
 }
 
 // One window from w.pos; writes its path.
-void parse_window(optimal_parser& op) {
-    rcm_writer& w = op.w;
+void parse_window(OptimalParser& op) {
+    RcmWriter& w = op.w;
     const std::uint8_t* const data = op.data;
     const std::uint32_t base = static_cast<std::uint32_t>(w.pos);
-    std::vector<node>& nodes = op.nodes;
+    std::vector<Node>& nodes = op.nodes;
     const std::uint32_t pb_mask = (1u << w.m.pb) - 1;
     const std::uint32_t D = w.m.decision;
 
@@ -170,7 +170,7 @@ void parse_window(optimal_parser& op) {
         const std::uint32_t limit = std::min(max_len, op.size - pos);
         if (!op.have_found || cur > 0) op.found_n = mf_find(op.mf, pos, limit, op.found.data());
         op.have_found = false;
-        const lz_match* const m = op.found.data();
+        const LzMatch* const m = op.found.data();
         const unsigned n = op.found_n;
 
         // A long match ends the window before it; the next one takes it.
@@ -179,7 +179,7 @@ void parse_window(optimal_parser& op) {
             emit(op, cur);
             return;
         }
-        const node& at = nodes[cur];
+        const Node& at = nodes[cur];
         const std::uint32_t state = at.state;
         const std::uint32_t ps = pos & pb_mask;
         std::uint32_t rep_len[4];
@@ -256,8 +256,8 @@ void parse_window(optimal_parser& op) {
 
 }  // namespace
 
-void parse_optimal(rcm_writer& w, match_finder& mf, std::uint32_t nice) {
-    optimal_parser op{w, mf, w.data, static_cast<std::uint32_t>(w.size), nice, {}};
+void parse_optimal(RcmWriter& w, MatchFinder& mf, std::uint32_t nice) {
+    OptimalParser op{w, mf, w.data, static_cast<std::uint32_t>(w.size), nice, {}};
     refresh_prices(w, op.prices);
     while (w.pos < w.size) parse_window(op);
 }

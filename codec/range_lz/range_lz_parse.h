@@ -8,6 +8,6 @@
 namespace t01 {
 
 // Cheapest paths through windows of positions, priced with the model.
-void parse_optimal(rcm_writer& w, match_finder& mf, std::uint32_t nice);
+void parse_optimal(RcmWriter& w, MatchFinder& mf, std::uint32_t nice);
 
 }  // namespace t01

@@ -17,13 +17,13 @@
 //
 // Usual and other records. Each use of a record first asks whether it is
 // usual and cannot reach a change point within the bits it is about to
-// code (prob_params::fast_uses > n): then the bits take the constants of
-// s = 5, t = 5 and the uses are counted at once; otherwise they go out of
-// line to rc_tree_slow, which counts, runs change points and applies the
-// record's own settings. Model type 1 never asks. Measured 2026-12 on the
-// benchmark pieces (8 MiB of text, headers and i386 and x86-64 code): the
-// usual path decodes at 80 to 160 MB/s, streams whose change points keep
-// altering the records at about 45.
+// code (DecoderRecord::fast_uses > n): then the bits take the constants of
+// usual_s and usual_t and the uses are counted at once; otherwise they go
+// out of line to rc_tree_any, which counts, runs change points and applies
+// the record's own settings. Model type 1 never asks. Measured 2026-12 on
+// the benchmark pieces (8 MiB of text, headers and i386 and x86-64 code):
+// the usual path decodes at 80 to 160 MB/s, streams whose change points
+// keep altering the records at about 45.
 //
 // Safety: every decoded distance is checked against the bytes written where
 // it is decoded; lengths beyond 32 bits saturate, but all their bits are
@@ -37,6 +37,7 @@
 #include "codec/range_lz/rcm_model.h"
 #include "codec/rangecoder/range_decoder.h"
 
+#include <array>
 #include <bit>
 #include <memory>
 #include <new>
@@ -52,19 +53,21 @@ constexpr std::uint32_t length_saturated = 0xFFFFFFFFu;
 
 // lc <= 8 and lp <= 5 bound the array, whatever the parameter byte.
 constexpr std::size_t max_cells = cell_count(1u << 13);
-static_assert(max_cells * sizeof(prob_cell) < 16u * 1024 * 1024);
+static_assert(max_cells * sizeof(ProbCell) < 16u * 1024 * 1024);
 
-struct rcm_decoder {
-    rc_context x;                   // the coder between calls out of the loop, the records, the cells
-    prob_params* cls[class_count];  // the record of each class
-    prob_params* lit;               // the first literal record (24)
-    unsigned lit_groups;            // records per literal: 1, 2, 4 or 8
-    unsigned lit_group_shift;       // log2 of the bits per literal record
-    unsigned literal_mode;          // bits and record step mask of the literal trees
-    std::uint32_t contexts;         // N
+// The state of one decode, beside its probability array.
+struct RcmContext {
+    RcContext x;                                  // coder (between calls out of the loop), records, cells
+    DecoderRecord* cls[class_count];              // the record of each class
+    DecoderRecord* lit;                           // the first literal record (24)
+    unsigned lit_groups;                          // records per literal: 1, 2, 4 or 8
+    unsigned lit_group_shift;                     // log2 of the bits per literal record
+    unsigned literal_mode;                        // bits and record step mask of the literal trees
+    std::uint32_t contexts;                       // N
     std::uint8_t* dst;
     std::uint32_t size;
     std::uint32_t lc, lp_mask, pb_mask;
+    std::array<DecoderRecord, record_count> rec;  // the 32 records, which x points to
 };
 
 // The decode loop and its helpers are instantiated twice: for model type 1
@@ -74,57 +77,57 @@ struct rcm_decoder {
 // when a call leaves the loop (a change point may come, or a record is not
 // usual).
 template <bool type1>
-struct rcm_kind {
+struct RcmKind {
     static constexpr bool fixed = type1;
     static constexpr std::uint32_t D = type1 ? 1 : 0;
     static constexpr unsigned align_bits = type1 ? 4 : 6;
 };
 
-// A tree on a record that is not usual (out of line); N as in rc_tree_slow.
+// A tree on any record (out of line); N as in rc_tree_any.
 template <unsigned N>
-inline std::uint32_t slow_tree(rcm_decoder& d, range_decoder& rc, prob_cell* base, unsigned nbits,
-                               std::uint32_t start, prob_params& r) {
+inline std::uint32_t tree_any(RcmContext& d, RangeDecoder& rc, ProbCell* base, unsigned nbits, std::uint32_t start,
+                              DecoderRecord& r) {
     d.x.rc = rc;
-    const std::uint32_t v = rc_tree_slow<N>(d.x, base, nbits, start, r);
+    const std::uint32_t v = rc_tree_any<N>(d.x, base, nbits, start, r);
     rc = d.x.rc;
     return v;
 }
 
 // A decision (a one-bit tree from node 0) on record r.
 template <bool type1>
-T01_HOT std::uint32_t decide(rcm_decoder& d, range_decoder& rc, prob_cell* cell, prob_params& r) {
+T01_HOT std::uint32_t decide(RcmContext& d, RangeDecoder& rc, ProbCell* cell, DecoderRecord& r) {
     if (type1) return rc_bit55<true>(rc, cell);
     if (rc_fast_for(r, 1)) {
         --r.fast_uses;
         return rc_bit55<false>(rc, cell);
     }
-    return slow_tree<1>(d, rc, cell, 1, 0, r);
+    return tree_any<1>(d, rc, cell, 1, 0, r);
 }
 
 // A tree of N bits from node 1 on record r.
 template <bool type1, unsigned N>
-T01_HOT std::uint32_t tree(rcm_decoder& d, range_decoder& rc, prob_cell* base, prob_params& r) {
+T01_HOT std::uint32_t tree(RcmContext& d, RangeDecoder& rc, ProbCell* base, DecoderRecord& r) {
     if (type1) return rc_tree55<true>(rc, base, N);
     if (rc_fast_for(r, N)) {
         r.fast_uses -= N;
         return rc_tree55<false>(rc, base, N);
     }
-    return slow_tree<N>(d, rc, base, N, 1, r);
+    return tree_any<N>(d, rc, base, N, 1, r);
 }
 
 // A tree of n bits whose value is read through bit_reverse.
 template <bool type1>
-T01_HOT std::uint32_t tree_reverse(rcm_decoder& d, range_decoder& rc, prob_cell* base, unsigned n, prob_params& r) {
+T01_HOT std::uint32_t tree_reverse(RcmContext& d, RangeDecoder& rc, ProbCell* base, unsigned n, DecoderRecord& r) {
     if (type1) return rc_tree55_reverse<true>(rc, base, n);
     if (rc_fast_for(r, n)) {
         r.fast_uses -= n;
         return rc_tree55_reverse<false>(rc, base, n);
     }
-    return bit_reverse(slow_tree<0>(d, rc, base, n, 1, r), n);
+    return bit_reverse(tree_any<0>(d, rc, base, n, 1, r), n);
 }
 
 // Whether every literal record can take `bits` more bits each (adaptive).
-inline bool literal_records_fast(const rcm_decoder& d, std::uint32_t bits) {
+inline bool literal_records_fast(const RcmContext& d, std::uint32_t bits) {
     for (unsigned i = 0; i < d.lit_groups; ++i)
         if (!rc_fast_for(d.lit[i], bits)) return false;
     return true;
@@ -132,14 +135,14 @@ inline bool literal_records_fast(const rcm_decoder& d, std::uint32_t bits) {
 
 // The literal tree with its mode (records stepping every m + 1 bits), from
 // node q with n bits left and record r, bit by bit; out of line.
-__attribute__((noinline)) std::uint32_t literal_slow(rcm_decoder& d, prob_cell* base, unsigned n, std::uint32_t q,
-                                                     prob_params* r) {
+__attribute__((noinline)) std::uint32_t literal_slow(RcmContext& d, ProbCell* base, unsigned n, std::uint32_t q,
+                                                     DecoderRecord* r) {
     const unsigned step = d.literal_mode >> 4;
     while (n != 0) {
         // Bits up to the next multiple of (step + 1) below n use record r.
         unsigned run = 1;
         while (run < n && ((n - run) & step) != 0) ++run;
-        q = rc_tree_slow<0>(d.x, base, run, q, *r);
+        q = rc_tree_any<0>(d.x, base, run, q, *r);
         n -= run;
         if (n != 0) ++r;
     }
@@ -147,7 +150,7 @@ __attribute__((noinline)) std::uint32_t literal_slow(rcm_decoder& d, prob_cell* 
 }
 
 template <bool type1>
-T01_HOT std::uint32_t literal(rcm_decoder& d, range_decoder& rc, prob_cell* base) {
+T01_HOT std::uint32_t literal(RcmContext& d, RangeDecoder& rc, ProbCell* base) {
     if (type1) return rc_tree55<true>(rc, base, 8) & 0xFF;
     const std::uint32_t per = 1u << d.lit_group_shift;  // bits per record
     if (d.lit_groups == 1 ? rc_fast_for(d.lit[0], 8) : literal_records_fast(d, per)) {
@@ -162,17 +165,17 @@ T01_HOT std::uint32_t literal(rcm_decoder& d, range_decoder& rc, prob_cell* base
 
 // A literal right after a match, bit by bit as written; out of line
 // (adaptive only).
-__attribute__((noinline)) std::uint32_t matched_literal_slow(rcm_decoder& d, prob_cell* bits, prob_cell* plain,
+__attribute__((noinline)) std::uint32_t matched_literal_slow(RcmContext& d, ProbCell* bits, ProbCell* plain,
                                                              std::uint32_t match_byte) {
-    rc_context& x = d.x;
+    RcContext& x = d.x;
     const std::uint32_t step = d.literal_mode >> 4;
-    prob_params& mr = *d.cls[cls_matched_literal];
-    prob_params* r = d.lit;
+    DecoderRecord& mr = *d.cls[cls_matched_literal];
+    DecoderRecord* r = d.lit;
     std::uint32_t q = 1;
     unsigned n = 8;
     for (;;) {
         const std::uint32_t mb = (match_byte >> (n - 1)) & 1;
-        q = rc_tree_slow<1>(x, bits + q + mb, 1, q, mr);  // cell bits + 2q + mb
+        q = rc_tree_any<1>(x, bits + q + mb, 1, q, mr);  // cell bits + 2q + mb
         const std::uint32_t bit = q & 1;
         --n;
         if (n == 0) break;
@@ -195,11 +198,11 @@ __attribute__((noinline)) std::uint32_t matched_literal_slow(rcm_decoder& d, pro
 // to 135 in type 1; text 119 to 124) against the 8 bits without branches,
 // each picking its cell (and so loading it) after the bit before.
 template <bool type1>
-T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::uint32_t c, std::uint32_t match_byte) {
-    using K = rcm_kind<type1>;
-    prob_cell* const bits = d.x.cells + matched_bit(d.contexts, c, 0, 0);
-    prob_cell* const plain = d.x.cells + literal_base(c);
-    prob_params& mr = *d.cls[cls_matched_literal];
+T01_HOT std::uint32_t matched_literal(RcmContext& d, RangeDecoder& rc, std::uint32_t c, std::uint32_t match_byte) {
+    using K = RcmKind<type1>;
+    ProbCell* const bits = d.x.cells + matched_bit(d.contexts, c, 0, 0);
+    ProbCell* const plain = d.x.cells + literal_base(c);
+    DecoderRecord& mr = *d.cls[cls_matched_literal];
     const unsigned group_shift = d.lit_group_shift;
     if (!type1 && !(rc_fast_for(mr, 8) && literal_records_fast(d, 1u << group_shift))) {
         d.x.rc = rc;
@@ -227,7 +230,7 @@ T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::ui
             const std::uint32_t mb_next = ((match_byte << 1) >> (7 - matched_bits)) & 1;
             const std::uint32_t p_next = bits[(2 * qm + mb_next) & 511];
             const std::uint32_t mask = rc_split(range, code, rc_bound<K::fixed>(range, p));
-            bits[2 * q + mb] = static_cast<prob_cell>(usual_update<K::fixed>(p, mask));
+            bits[2 * q + mb] = static_cast<ProbCell>(usual_update<K::fixed>(p, mask));
             ++matched_bits;
             if ((mask & 1) != mb) {
                 q = 2 * q + (mask & 1);
@@ -238,7 +241,7 @@ T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::ui
             if (matched_bits == 8) break;
             p = p_next;
             mb = mb_next;
-            if (range <= 0xFFFFFFu) {
+            if (range < rc_top) {
                 range <<= 8;
                 code = (code << 8) | *cur++;
             }
@@ -253,11 +256,11 @@ T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::ui
             if (i != 0) rc_normalize_after_usual(range, code, cur, rc.end);
             const std::uint32_t mb = (match_byte >> (7 - i)) & 1;
             // plain + q, or bits + 2q + mb while the bits match
-            prob_cell* const cell = plain + q + (matching & (to_bits + q + mb));
+            ProbCell* const cell = plain + q + (matching & (to_bits + q + mb));
             matched_bits += matching & 1;
             const std::uint32_t p = *cell;
             const std::uint32_t mask = rc_split(range, code, rc_bound<K::fixed>(range, p));
-            *cell = static_cast<prob_cell>(usual_update<K::fixed>(p, mask));
+            *cell = static_cast<ProbCell>(usual_update<K::fixed>(p, mask));
             const std::uint32_t one = mask & 1;
             matching &= 0u - (1 ^ one ^ mb);
             q = 2 * q + one;
@@ -274,9 +277,9 @@ T01_HOT std::uint32_t matched_literal(rcm_decoder& d, range_decoder& rc, std::ui
 }
 
 template <bool type1>
-T01_HOT std::uint32_t rcm_length(rcm_decoder& d, range_decoder& rc, std::uint32_t kind, std::uint32_t ps) {
-    using K = rcm_kind<type1>;
-    prob_cell* const cells = d.x.cells;
+T01_HOT std::uint32_t rcm_length(RcmContext& d, RangeDecoder& rc, std::uint32_t kind, std::uint32_t ps) {
+    using K = RcmKind<type1>;
+    ProbCell* const cells = d.x.cells;
     if (decide<type1>(d, rc, cells + len_choice(kind), *d.cls[cls_len_choice]) != K::D)
         return tree<type1, 3>(d, rc, cells + len_low_base(ps, kind), *d.cls[cls_len_low]) & 7;
     if (decide<type1>(d, rc, cells + len_choice2(kind), *d.cls[cls_len_choice]) != K::D)
@@ -286,7 +289,7 @@ T01_HOT std::uint32_t rcm_length(rcm_decoder& d, range_decoder& rc, std::uint32_
     const unsigned k = h - 248;  // 1..7
     std::uint32_t v;
     if (K::D == 0 && k <= 5)
-        v = slow_tree<0>(d, rc, cells + len_ext_base(k), k, 1, *d.cls[cls_len_ext]);
+        v = tree_any<0>(d, rc, cells + len_ext_base(k), k, 1, *d.cls[cls_len_ext]);
     else
         v = rc_direct(rc, k, 1);
     const unsigned n = v - 1;  // 1..254
@@ -301,9 +304,9 @@ T01_HOT std::uint32_t rcm_length(rcm_decoder& d, range_decoder& rc, std::uint32_
 
 // The distance of a new match (rep0 - 1), below 2^32 for every slot.
 template <bool type1>
-T01_HOT std::uint32_t rcm_distance(rcm_decoder& d, range_decoder& rc, std::uint32_t len) {
-    using K = rcm_kind<type1>;
-    prob_cell* const cells = d.x.cells;
+T01_HOT std::uint32_t rcm_distance(RcmContext& d, RangeDecoder& rc, std::uint32_t len) {
+    using K = RcmKind<type1>;
+    ProbCell* const cells = d.x.cells;
     const std::uint32_t ls = len < 3 ? len : 3;
     const std::uint32_t slot = tree<type1, 6>(d, rc, cells + slot_base(ls), *d.cls[ls < 3 ? cls_slot : cls_slot3]) & 63;
     if (slot < 4) return slot;
@@ -318,20 +321,20 @@ T01_HOT std::uint32_t rcm_distance(rcm_decoder& d, range_decoder& rc, std::uint3
 
 // Out of line, so that its frame has the registers the tree loop needs.
 template <bool type1>
-__attribute__((noinline)) int rcm_run(rcm_decoder& d) {
-    using K = rcm_kind<type1>;
+__attribute__((noinline)) int rcm_run(RcmContext& d) {
+    using K = RcmKind<type1>;
     constexpr std::uint32_t D = K::D;
-    range_decoder rc = d.x.rc;
-    prob_cell* const cells = d.x.cells;
+    RangeDecoder rc = d.x.rc;
+    ProbCell* const cells = d.x.cells;
     const std::uint32_t pb_mask = d.pb_mask;
     const std::uint32_t lp_mask = d.lp_mask;
     const unsigned lc = d.lc;
     std::uint8_t* const dst = d.dst;
     std::uint8_t* const oend = dst + d.size;
     const std::uint32_t size = d.size;
-    prob_params& match0_rec = *d.cls[cls_match0];
-    prob_params& match_rec = *d.cls[cls_match];
-    prob_params& rep_rec = *d.cls[cls_rep_flags];
+    DecoderRecord& match0_rec = *d.cls[cls_match0];
+    DecoderRecord& match_rec = *d.cls[cls_match];
+    DecoderRecord& rep_rec = *d.cls[cls_rep_flags];
 
     std::uint32_t state = 0;
     std::uint32_t rep0 = 1, rep1 = 2, rep2 = 3, rep3 = 4;
@@ -369,6 +372,7 @@ __attribute__((noinline)) int rcm_run(rcm_decoder& d) {
         } else {
             bool short_rep = false;
             if (decide<type1>(d, rc, cells + rep0_flag(state), rep_rec) != D) {
+                // Not against D: the format fixes this flag's meaning (0: one byte) in every model type.
                 short_rep = decide<type1>(d, rc, cells + long_rep0_flag(ps, state), rep_rec) == 0;
             } else if (decide<type1>(d, rc, cells + rep1_flag(state), rep_rec) != D) {
                 const std::uint32_t t = rep1;
@@ -380,7 +384,7 @@ __attribute__((noinline)) int rcm_run(rcm_decoder& d) {
                 rep1 = rep0;
                 rep0 = t;
             } else {
-                if (!type1 && slow_tree<1>(d, rc, cells + rep3_confirm, 1, 0, d.x.rec[rec_rep3]) == 0) return 1;
+                if (!type1 && tree_any<1>(d, rc, cells + rep3_confirm, 1, 0, d.x.rec[rec_rep3]) == 0) return 1;
                 const std::uint32_t t = rep3;
                 rep3 = rep2;
                 rep2 = rep1;
@@ -408,25 +412,28 @@ __attribute__((noinline)) int rcm_run(rcm_decoder& d) {
 
 }  // namespace
 
-int rcm_decode(byte_source src, std::uint8_t* dst, std::uint32_t size) {
-    model_head head;
+int rcm_decode(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
+    ModelHead head;
     if (!read_model_head(src, head)) return 1;
-    model m;
+    Model m;
     derive_model(head, m);
-    std::unique_ptr<prob_cell[]> cells(new (std::nothrow) prob_cell[cell_count(m.contexts)]);
+    std::unique_ptr<ProbCell[]> cells(new (std::nothrow) ProbCell[cell_count(m.contexts)]);
     if (!cells) return 1;
     start_model(m, cells.get());
     if (head.type == 1) {
         // The fixed arithmetic keeps p / 32 (see range_decoder.h).
-        for (std::size_t i = 0; i < cell_count(m.contexts); ++i) cells[i] = static_cast<prob_cell>(cells[i] >> fixed_shift);
+        for (std::size_t i = 0; i < cell_count(m.contexts); ++i) cells[i] = static_cast<ProbCell>(cells[i] >> fixed_shift);
     }
-    for (prob_params& r : m.rec) rc_refresh_fast_uses(r);
 
-    rcm_decoder d;
-    d.x.rec = m.rec.data();
+    RcmContext d;
+    for (unsigned k = 0; k < record_count; ++k) {
+        d.rec[k] = {m.rec[k], false, 0};
+        rc_refresh_fast_uses(d.rec[k]);
+    }
+    d.x.rec = d.rec.data();
     d.x.cells = cells.get();
-    for (unsigned k = 0; k < class_count; ++k) d.cls[k] = &m.rec[m.cls[k]];
-    d.lit = &m.rec[rec_literal];
+    for (unsigned k = 0; k < class_count; ++k) d.cls[k] = &d.rec[m.cls[k]];
+    d.lit = &d.rec[rec_literal];
     d.lit_group_shift = static_cast<unsigned>(std::popcount(m.literal_mode >> 4));
     d.lit_groups = 8u >> d.lit_group_shift;
     d.literal_mode = m.literal_mode;
@@ -439,7 +446,7 @@ int rcm_decode(byte_source src, std::uint8_t* dst, std::uint32_t size) {
     if (!rc_start(d.x.rc, src.at, src.end)) return 1;
     try {
         return head.type == 1 ? rcm_run<true>(d) : rcm_run<false>(d);
-    } catch (const decode_abandoned&) {
+    } catch (const DecodeAbandoned&) {
         return 1;
     }
 }

@@ -9,7 +9,7 @@ constexpr std::array<std::uint8_t, class_count> classes_type9 = {8, 8, 10, 11, 1
 
 }  // namespace
 
-bool read_model_head(byte_source& src, model_head& head) {
+bool read_model_head(ByteSource& src, ModelHead& head) {
     if (src.at == src.end) return false;
     const std::uint32_t type_byte = *src.at++;
     const std::uint32_t type = type_byte & 0x0F;
@@ -36,7 +36,7 @@ bool read_model_head(byte_source& src, model_head& head) {
     return true;
 }
 
-void derive_model(const model_head& head, model& m) {
+void derive_model(const ModelHead& head, Model& m) {
     m.head = head;
     const std::uint32_t p = head.param;
     m.lc = p % 9;
@@ -52,24 +52,24 @@ void derive_model(const model_head& head, model& m) {
     m.contexts = 1u << (m.lc + m.lp);
     m.literal_mode = 0x78;
     if (head.type == 9) m.literal_mode = ((7u >> (head.flags & flag_literal_step)) << 4) | 8;
-    m.rmask = head.type == 1 ? 0xFFFFF800u : 0xFFFFFFFFu;
+    m.rmask = head.type == 1 ? type1_rmask : 0xFFFFFFFFu;
 }
 
-void start_model(model& m, prob_cell* cells) {
+void start_model(Model& m, ProbCell* cells) {
     const std::size_t n = cell_count(m.contexts);
     for (std::size_t i = 0; i < n; ++i) cells[i] = prob_one_half;
 
     for (unsigned k = 0; k < record_count; ++k) {
-        prob_params& r = m.rec[k];
+        ProbParams& r = m.rec[k];
         r = {};
-        r.s = 5;
-        r.t = 5;
+        r.s = usual_s;
+        r.t = usual_t;
         r.last = 0;
         r.countdown = k >= 4 ? 1 : 0;
         r.period = k < 24 ? 0x4000 : 0x2000;
     }
     if (m.head.type == 1) {
-        for (prob_params& r : m.rec) r.countdown = 0;
+        for (ProbParams& r : m.rec) r.countdown = 0;
         m.cls.fill(0);
     } else {
         m.rec[rec_change_flag].s = 5;
@@ -95,7 +95,7 @@ void start_model(model& m, prob_cell* cells) {
             if (m.head.flags & flag_dist_hi_own) ++m.cls[cls_dist_bits_hi];
         }
     }
-    for (prob_params& r : m.rec) rc_setparams(r, r.s, r.t);
+    for (ProbParams& r : m.rec) rc_setparams(r, r.s, r.t);
 }
 
 }  // namespace t01::rcm

@@ -76,8 +76,9 @@ constexpr unsigned rec_continue = 3;
 constexpr unsigned rec_rep3 = 22;
 constexpr unsigned rec_literal = 24;
 
-// The classes of `param_class`: which record codes which decision.
-enum param_class : unsigned {
+// The classes of the `param_class` table (Model::cls): which record codes
+// which decision.
+enum ParamClass : unsigned {
     cls_match0,          // match flag in state 0
     cls_match,           // match flag in states 1..11
     cls_matched_literal, // matched-literal bits
@@ -103,33 +104,33 @@ constexpr unsigned flag_slot3_own = 0x10;     // class 9 +1
 constexpr unsigned flag_dist_hi_own = 0x20;   // class 11 +1
 constexpr unsigned flag_cheap_continue = 0x40;
 
-struct model_head {
+struct ModelHead {
     std::uint8_t type;   // model type: 1, 5 or 9
     std::uint8_t param;  // the parameter byte P (read or built in)
     std::uint8_t flags;  // model type 9: the flags byte; 5: as if bit 6 were set; 1: 0
 };
 
-struct model {
-    model_head head;
+struct Model {
+    ModelHead head;
     std::uint32_t lc, lp, pb;
     std::uint32_t contexts;      // N = 2^(lc + lp)
     std::uint32_t decision;      // D: the bit value that means "match", "repeat", ...
     std::uint32_t literal_mode;  // literal trees: 8 bits, step mask in the high nibble
     std::uint32_t rmask;         // mask on the range before it is scaled
     std::array<std::uint8_t, class_count> cls;  // record number of each class
-    std::array<prob_params, record_count> rec;
+    std::array<ProbParams, record_count> rec;
 };
 
 // Reads the stream head at `src` (advancing it). False on a bad type byte,
 // an unknown built-in index, or a head cut short.
-bool read_model_head(byte_source& src, model_head& head);
+bool read_model_head(ByteSource& src, ModelHead& head);
 
 // The model parameters of a head (which must be one read_model_head accepts
 // or one an encoder builds with a valid type).
-void derive_model(const model_head& head, model& m);
+void derive_model(const ModelHead& head, Model& m);
 
 // Sets the records of `m` and every cell of `cells` (cell_count(m.contexts)
 // of them) to their start values.
-void start_model(model& m, prob_cell* cells);
+void start_model(Model& m, ProbCell* cells);
 
 }  // namespace t01::rcm

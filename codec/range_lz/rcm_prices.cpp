@@ -11,20 +11,20 @@ namespace {
 using namespace rcm;
 
 // -log2((i + 0.5) / 4096) in 1/16 bits, for p >> 4 = i.
-struct log_table {
+struct LogTable {
     std::array<std::uint16_t, 4096> v;
-    log_table() {
+    LogTable() {
         for (unsigned i = 0; i < 4096; ++i)
             v[i] = static_cast<std::uint16_t>(std::lround(-std::log2((i + 0.5) / 4096.0) * 16));
     }
 };
 // Built on first use, not at every start of the program.
-const log_table& logs() {
-    static const log_table table;
+const LogTable& logs() {
+    static const LogTable table;
     return table;
 }
 
-std::uint32_t tree_price(const rcm_writer& w, std::uint32_t base, std::uint32_t value, unsigned nbits) {
+std::uint32_t tree_price(const RcmWriter& w, std::uint32_t base, std::uint32_t value, unsigned nbits) {
     std::uint32_t price = 0, node = 1;
     for (unsigned i = nbits; i-- > 0;) {
         const std::uint32_t bit = (value >> i) & 1;
@@ -46,7 +46,7 @@ std::uint32_t price_bit(std::uint32_t p, std::uint32_t bit) {
     return logs().v[(bit ? p : prob_top - p) >> 4];
 }
 
-void refresh_prices(const rcm_writer& w, rcm_prices& pr) {
+void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
     const std::uint32_t D = w.m.decision;
     pr.pos_states = 1u << w.m.pb;
     pr.length.assign(2 * pr.pos_states * (price_max_len - 1), 0);
@@ -90,7 +90,7 @@ void refresh_prices(const rcm_writer& w, rcm_prices& pr) {
         pr.align[r] = tree_price(w, align_base, bit_reverse(r, align), align);
 }
 
-std::uint32_t distance_price(const rcm_writer& w, const rcm_prices& pr, std::uint32_t dist, std::uint32_t count) {
+std::uint32_t distance_price(const RcmWriter& w, const RcmPrices& pr, std::uint32_t dist, std::uint32_t count) {
     const std::uint32_t ls = count - 2 < 3 ? count - 2 : 3;
     const std::uint32_t d = dist - 1;
     if (d < 128) return pr.near[ls][d];
@@ -104,7 +104,7 @@ std::uint32_t distance_price(const rcm_writer& w, const rcm_prices& pr, std::uin
     return pr.slot[ls][slot] + pr.align[r & ((1u << align) - 1)];
 }
 
-std::uint32_t literal_price(const rcm_writer& w, std::uint32_t pos, std::uint32_t state, std::uint32_t rep0) {
+std::uint32_t literal_price(const RcmWriter& w, std::uint32_t pos, std::uint32_t state, std::uint32_t rep0) {
     const std::uint32_t prev = pos ? w.data[pos - 1] : 0;
     const std::uint32_t c = (prev >> (8 - w.m.lc)) | ((pos & ((1u << w.m.lp) - 1)) << w.m.lc);
     const std::uint32_t byte = w.data[pos];

@@ -19,7 +19,7 @@ namespace t01 {
 inline constexpr std::uint32_t price_infinity = 0x3FFFFFFF;
 inline constexpr std::uint32_t price_max_len = 273;  // longest copy count the tables price
 
-struct rcm_prices {
+struct RcmPrices {
     // [kind][position state][count - 2]
     std::vector<std::uint32_t> length;
     // [length state][slot]
@@ -33,23 +33,23 @@ struct rcm_prices {
 
 std::uint32_t price_bit(std::uint32_t p, std::uint32_t bit);
 
-inline std::uint32_t price_cell(const rcm_writer& w, std::uint32_t cell, std::uint32_t bit) {
+inline std::uint32_t price_cell(const RcmWriter& w, std::uint32_t cell, std::uint32_t bit) {
     return price_bit(w.cells[cell], bit);
 }
 
 // Refreshes the tables from the writer's cells.
-void refresh_prices(const rcm_writer& w, rcm_prices& pr);
+void refresh_prices(const RcmWriter& w, RcmPrices& pr);
 
 // Copy count (2..price_max_len) of a length symbol of `kind` at `ps`.
-inline std::uint32_t length_price(const rcm_prices& pr, std::uint32_t kind, std::uint32_t ps, std::uint32_t count) {
+inline std::uint32_t length_price(const RcmPrices& pr, std::uint32_t kind, std::uint32_t ps, std::uint32_t count) {
     return pr.length[(kind * pr.pos_states + ps) * (price_max_len - 1) + (count - 2)];
 }
 
 // A new match's distance (1..) after a length symbol of copy count `count`.
-std::uint32_t distance_price(const rcm_writer& w, const rcm_prices& pr, std::uint32_t dist, std::uint32_t count);
+std::uint32_t distance_price(const RcmWriter& w, const RcmPrices& pr, std::uint32_t dist, std::uint32_t count);
 
 // The literal at `pos` (data[pos]) in coder state `state` with the recent
 // distance rep0 (for the matched literal after a match).
-std::uint32_t literal_price(const rcm_writer& w, std::uint32_t pos, std::uint32_t state, std::uint32_t rep0);
+std::uint32_t literal_price(const RcmWriter& w, std::uint32_t pos, std::uint32_t state, std::uint32_t rep0);
 
 }  // namespace t01

@@ -10,11 +10,11 @@ namespace {
 
 using namespace rcm;
 
-void enc_bit(rcm_writer& w, std::uint32_t cell, prob_params& r, std::uint32_t bit);
+void enc_bit(RcmWriter& w, std::uint32_t cell, ProbParams& r, std::uint32_t bit);
 
-// The rotation of change_policy::cycle: every s from 0 to 14 appears and t
+// The rotation of ChangePolicy::cycle: every s from 0 to 14 appears and t
 // runs through 1..16, 16 being written as 0.
-void choose_cycle(rcm_writer& w, bool& change, unsigned& s, unsigned& t) {
+void choose_cycle(RcmWriter& w, bool& change, unsigned& s, unsigned& t) {
     const std::uint32_t k = w.cycle_step++;
     change = k % 3 != 2;
     s = (k * 7) % 15;
@@ -28,13 +28,13 @@ void choose_cycle(rcm_writer& w, bool& change, unsigned& s, unsigned& t) {
     }
 }
 
-void write_change_point(rcm_writer& w, prob_params& r) {
+void write_change_point(RcmWriter& w, ProbParams& r) {
     const unsigned k = static_cast<unsigned>(&r - w.m.rec.data());
     ++w.change_points;
     enc_bit(w, continue_flag, w.m.rec[rec_continue], 1);
     bool change = false;
     unsigned s = r.s, t = r.t;
-    if (w.policy == change_policy::cycle) choose_cycle(w, change, s, t);
+    if (w.policy == ChangePolicy::cycle) choose_cycle(w, change, s, t);
     const std::uint32_t keep = change ? 0 : 1;
     enc_bit(w, change_flag(k, r.last), w.m.rec[rec_change_flag], keep);
     r.last = static_cast<std::uint8_t>(keep);
@@ -56,7 +56,7 @@ void write_change_point(rcm_writer& w, prob_params& r) {
     rc_setparams(r, s, t);
 }
 
-void enc_bit(rcm_writer& w, std::uint32_t cell, prob_params& r, std::uint32_t bit) {
+void enc_bit(RcmWriter& w, std::uint32_t cell, ProbParams& r, std::uint32_t bit) {
     std::uint32_t p = w.cells[cell];
     if (r.countdown != 0) {
         if (--r.countdown == 0) {
@@ -66,13 +66,13 @@ void enc_bit(rcm_writer& w, std::uint32_t cell, prob_params& r, std::uint32_t bi
         p = prob_clamp(p, r);
     }
     rce_bit(w.rc, p, bit);
-    w.cells[cell] = static_cast<prob_cell>(bit ? prob_after_one(p, r) : prob_after_zero(p, r));
+    w.cells[cell] = static_cast<ProbCell>(bit ? prob_after_one(p, r) : prob_after_zero(p, r));
 }
 
-prob_params& cls(rcm_writer& w, unsigned c) { return w.m.rec[w.m.cls[c]]; }
+ProbParams& cls(RcmWriter& w, unsigned c) { return w.m.rec[w.m.cls[c]]; }
 
 // The low `nbits` bits of v as a tree from node 1, one record.
-void enc_tree(rcm_writer& w, std::uint32_t base, std::uint32_t v, unsigned nbits, prob_params& r) {
+void enc_tree(RcmWriter& w, std::uint32_t base, std::uint32_t v, unsigned nbits, ProbParams& r) {
     std::uint32_t node = 1;
     for (unsigned i = nbits; i-- > 0;) {
         const std::uint32_t bit = (v >> i) & 1;
@@ -82,7 +82,7 @@ void enc_tree(rcm_writer& w, std::uint32_t base, std::uint32_t v, unsigned nbits
 }
 
 // A tree with a record step mask: `n` bits of v from node `node`.
-void enc_tree_stepped(rcm_writer& w, std::uint32_t base, std::uint32_t v, unsigned n, std::uint32_t node,
+void enc_tree_stepped(RcmWriter& w, std::uint32_t base, std::uint32_t v, unsigned n, std::uint32_t node,
                       unsigned step, unsigned record) {
     while (n != 0) {
         const std::uint32_t bit = (v >> (n - 1)) & 1;
@@ -97,15 +97,15 @@ std::uint32_t reverse_bits(std::uint32_t v, unsigned n) { return bit_reverse(v, 
 
 // A length symbol: its code (the copy count - 2) and, for codes of the
 // extension (265 and above), its parts.
-struct length_symbol {
+struct LengthSymbol {
     std::uint64_t code;
-    rcw_long_length ext;
+    LongLength ext;
 };
 
-bool long_length_bit(const rcw_long_length& len, unsigned i) { return (len.bits[i / 8] >> (7 - i % 8)) & 1; }
+bool long_length_bit(const LongLength& len, unsigned i) { return (len.bits[i / 8] >> (7 - i % 8)) & 1; }
 
-length_symbol symbol_of_count(std::uint64_t count) {
-    length_symbol s{count - 2, {}};
+LengthSymbol symbol_of_count(std::uint64_t count) {
+    LengthSymbol s{count - 2, {}};
     if (s.code > 264) {
         // code = 263 + 2^n + (n bits), n >= 1, carried as v = n + 1 = 2^k + (k bits).
         const std::uint64_t rest = s.code - 263;
@@ -120,9 +120,9 @@ length_symbol symbol_of_count(std::uint64_t count) {
 
 // A saturated count stays above every length class, which is all its code
 // is used for then.
-length_symbol symbol_of_parts(const rcw_long_length& len) { return {rcw_count(len) - 2, len}; }
+LengthSymbol symbol_of_parts(const LongLength& len) { return {rcw_count(len) - 2, len}; }
 
-void enc_length(rcm_writer& w, std::uint32_t kind, std::uint32_t ps, const length_symbol& len) {
+void enc_length(RcmWriter& w, std::uint32_t kind, std::uint32_t ps, const LengthSymbol& len) {
     const std::uint32_t D = w.m.decision;
     const std::uint64_t code = len.code;
     if (code < 8) {
@@ -141,7 +141,7 @@ void enc_length(rcm_writer& w, std::uint32_t kind, std::uint32_t ps, const lengt
         enc_tree(w, len_high_base(kind), static_cast<std::uint32_t>(code - 16), 8, cls(w, cls_len_high));
         return;
     }
-    const rcw_long_length& x = len.ext;
+    const LongLength& x = len.ext;
     enc_tree(w, len_high_base(kind), 248 + x.k, 8, cls(w, cls_len_high));
     if (D == 0 && x.k <= 5)
         enc_tree(w, len_ext_base(x.k), x.v, x.k, cls(w, cls_len_ext));
@@ -150,7 +150,7 @@ void enc_length(rcm_writer& w, std::uint32_t kind, std::uint32_t ps, const lengt
     for (unsigned i = 0; i + 1 < x.v; ++i) rce_direct(w.rc, long_length_bit(x, i), 1);
 }
 
-void enc_distance(rcm_writer& w, std::uint32_t d, std::uint64_t len_code) {
+void enc_distance(RcmWriter& w, std::uint32_t d, std::uint64_t len_code) {
     const std::uint32_t ls = len_code < 3 ? static_cast<std::uint32_t>(len_code) : 3;
     std::uint32_t slot;
     if (d < 4) {
@@ -172,19 +172,19 @@ void enc_distance(rcm_writer& w, std::uint32_t d, std::uint64_t len_code) {
     enc_tree(w, align_base, reverse_bits(r & ((1u << align) - 1), align), align, cls(w, cls_align));
 }
 
-std::uint32_t pos_state(const rcm_writer& w) { return static_cast<std::uint32_t>(w.pos) & ((1u << w.m.pb) - 1); }
+std::uint32_t pos_state(const RcmWriter& w) { return static_cast<std::uint32_t>(w.pos) & ((1u << w.m.pb) - 1); }
 
-void enc_match_flag(rcm_writer& w, bool match) {
+void enc_match_flag(RcmWriter& w, bool match) {
     const std::uint32_t D = w.m.decision;
     enc_bit(w, match_flag(pos_state(w), w.state), cls(w, w.state == 0 ? cls_match0 : cls_match), match ? D : 1 - D);
 }
 
 // The copy of a match, cut at the end of the data as the decoder cuts it.
-void advance(rcm_writer& w, std::uint64_t count) {
+void advance(RcmWriter& w, std::uint64_t count) {
     w.pos += static_cast<std::size_t>(std::min<std::uint64_t>(count, w.size - w.pos));
 }
 
-void new_match(rcm_writer& w, std::uint32_t dist, const length_symbol& len) {
+void new_match(RcmWriter& w, std::uint32_t dist, const LengthSymbol& len) {
     const std::uint32_t D = w.m.decision;
     const std::uint32_t ps = pos_state(w);
     enc_match_flag(w, true);
@@ -199,7 +199,7 @@ void new_match(rcm_writer& w, std::uint32_t dist, const length_symbol& len) {
     advance(w, len.code + 2);
 }
 
-void repeat(rcm_writer& w, unsigned index, const length_symbol& len) {
+void repeat(RcmWriter& w, unsigned index, const LengthSymbol& len) {
     const std::uint32_t D = w.m.decision;
     const std::uint32_t ps = pos_state(w);
     enc_match_flag(w, true);
@@ -233,24 +233,24 @@ void repeat(rcm_writer& w, unsigned index, const length_symbol& len) {
 
 }  // namespace
 
-bool rcm_head_valid(const rcm_head_bytes& head) {
+bool rcm_head_valid(const RcmHeadBytes& head) {
     const std::uint8_t raw[3] = {head.type_byte, head.param, head.flags};
-    byte_source src{raw, raw + 3};
-    model_head mh{};
+    ByteSource src{raw, raw + 3};
+    ModelHead mh{};
     return read_model_head(src, mh);
 }
 
-void rcw_start(rcm_writer& w, const rcm_head_bytes& head, const std::uint8_t* data, std::size_t size,
-               change_policy policy) {
-    w = rcm_writer{};
+void rcw_start(RcmWriter& w, const RcmHeadBytes& head, const std::uint8_t* data, std::size_t size,
+               ChangePolicy policy) {
+    w = RcmWriter{};
     std::uint8_t raw[3] = {head.type_byte, 0, 0};
     std::size_t n = 1;
     if ((head.type_byte >> 4) == 0) raw[n++] = head.param;
     if ((head.type_byte & 15) == 9) raw[n++] = head.flags;
     w.out.assign(raw, raw + n);
     w.head_size = n;
-    byte_source src{raw, raw + n};
-    model_head mh{};
+    ByteSource src{raw, raw + n};
+    ModelHead mh{};
     // The head is read back the way the decoder reads it; callers build
     // valid ones (rcm_head_valid).
     read_model_head(src, mh);
@@ -263,7 +263,7 @@ void rcw_start(rcm_writer& w, const rcm_head_bytes& head, const std::uint8_t* da
     rce_start(w.rc, w.out, w.m.rmask);
 }
 
-void rcw_literal(rcm_writer& w) {
+void rcw_literal(RcmWriter& w) {
     enc_match_flag(w, false);
     const std::uint32_t prev = w.pos ? w.data[w.pos - 1] : 0;
     const std::uint32_t c =
@@ -297,17 +297,17 @@ void rcw_literal(rcm_writer& w) {
     ++w.pos;
 }
 
-void rcw_match(rcm_writer& w, std::uint32_t dist, std::uint64_t count) { new_match(w, dist, symbol_of_count(count)); }
+void rcw_match(RcmWriter& w, std::uint32_t dist, std::uint64_t count) { new_match(w, dist, symbol_of_count(count)); }
 
-void rcw_match(rcm_writer& w, std::uint32_t dist, const rcw_long_length& len) {
+void rcw_match(RcmWriter& w, std::uint32_t dist, const LongLength& len) {
     new_match(w, dist, symbol_of_parts(len));
 }
 
-void rcw_rep(rcm_writer& w, unsigned index, std::uint64_t count) { repeat(w, index, symbol_of_count(count)); }
+void rcw_rep(RcmWriter& w, unsigned index, std::uint64_t count) { repeat(w, index, symbol_of_count(count)); }
 
-void rcw_rep(rcm_writer& w, unsigned index, const rcw_long_length& len) { repeat(w, index, symbol_of_parts(len)); }
+void rcw_rep(RcmWriter& w, unsigned index, const LongLength& len) { repeat(w, index, symbol_of_parts(len)); }
 
-std::uint64_t rcw_count(const rcw_long_length& len) {
+std::uint64_t rcw_count(const LongLength& len) {
     const unsigned n = len.v - 1;
     if (n > 62) return UINT64_MAX;  // 2^63 + 2^63 - 1 + 265 would not fit
     std::uint64_t v = 1;
@@ -315,7 +315,7 @@ std::uint64_t rcw_count(const rcw_long_length& len) {
     return 265 + v;
 }
 
-void rcw_short_rep(rcm_writer& w) {
+void rcw_short_rep(RcmWriter& w) {
     const std::uint32_t D = w.m.decision;
     const std::uint32_t ps = pos_state(w);
     enc_match_flag(w, true);
@@ -326,9 +326,9 @@ void rcw_short_rep(rcm_writer& w) {
     w.pos += 1;
 }
 
-std::size_t rcw_bytes_read(const rcm_writer& w) { return w.head_size + static_cast<std::size_t>(w.rc.decoder_reads); }
+std::size_t rcw_bytes_read(const RcmWriter& w) { return w.head_size + static_cast<std::size_t>(w.rc.decoder_reads); }
 
-std::vector<std::uint8_t> rcw_finish(rcm_writer& w) {
+std::vector<std::uint8_t> rcw_finish(RcmWriter& w) {
     rce_flush(w.rc);
     return std::move(w.out);
 }

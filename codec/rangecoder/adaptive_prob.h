@@ -20,12 +20,19 @@ namespace t01 {
 
 // Cells are kept in 16 bits: every value the updates can produce is below
 // 0x10000 (an update never reaches 0x10000 from below, since t >= 1).
-using prob_cell = std::uint16_t;
+using ProbCell = std::uint16_t;
 
-inline constexpr std::uint32_t prob_one_half = 0x8000;
-inline constexpr std::uint32_t prob_top = 0x10000;
+inline constexpr unsigned prob_bits = 16;
+inline constexpr std::uint32_t prob_top = 1u << prob_bits;
+inline constexpr std::uint32_t prob_one_half = prob_top / 2;
 
-struct prob_params {
+// The settings every record starts with and model type 1 keeps, and that
+// model type's range mask: the 11-bit arithmetic above.
+inline constexpr unsigned usual_s = 5;
+inline constexpr unsigned usual_t = 5;
+inline constexpr std::uint32_t type1_rmask = ~((1u << (prob_bits - usual_s)) - 1);  // 0xFFFFF800
+
+struct ProbParams {
     std::uint8_t s;           // quantisation shift
     std::uint8_t t;           // adaptation shift
     std::uint8_t last;        // the last change flag read for this record (0 or 1)
@@ -35,23 +42,12 @@ struct prob_params {
     std::uint32_t lowmask;    // ~qmask
     std::uint32_t countdown;  // uses left before the next change point; 0: none ever
     std::uint32_t period;     // what countdown is reloaded with after a change point
-    // Not part of the format: set once a change point has given the record
-    // an s and t it did not have. Until then every cell of the record is
-    // already within its limits and bringing it into them changes nothing
-    // (see prob_clamp), so the decoder skips that step.
-    bool may_need_clamp;
-    // Not part of the format either, and only the decoder's: while the
-    // record is at s = 5, t = 5 with nothing to clamp, it holds the
-    // countdown (the countdown field then lags behind), so that the decode
-    // loop can take n uses at once when fast_uses > n; otherwise 0, and the
-    // countdown field holds the truth.
-    std::uint32_t fast_uses;
 };
 
 inline constexpr unsigned record_count = 32;
 
 // s + t never exceeds 30 (s <= 14, t <= 16), so every shift stays below 32.
-inline void rc_setparams(prob_params& r, unsigned s, unsigned t) {
+inline void rc_setparams(ProbParams& r, unsigned s, unsigned t) {
     r.s = static_cast<std::uint8_t>(s);
     r.t = static_cast<std::uint8_t>(t);
     r.qmask = (0xFFFFFFFFu << s) & 0xFFFFu;
@@ -72,15 +68,15 @@ inline void rc_setparams(prob_params& r, unsigned s, unsigned t) {
 // were last written under other values of s and t. The start values of
 // every model (0x8000, and 0xFFFF in records with s = 0) lie within their
 // records' limits.
-inline std::uint32_t prob_clamp(std::uint32_t p, const prob_params& r) {
+inline std::uint32_t prob_clamp(std::uint32_t p, const ProbParams& r) {
     return p < r.pmin ? r.pmin : p > r.pmax ? r.pmax : (p & r.qmask);
 }
 
-inline std::uint32_t prob_after_one(std::uint32_t p, const prob_params& r) {
+inline std::uint32_t prob_after_one(std::uint32_t p, const ProbParams& r) {
     return p + (((prob_top - p) >> r.t) & r.qmask);
 }
 
-inline std::uint32_t prob_after_zero(std::uint32_t p, const prob_params& r) {
+inline std::uint32_t prob_after_zero(std::uint32_t p, const ProbParams& r) {
     return p - ((p >> r.t) & r.qmask);
 }
 

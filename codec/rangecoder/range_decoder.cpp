@@ -3,7 +3,7 @@
 
 namespace t01 {
 
-bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end) {
+bool rc_start(RangeDecoder& rc, const std::uint8_t* at, const std::uint8_t* end) {
     if (end - at < 4) return false;
     rc.code = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) |
               (std::uint32_t{at[2]} << 8) | at[3];
@@ -13,7 +13,7 @@ bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end
     return true;
 }
 
-void rc_source_exhausted() { throw decode_abandoned{}; }
+void rc_source_exhausted() { throw DecodeAbandoned{}; }
 
 bool rc_tree_loop_in_i386() {
 #ifdef T01_RC_TREE_ASM
@@ -27,21 +27,22 @@ bool rc_tree_loop_in_i386() {
 // countdown, so a change point never starts another; they are never usual
 // records either (their fast_uses stay 0), so their countdown fields are
 // the truth here.
-void rc_reparam(rc_context& x, prob_params& r) {
+void rc_reparam(RcContext& x, DecoderRecord& r) {
     const unsigned k = static_cast<unsigned>(&r - x.rec);
     if (!rc_bit(x.rc, x, x.cells + rcm::continue_flag, x.rec[rcm::rec_continue]))
-        throw decode_abandoned{};
-    const std::uint32_t keep = rc_bit(x.rc, x, x.cells + rcm::change_flag(k, r.last), x.rec[rcm::rec_change_flag]);
-    r.last = static_cast<std::uint8_t>(keep);
+        throw DecodeAbandoned{};
+    const std::uint32_t keep =
+        rc_bit(x.rc, x, x.cells + rcm::change_flag(k, r.params.last), x.rec[rcm::rec_change_flag]);
+    r.params.last = static_cast<std::uint8_t>(keep);
     if (keep) return;
     std::uint32_t s = 1, v = 1;
     for (int i = 0; i < 4; ++i) s = 2 * s + rc_bit(x.rc, x, x.cells + rcm::new_s_base + s, x.rec[rcm::rec_new_st]);
     s &= 15;
-    if (s == 15) throw decode_abandoned{};
+    if (s == 15) throw DecodeAbandoned{};
     for (int i = 0; i < 4; ++i) v = 2 * v + rc_bit(x.rc, x, x.cells + rcm::new_t_base + v, x.rec[rcm::rec_new_st]);
     const std::uint32_t t = (((v & 15) - 1) & 15) + 1;  // 0 stands for 16
-    if (s != r.s || t != r.t) r.may_need_clamp = true;
-    rc_setparams(r, s, t);
+    if (s != r.params.s || t != r.params.t) r.may_need_clamp = true;
+    rc_setparams(r.params, s, t);
 }
 
 namespace {
@@ -59,21 +60,22 @@ T01_HOT std::uint32_t clamp_cell(std::uint32_t p, std::uint32_t pmin, std::uint3
 // When no change point can fall inside the tree, its uses are counted at
 // once and its bits run with the record's shifts and limits in locals and
 // without branches on their values (a record that a change point gave new
-// settings stays here for good, see prob_params::may_need_clamp).
+// settings stays here for good, see DecoderRecord::may_need_clamp).
 template <unsigned N>
-std::uint32_t rc_tree_slow(rc_context& x, prob_cell* base, unsigned nbits, std::uint32_t v, prob_params& r) {
+std::uint32_t rc_tree_any(RcContext& x, ProbCell* base, unsigned nbits, std::uint32_t v, DecoderRecord& r) {
     unsigned n = N != 0 ? N : nbits;
+    std::uint32_t& countdown = r.params.countdown;
     if (r.fast_uses != 0) {
-        r.countdown = r.fast_uses;
+        countdown = r.fast_uses;
         r.fast_uses = 0;
     }
-    if (r.countdown == 0 || r.countdown > n) {
-        if (r.countdown != 0) r.countdown -= n;
+    if (countdown == 0 || countdown > n) {
+        if (countdown != 0) countdown -= n;
         std::uint32_t range = x.rc.range, code = x.rc.code;
         const std::uint8_t* cur = x.rc.cur;
         const std::uint8_t* const end = x.rc.end;
-        const unsigned t = r.t;
-        const std::uint32_t qmask = r.qmask, pmin = r.pmin, pmax = r.pmax;
+        const unsigned t = r.params.t;
+        const std::uint32_t qmask = r.params.qmask, pmin = r.params.pmin, pmax = r.params.pmax;
         const bool clamp = r.may_need_clamp;
         do {
             std::uint32_t p = base[v];
@@ -81,7 +83,7 @@ std::uint32_t rc_tree_slow(rc_context& x, prob_cell* base, unsigned nbits, std::
             rc_normalize(range, code, cur, end);
             const std::uint32_t mask = rc_split(range, code, rc_bound<false>(range, p));
             const std::uint32_t up = p + (((prob_top - p) >> t) & qmask), down = p - ((p >> t) & qmask);
-            base[v] = static_cast<prob_cell>((up & mask) | (down & ~mask));
+            base[v] = static_cast<ProbCell>((up & mask) | (down & ~mask));
             v = 2 * v - mask;
         } while (--n != 0);
         x.rc.range = range;
@@ -96,10 +98,10 @@ std::uint32_t rc_tree_slow(rc_context& x, prob_cell* base, unsigned nbits, std::
     return v;
 }
 
-template std::uint32_t rc_tree_slow<0>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
-template std::uint32_t rc_tree_slow<1>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
-template std::uint32_t rc_tree_slow<3>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
-template std::uint32_t rc_tree_slow<6>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
-template std::uint32_t rc_tree_slow<8>(rc_context&, prob_cell*, unsigned, std::uint32_t, prob_params&);
+template std::uint32_t rc_tree_any<0>(RcContext&, ProbCell*, unsigned, std::uint32_t, DecoderRecord&);
+template std::uint32_t rc_tree_any<1>(RcContext&, ProbCell*, unsigned, std::uint32_t, DecoderRecord&);
+template std::uint32_t rc_tree_any<3>(RcContext&, ProbCell*, unsigned, std::uint32_t, DecoderRecord&);
+template std::uint32_t rc_tree_any<6>(RcContext&, ProbCell*, unsigned, std::uint32_t, DecoderRecord&);
+template std::uint32_t rc_tree_any<8>(RcContext&, ProbCell*, unsigned, std::uint32_t, DecoderRecord&);
 
 }  // namespace t01

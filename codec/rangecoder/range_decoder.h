@@ -19,7 +19,10 @@
 //   rc_bit         one bit on a cell with any record of model types 5 and
 //                  9 (countdown, limits, any s and t): a decision, or one
 //                  bit of a tree bit by bit;
-//   rc_tree_slow   a tree bit by bit with rc_bit (out of line);
+//   rc_tree_any    a tree on any record (out of line): its uses counted at
+//                  once and its bits without branches, with the record's
+//                  own shifts and limits, unless a change point falls
+//                  inside (then bit by bit with rc_bit);
 //   rc_bit55       a decision on a usual record (below);
 //   rc_tree55      a tree of N bits on a usual record, without branches;
 //   rc_tree55_reverse  the same, its bits taken least significant first;
@@ -28,24 +31,26 @@
 // Trees start at node 1 and give 2^n plus their bits, most significant
 // first; node i uses cell base + i.
 //
-// Usual records are those at s = 5, t = 5 with no countdown about to run
-// out and no limits to apply: every record of model type 1, and in
-// practice almost every use in types 5 and 9. Their cells are multiples of
-// 32 within [992, 64544] (see prob_clamp), so after one of their bits the
-// range is at least 2^17 and one byte brings it back above 2^24; their
-// shifts are constants. Two arithmetics, chosen by the template parameter
-// `fixed`:
-//   fixed (model type 1): rmask 0xFFFFF800, and every cell is kept as p / 32
-//     (an 11-bit value a): ((range & 0xFFFFF800) * p) >> 16 is then
-//     (range >> 11) * a, and the updates are a += (2048 - a) >> 5 for a 1,
-//     a -= a >> 5 for a 0. rcm_decode converts the cells once at the start.
+// Usual records are those at s = usual_s, t = usual_t (5 and 5) with no
+// countdown about to run out and no limits to apply: every record of model
+// type 1, and in practice almost every use in types 5 and 9. Their cells
+// are multiples of 32 within [992, 64544] (see prob_clamp), so after one of
+// their bits the range is at least 2^17 and one byte brings it back above
+// 2^24; their shifts are constants. Two arithmetics, chosen by the template
+// parameter `fixed`:
+//   fixed (model type 1): rmask type1_rmask (0xFFFFF800), and every cell is
+//     kept as p >> fixed_shift (p / 32, an 11-bit value a below fixed_one,
+//     2048): ((range & type1_rmask) * p) >> 16 is then
+//     (range >> fixed_bits) * a, and the updates are
+//     a += (fixed_one - a) >> usual_t for a 1, a -= a >> usual_t for a 0.
+//     rcm_decode converts the cells once at the start.
 //   adaptive (model types 5 and 9): rmask 0xFFFFFFFF, 16-bit cells, and
-//     bound is the high word of range * (p << 16), one 32 x 32 -> 64
+//     bound is the high word of range * (p << prob_bits), one 32 x 32 -> 64
 //     multiply.
 //
 // The decoder knows where its source ends: a broken stream that needs a
 // byte beyond it, like a change point that fails, abandons the decode at
-// once by throwing `decode_abandoned`, which `rcm_decode` catches. Nothing
+// once by throwing `DecodeAbandoned`, which `rcm_decode` catches. Nothing
 // is allocated or owned on the way, so the unwinding has nothing to undo.
 //
 // Speed (measured 2026-12 on the benchmark corpus, 32-bit build, GCC 12, an
@@ -63,9 +68,9 @@
 
 namespace t01 {
 
-struct decode_abandoned {};
+struct DecodeAbandoned {};
 
-struct range_decoder {
+struct RangeDecoder {
     const std::uint8_t* cur;  // next source byte
     const std::uint8_t* end;  // one past the last source byte
     std::uint32_t range;      // width of the current interval
@@ -73,28 +78,47 @@ struct range_decoder {
     // rmask is fixed by the model type and is the template parameter `fixed`.
 };
 
+// An adaptation record as the decoder keeps it: the record of the format
+// and what only the decoder's shortcuts need.
+struct DecoderRecord {
+    ProbParams params;
+    // Set once a change point has given the record an s and t it did not
+    // have. Until then every cell of the record is already within its
+    // limits and bringing it into them changes nothing (see prob_clamp), so
+    // the decoder skips that step.
+    bool may_need_clamp;
+    // While the record has the usual shifts (usual_t, usual_qmask) and
+    // nothing to clamp, it holds the countdown (params.countdown then lags
+    // behind), so that the decode loop can take n uses at once when
+    // fast_uses > n; otherwise 0, and params.countdown holds the truth.
+    std::uint32_t fast_uses;
+};
+
 // Everything a change point touches: the coder, the records, the cells.
-struct rc_context {
-    range_decoder rc;
-    prob_params* rec;  // the 32 records
-    prob_cell* cells;  // the probability array
+struct RcContext {
+    RangeDecoder rc;
+    DecoderRecord* rec;  // the 32 records
+    ProbCell* cells;     // the probability array
 };
 
 // Starts on `at` (4 bytes loaded as a big-endian code); false when fewer
 // than 4 bytes are there.
-bool rc_start(range_decoder& rc, const std::uint8_t* at, const std::uint8_t* end);
+bool rc_start(RangeDecoder& rc, const std::uint8_t* at, const std::uint8_t* end);
 
 // The change point of record `r`, run when its countdown runs out:
-// throws decode_abandoned on a continue flag of 0 or a new s of 15.
-void rc_reparam(rc_context& x, prob_params& r);
+// throws DecodeAbandoned on a continue flag of 0 or a new s of 15.
+void rc_reparam(RcContext& x, DecoderRecord& r);
 
 [[noreturn]] void rc_source_exhausted();
 
 #define T01_HOT inline __attribute__((always_inline))
 
+// Normalisation keeps the range at rc_top or above.
+inline constexpr std::uint32_t rc_top = 1u << 24;
+
 T01_HOT void rc_normalize(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
                           const std::uint8_t* end) {
-    while (range <= 0xFFFFFFu) {
+    while (range < rc_top) {
         if (cur == end) rc_source_exhausted();
         range <<= 8;
         code = (code << 8) | *cur++;
@@ -105,27 +129,33 @@ T01_HOT void rc_normalize(std::uint32_t& range, std::uint32_t& code, const std::
 // needed then).
 T01_HOT void rc_normalize_after_usual(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
                                       const std::uint8_t* end) {
-    if (range <= 0xFFFFFFu) {
+    if (range < rc_top) {
         if (cur == end) rc_source_exhausted();
         range <<= 8;
         code = (code << 8) | *cur++;
     }
 }
 
-inline constexpr unsigned fixed_t = 5;
-inline constexpr std::uint32_t fixed_qmask = 0xFFE0u;
+// The qmask of usual records.
+inline constexpr std::uint32_t usual_qmask = (0xFFFFFFFFu << usual_s) & (prob_top - 1);  // 0xFFE0
 
-// Cells of model type 1 hold p >> fixed_shift.
-inline constexpr unsigned fixed_shift = 5;
+// The fixed arithmetic: cells of model type 1 hold p >> fixed_shift, a
+// value below fixed_one, and the range mask drops the fixed_bits low bits of
+// the range, so that the scaling by p >> prob_bits becomes
+// (range >> fixed_bits) * cell.
+inline constexpr unsigned fixed_shift = usual_s;
+inline constexpr unsigned fixed_bits = prob_bits - fixed_shift;  // 11
+inline constexpr std::uint32_t fixed_one = 1u << fixed_bits;     // 2048: prob_top >> fixed_shift
+static_assert(type1_rmask == ~(fixed_one - 1));
 
 // The share of the range that a 1 takes, on a cell as the arithmetic keeps
 // it.
 template <bool fixed>
 T01_HOT std::uint32_t rc_bound(std::uint32_t range, std::uint32_t cell) {
-    if (fixed) return (range >> 11) * cell;
+    if (fixed) return (range >> fixed_bits) * cell;
     // (range * p) >> 16 is the high word of range * (p << 16), since p is
     // below 2^16: GCC makes one mull of it.
-    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(range) * (cell << 16)) >> 32);
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(range) * (cell << prob_bits)) >> 32);
 }
 
 // ---------------------------------------------------------------------------
@@ -134,12 +164,12 @@ T01_HOT std::uint32_t rc_bound(std::uint32_t range, std::uint32_t cell) {
 // The coder state `rc` is passed apart from the context, so that a decode
 // loop can keep it in a local (in registers) and hand it over to the change
 // point, which works on x.rc, only when a countdown runs out.
-T01_HOT void rc_count_use(range_decoder& rc, rc_context& x, prob_params& r) {
-    if (r.countdown != 0 && --r.countdown == 0) {
+T01_HOT void rc_count_use(RangeDecoder& rc, RcContext& x, DecoderRecord& r) {
+    if (r.params.countdown != 0 && --r.params.countdown == 0) {
         x.rc = rc;
         rc_reparam(x, r);
         rc = x.rc;
-        r.countdown = r.period;
+        r.params.countdown = r.params.period;
     }
 }
 
@@ -147,75 +177,85 @@ T01_HOT void rc_count_use(range_decoder& rc, rc_context& x, prob_params& r) {
 // whether the step "bring p into the limits" applies at all;
 // may_need_clamp says whether it can change anything (see prob_clamp), and
 // it is only ever set on records with a countdown.
-T01_HOT std::uint32_t rc_bit(range_decoder& rc, rc_context& x, prob_cell* cell, prob_params& r) {
+T01_HOT std::uint32_t rc_bit(RangeDecoder& rc, RcContext& x, ProbCell* cell, DecoderRecord& r) {
     rc_count_use(rc, x, r);
     std::uint32_t p = *cell;
-    if (r.may_need_clamp) p = prob_clamp(p, r);
+    if (r.may_need_clamp) p = prob_clamp(p, r.params);
     rc_normalize(rc.range, rc.code, rc.cur, rc.end);
     const std::uint32_t bound = rc_bound<false>(rc.range, p);
     if (rc.code < bound) {
         rc.range = bound;
-        *cell = static_cast<prob_cell>(prob_after_one(p, r));
+        *cell = static_cast<ProbCell>(prob_after_one(p, r.params));
         return 1;
     }
     rc.code -= bound;
     rc.range -= bound;
-    *cell = static_cast<prob_cell>(prob_after_zero(p, r));
+    *cell = static_cast<ProbCell>(prob_after_zero(p, r.params));
     return 0;
 }
 
 // Whether the decode loop may take record r as usual for its next n uses
-// without looking at it (see prob_params::fast_uses).
-inline bool rc_fast_for(const prob_params& r, std::uint32_t n) { return r.fast_uses > n; }
+// without looking at it (see DecoderRecord::fast_uses).
+inline bool rc_fast_for(const DecoderRecord& r, std::uint32_t n) { return r.fast_uses > n; }
 
-// What fast_uses must be when the countdown field holds the truth.
-inline void rc_refresh_fast_uses(prob_params& r) {
-    const bool usual = r.t == fixed_t && r.qmask == fixed_qmask && !r.may_need_clamp;
-    r.fast_uses = usual ? r.countdown : 0;
+// What fast_uses must be when params.countdown holds the truth.
+inline void rc_refresh_fast_uses(DecoderRecord& r) {
+    const bool usual = r.params.t == usual_t && r.params.qmask == usual_qmask && !r.may_need_clamp;
+    r.fast_uses = usual ? r.params.countdown : 0;
 }
 
-// A tree of N bits (N = 0: `nbits`) from node v on record r, in and out
-// through x.rc. Out of line, one copy for each tree size, whose loops then
-// end where the branch predictor expects: it runs when a change point may
-// fall inside the tree or the record is not usual. Instantiated for N = 0,
-// 1, 3, 6 and 8.
+// A tree of N bits (N = 0: `nbits`) from node v on any record r, in and
+// out through x.rc. Out of line, one copy for each tree size, whose loops
+// then end where the branch predictor expects: it runs when a change point
+// may fall inside the tree or the record is not usual. Instantiated for
+// N = 0, 1, 3, 6 and 8.
 template <unsigned N>
-std::uint32_t rc_tree_slow(rc_context& x, prob_cell* base, unsigned nbits, std::uint32_t v, prob_params& r);
+std::uint32_t rc_tree_any(RcContext& x, ProbCell* base, unsigned nbits, std::uint32_t v, DecoderRecord& r);
 
 // ---------------------------------------------------------------------------
 // Usual records.
 
-// The new cell after a bit, from mask = 0 - bit, without a branch.
-//   fixed: a - ((a - off) >> 5) with an arithmetic shift and off = 0 for a
-//     0, 2017 for a 1: (a - 2017) >> 5 is -ceil((2017 - a) / 32), which is
-//     -floor((2048 - a) / 32).
-//   adaptive: p - ((p >> 5) & 0xFFE0) for a 0 and
-//     p + (((2^16 - p) >> 5) & 0xFFE0) for a 1. For p = 32a both are
-//     p - (((p - off) >> 5) & ~31) with off = 0 or 2^16 - 31 * 32: for a 1,
-//     (p - off) >> 5 = 31 - (2048 - a) exactly, and rounding that down to a
+// The new cell after a bit, from mask = 0 - bit, without a branch: the
+// update after a 1 becomes the subtraction of the update after a 0, from a
+// cell moved down by an offset first.
+//   fixed: a - ((a - off) >> usual_t) with an arithmetic shift and off = 0
+//     for a 0, fixed_one_offset (2017) for a 1: (a - 2017) >> 5 is
+//     -ceil((2017 - a) / 32), which is -floor((2048 - a) / 32).
+//   adaptive: p - ((p >> 5) & usual_qmask) for a 0 and
+//     p + (((2^16 - p) >> 5) & usual_qmask) for a 1. For p = 32a (s = t)
+//     both are p - (((p - off) >> 5) & usual_steps) with off = 0 or
+//     usual_one_offset, the fixed offset scaled to 16 bits: for a 1,
+//     (p - off) >> 5 = a - 2017 exactly, and rounding that down to a
 //     multiple of 32 gives -32 * floor((2048 - a) / 32).
+inline constexpr std::uint32_t fixed_one_offset = fixed_one - (1u << usual_t) + 1;  // 2017
+inline constexpr std::uint32_t usual_one_offset = fixed_one_offset << fixed_shift;  // 0xFC20
+inline constexpr std::uint32_t usual_steps = ~((1u << usual_s) - 1);  // multiples of 2^s, negative ones too
+static_assert(usual_s == usual_t && usual_one_offset == 0xFC20u);
+
 template <bool fixed>
 T01_HOT std::uint32_t usual_update(std::uint32_t p, std::uint32_t mask) {
-    if (fixed) return p - static_cast<std::uint32_t>(static_cast<std::int32_t>(p - (mask & 2017)) >> 5);
-    const std::int32_t d = static_cast<std::int32_t>(p - (mask & (prob_top - 31 * 32)));
-    return p - (static_cast<std::uint32_t>(d >> 5) & ~31u);
+    if (fixed)
+        return p - static_cast<std::uint32_t>(static_cast<std::int32_t>(p - (mask & fixed_one_offset)) >> usual_t);
+    const std::int32_t d = static_cast<std::int32_t>(p - (mask & usual_one_offset));
+    return p - (static_cast<std::uint32_t>(d >> usual_t) & usual_steps);
 }
 
 // One bit from a usual record's cell, with a branch on its value: a
 // decision, whose bits are mostly well predicted.
 template <bool fixed>
-T01_HOT std::uint32_t rc_bit55(range_decoder& rc, prob_cell* cell) {
+T01_HOT std::uint32_t rc_bit55(RangeDecoder& rc, ProbCell* cell) {
     const std::uint32_t p = *cell;
     rc_normalize(rc.range, rc.code, rc.cur, rc.end);
     const std::uint32_t bound = rc_bound<fixed>(rc.range, p);
     if (rc.code < bound) {
         rc.range = bound;
-        *cell = static_cast<prob_cell>(fixed ? p + ((2048 - p) >> 5) : p + (((prob_top - p) >> fixed_t) & fixed_qmask));
+        *cell = static_cast<ProbCell>(fixed ? p + ((fixed_one - p) >> usual_t)
+                                            : p + (((prob_top - p) >> usual_t) & usual_qmask));
         return 1;
     }
     rc.code -= bound;
     rc.range -= bound;
-    *cell = static_cast<prob_cell>(fixed ? p - (p >> 5) : p - ((p >> fixed_t) & fixed_qmask));
+    *cell = static_cast<ProbCell>(fixed ? p - (p >> usual_t) : p - ((p >> usual_t) & usual_qmask));
     return 0;
 }
 
@@ -284,36 +324,41 @@ bool rc_tree_loop_in_i386();
 // than with the C loop.
 template <bool fixed>
 T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
-                                    prob_cell* base, std::uint32_t v, std::uint32_t limit) {
+                                    ProbCell* base, std::uint32_t v, std::uint32_t limit) {
     std::uint32_t p = base[v];
 #ifdef T01_RC_TREE_ASM
     std::uint32_t a, d;
+    // The constants come in as immediate operands under their names; the
+    // 8 of the byte shifts is a source byte, and the scales of the cell
+    // addresses are sizeof(ProbCell) (a node's cell) and twice that (its
+    // children's, at 2v and 2v + 1).
+    static_assert(sizeof(ProbCell) == 2);
     // edx = bound
-#define T01_BOUND_FIXED        \
-    "movl %[range], %%edx\n\t" \
-    "shrl $11, %%edx\n\t"      \
+#define T01_BOUND_FIXED             \
+    "movl %[range], %%edx\n\t"      \
+    "shrl %[fixed_bits], %%edx\n\t" \
     "imull %[p], %%edx\n\t"
-#define T01_BOUND_ADAPTIVE  \
-    "movl %[p], %%eax\n\t"  \
-    "shll $16, %%eax\n\t"   \
+#define T01_BOUND_ADAPTIVE         \
+    "movl %[p], %%eax\n\t"         \
+    "shll %[prob_bits], %%eax\n\t" \
     "mull %[range]\n\t"
     // eax = 0 - bit in, p = the new cell out: usual_update
-#define T01_UPDATE_FIXED      \
-    "andl $2017, %%eax\n\t"   \
-    "negl %%eax\n\t"          \
-    "addl %[p], %%eax\n\t"    \
-    "sarl $5, %%eax\n\t"      \
+#define T01_UPDATE_FIXED                  \
+    "andl %[fixed_one_offset], %%eax\n\t" \
+    "negl %%eax\n\t"                      \
+    "addl %[p], %%eax\n\t"                \
+    "sarl %[usual_t], %%eax\n\t"          \
     "subl %%eax, %[p]\n\t"
-#define T01_UPDATE_ADAPTIVE   \
-    "andl $0xFC20, %%eax\n\t" \
-    "negl %%eax\n\t"          \
-    "addl %[p], %%eax\n\t"    \
-    "sarl $5, %%eax\n\t"      \
-    "andl $-32, %%eax\n\t"    \
+#define T01_UPDATE_ADAPTIVE               \
+    "andl %[usual_one_offset], %%eax\n\t" \
+    "negl %%eax\n\t"                      \
+    "addl %[p], %%eax\n\t"                \
+    "sarl %[usual_t], %%eax\n\t"          \
+    "andl %[usual_steps], %%eax\n\t"      \
     "subl %%eax, %[p]\n\t"
 #define T01_TREE_LOOP(BOUND, UPDATE)                                                             \
     __asm__("1:\n\t"                                                                             \
-            "cmpl $0x1000000, %[range]\n\t"                                                      \
+            "cmpl %[rc_top], %[range]\n\t"                                                       \
             "jae 2f\n\t"                                                                         \
             "movl %[cur], %%eax\n\t"                                                             \
             "movzbl (%%eax), %%edx\n\t"                                                          \
@@ -340,7 +385,11 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
             "jb 1b"                                                                              \
             : [range] "+r"(range), [code] "+r"(code), [p] "+r"(p), [v] "+r"(v), [cur] "+m"(cur), \
               "=&a"(a), "=&d"(d)                                                                 \
-            : [base] "r"(base), [limit] "g"(limit)                                               \
+            : [base] "r"(base), [limit] "g"(limit), [rc_top] "i"(rc_top),                        \
+              [fixed_bits] "i"(fixed_bits), [prob_bits] "i"(prob_bits),                          \
+              [usual_t] "i"(usual_t), [usual_steps] "i"(usual_steps),                            \
+              [fixed_one_offset] "i"(fixed_one_offset),                                          \
+              [usual_one_offset] "i"(usual_one_offset)                                           \
             : "cc", "memory")
     if (fixed)
         T01_TREE_LOOP(T01_BOUND_FIXED, T01_UPDATE_FIXED);
@@ -353,12 +402,12 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
 #undef T01_BOUND_FIXED
 #else
     for (;;) {
-        if (range <= 0xFFFFFFu) {
+        if (range < rc_top) {
             range <<= 8;
             code = (code << 8) | *cur++;
         }
         const std::uint32_t mask = rc_split(range, code, rc_bound<fixed>(range, p));
-        base[v] = static_cast<prob_cell>(usual_update<fixed>(p, mask));
+        base[v] = static_cast<ProbCell>(usual_update<fixed>(p, mask));
         v = 2 * v - mask;
         if (v >= limit) break;
         p = base[v];
@@ -371,7 +420,7 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
 // bits. Only the range that the bit before the tree left gets the full
 // normalisation (see the top of the file).
 template <bool fixed>
-T01_HOT std::uint32_t rc_tree55(range_decoder& rc, prob_cell* base, unsigned n) {
+T01_HOT std::uint32_t rc_tree55(RangeDecoder& rc, ProbCell* base, unsigned n) {
     std::uint32_t range = rc.range, code = rc.code;
     const std::uint8_t* cur = rc.cur;
     rc_normalize(range, code, cur, rc.end);
@@ -384,7 +433,7 @@ T01_HOT std::uint32_t rc_tree55(range_decoder& rc, prob_cell* base, unsigned n) 
             if (i != 0) rc_normalize_after_usual(range, code, cur, rc.end);
             const std::uint32_t p = base[v];
             const std::uint32_t mask = rc_split(range, code, rc_bound<fixed>(range, p));
-            base[v] = static_cast<prob_cell>(usual_update<fixed>(p, mask));
+            base[v] = static_cast<ProbCell>(usual_update<fixed>(p, mask));
             v = 2 * v - mask;
         }
     }
@@ -395,9 +444,9 @@ T01_HOT std::uint32_t rc_tree55(range_decoder& rc, prob_cell* base, unsigned n) 
 }
 
 // The low n bits (n <= 6) of a value, reversed, are reverse6[v] >> (6 - n).
-inline constexpr struct reverse6_table {
+inline constexpr struct Reverse6Table {
     std::uint8_t v[64];
-    constexpr reverse6_table() : v() {
+    constexpr Reverse6Table() : v() {
         for (unsigned i = 0; i < 64; ++i)
             for (unsigned b = 0; b < 6; ++b) v[i] = static_cast<std::uint8_t>(v[i] | (((i >> b) & 1) << (5 - b)));
     }
@@ -406,12 +455,12 @@ inline constexpr struct reverse6_table {
 // A tree of n bits (1..6) on a usual record whose value is taken through
 // bit_reverse.
 template <bool fixed>
-T01_HOT std::uint32_t rc_tree55_reverse(range_decoder& rc, prob_cell* base, unsigned n) {
+T01_HOT std::uint32_t rc_tree55_reverse(RangeDecoder& rc, ProbCell* base, unsigned n) {
     return static_cast<std::uint32_t>(reverse6.v[rc_tree55<fixed>(rc, base, n) & 63] >> (6 - n));
 }
 
 // n direct bits (n >= 1) behind `lead`.
-T01_HOT std::uint32_t rc_direct(range_decoder& rc, unsigned n, std::uint32_t lead) {
+T01_HOT std::uint32_t rc_direct(RangeDecoder& rc, unsigned n, std::uint32_t lead) {
     std::uint32_t v = lead;
     std::uint32_t range = rc.range, code = rc.code;
     const std::uint8_t* cur = rc.cur;

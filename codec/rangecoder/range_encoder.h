@@ -19,7 +19,7 @@
 
 namespace t01 {
 
-struct range_encoder {
+struct RangeEncoder {
     std::vector<std::uint8_t>* out;
     std::uint64_t low = 0;          // 32 bits and a carry
     std::uint32_t range = 0xFFFFFFFFu;
@@ -34,13 +34,13 @@ struct range_encoder {
     std::uint64_t decoder_reads = 4;
 };
 
-inline void rce_start(range_encoder& rc, std::vector<std::uint8_t>& out, std::uint32_t rmask) {
-    rc = range_encoder{};
+inline void rce_start(RangeEncoder& rc, std::vector<std::uint8_t>& out, std::uint32_t rmask) {
+    rc = RangeEncoder{};
     rc.out = &out;
     rc.rmask = rmask;
 }
 
-inline void rce_shift_low(range_encoder& rc) {
+inline void rce_shift_low(RangeEncoder& rc) {
     if (static_cast<std::uint32_t>(rc.low) < 0xFF000000u || (rc.low >> 32) != 0) {
         const std::uint8_t carry = static_cast<std::uint8_t>(rc.low >> 32);
         std::uint8_t b = rc.cache;
@@ -58,7 +58,7 @@ inline void rce_shift_low(range_encoder& rc) {
     rc.low = (rc.low & 0x00FFFFFFu) << 8;
 }
 
-inline void rce_normalize(range_encoder& rc) {
+inline void rce_normalize(RangeEncoder& rc) {
     while (rc.range <= 0xFFFFFFu) {
         rc.range <<= 8;
         rce_shift_low(rc);
@@ -66,7 +66,7 @@ inline void rce_normalize(range_encoder& rc) {
 }
 
 // One bit with probability p (of a 1).
-inline void rce_bit(range_encoder& rc, std::uint32_t p, std::uint32_t bit) {
+inline void rce_bit(RangeEncoder& rc, std::uint32_t p, std::uint32_t bit) {
     rc.decoder_reads = 4 + rc.shifts;
     const std::uint32_t bound = prob_bound(rc.range, rc.rmask, p);
     if (bit) {
@@ -79,7 +79,7 @@ inline void rce_bit(range_encoder& rc, std::uint32_t p, std::uint32_t bit) {
 }
 
 // The low n bits of v, most significant first, at equal probability.
-inline void rce_direct(range_encoder& rc, std::uint32_t v, unsigned n) {
+inline void rce_direct(RangeEncoder& rc, std::uint32_t v, unsigned n) {
     while (n != 0) {
         --n;
         rc.decoder_reads = 4 + rc.shifts;
@@ -89,7 +89,7 @@ inline void rce_direct(range_encoder& rc, std::uint32_t v, unsigned n) {
     }
 }
 
-inline void rce_flush(range_encoder& rc) {
+inline void rce_flush(RangeEncoder& rc) {
     for (int i = 0; i < 5; ++i) rce_shift_low(rc);
 }
 

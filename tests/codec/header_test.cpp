@@ -32,7 +32,7 @@ TEST(HeaderNumber, ReadsTheWorkedExamples) {
     };
     for (const auto& c : cases) {
         const bytes b = from_hex(c.hex);
-        t01::byte_source src{b.data(), b.data() + b.size()};
+        t01::ByteSource src{b.data(), b.data() + b.size()};
         std::uint32_t v = 12345;
         EXPECT_EQ(t01::getnum_hdr(src, v), c.ends) << c.hex;
         if (c.ends) {
@@ -58,7 +58,7 @@ TEST(OffsetNumber, EachValueHasOneEncodingAndLongOnesSaturate) {
     };
     for (const auto& c : cases) {
         const bytes b = from_hex(c.hex);
-        t01::byte_source src{b.data(), b.data() + b.size()};
+        t01::ByteSource src{b.data(), b.data() + b.size()};
         std::uint32_t v = 12345;
         EXPECT_EQ(t01::getnum_off(src, v), c.ends) << c.hex;
         if (c.ends) {
@@ -74,7 +74,7 @@ TEST(HeaderNumber, FixedFiveByteFormReadsBack) {
     EXPECT_EQ(bytes(out, out + 5), from_hex("00 00 00 00 09"));
     for (std::uint32_t v : {0u, 1u, 4u, 127u, 128u, 0xFFFEEu, 0x100000u, 0x12345678u, 0x7FFFFFFFu}) {
         t01::hdr_fixed5(v, out);
-        t01::byte_source src{out, out + 5};
+        t01::ByteSource src{out, out + 5};
         std::uint32_t back = 0;
         ASSERT_TRUE(t01::getnum_hdr(src, back)) << v;
         EXPECT_EQ(back, v);

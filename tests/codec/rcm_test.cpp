@@ -92,12 +92,12 @@ TEST(RangeLzModel, TypeByteAndParameters) {
     };
     for (const auto& c : cases) {
         const bytes b = from_hex(c.hex);
-        t01::byte_source src{b.data(), b.data() + b.size()};
-        t01::rcm::model_head head;
+        t01::ByteSource src{b.data(), b.data() + b.size()};
+        t01::rcm::ModelHead head;
         ASSERT_EQ(t01::rcm::read_model_head(src, head), c.ok) << c.hex;
         if (!c.ok) continue;
         EXPECT_EQ(src.at, b.data() + b.size()) << c.hex;
-        t01::rcm::model m;
+        t01::rcm::Model m;
         t01::rcm::derive_model(head, m);
         EXPECT_EQ(m.head.type, c.type) << c.hex;
         EXPECT_EQ(m.lc, c.lc) << c.hex;
@@ -108,23 +108,23 @@ TEST(RangeLzModel, TypeByteAndParameters) {
 
 TEST(RangeLzModel, RecordsAndClassesOfEachModelType) {
     using namespace t01::rcm;
-    auto set_up = [](std::uint8_t type, std::uint8_t flags, std::vector<t01::prob_cell>& cells) {
-        model m;
-        derive_model(model_head{type, 0, type == 5 ? std::uint8_t{0x40} : flags}, m);
+    auto set_up = [](std::uint8_t type, std::uint8_t flags, std::vector<t01::ProbCell>& cells) {
+        Model m;
+        derive_model(ModelHead{type, 0, type == 5 ? std::uint8_t{0x40} : flags}, m);
         cells.assign(cell_count(m.contexts), 0);
         start_model(m, cells.data());
         return m;
     };
-    std::vector<t01::prob_cell> cells;
+    std::vector<t01::ProbCell> cells;
 
-    model t1 = set_up(1, 0, cells);
+    Model t1 = set_up(1, 0, cells);
     for (unsigned k = 0; k < 32; ++k) EXPECT_EQ(t1.rec[k].countdown, 0u) << k;
     for (unsigned k = 0; k < class_count; ++k) EXPECT_EQ(t1.cls[k], 0u) << k;
     EXPECT_EQ(t1.rmask, 0xFFFFF800u);
     EXPECT_EQ(t1.literal_mode, 0x78u);
     EXPECT_EQ(cells[continue_flag], 0x8000);
 
-    model t5 = set_up(5, 0, cells);
+    Model t5 = set_up(5, 0, cells);
     EXPECT_EQ((std::array<std::uint8_t, class_count>{8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 18, 18, 18, 8}), t5.cls);
     EXPECT_EQ(t5.rec[rec_rep3].countdown, 0u);
     EXPECT_EQ(t5.rec[4].countdown, 1u);
@@ -136,7 +136,7 @@ TEST(RangeLzModel, RecordsAndClassesOfEachModelType) {
     EXPECT_EQ(t5.rmask, 0xFFFFFFFFu);
     EXPECT_EQ(t5.literal_mode, 0x78u);
 
-    model t9 = set_up(9, 0x3F, cells);
+    Model t9 = set_up(9, 0x3F, cells);
     EXPECT_EQ((std::array<std::uint8_t, class_count>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}), t9.cls);
     EXPECT_EQ(t9.literal_mode, 0x08u);  // flags 3: a record per bit
     EXPECT_EQ(t9.rec[rec_rep3].countdown, 1u);
@@ -144,7 +144,7 @@ TEST(RangeLzModel, RecordsAndClassesOfEachModelType) {
     EXPECT_EQ(t9.rec[rec_continue].s, 5);
     EXPECT_EQ(cells[rep3_confirm], 0xFFFF);
 
-    model t9b = set_up(9, 0x41, cells);
+    Model t9b = set_up(9, 0x41, cells);
     EXPECT_EQ((std::array<std::uint8_t, class_count>{8, 8, 10, 11, 12, 12, 14, 15, 16, 16, 18, 18, 20, 21}), t9b.cls);
     EXPECT_EQ(t9b.literal_mode, 0x38u);
     EXPECT_EQ(cells[continue_flag], 0xFFFF);
@@ -166,7 +166,7 @@ TEST(AdaptiveRecords, LimitsFollowFromSAndT) {
         {14, 16, 0xC000, 0x4000, 0xC000},
     };
     for (const auto& c : cases) {
-        t01::prob_params r{};
+        t01::ProbParams r{};
         t01::rc_setparams(r, c.s, c.t);
         EXPECT_EQ(r.pmin, c.pmin) << c.s << "," << c.t;
         EXPECT_EQ(r.pmax, c.pmax) << c.s << "," << c.t;
@@ -176,7 +176,7 @@ TEST(AdaptiveRecords, LimitsFollowFromSAndT) {
 }
 
 TEST(AdaptiveRecords, ClampKeepsTheOrderOfItsCases) {
-    t01::prob_params r{};
+    t01::ProbParams r{};
     t01::rc_setparams(r, 5, 5);
     EXPECT_EQ(t01::prob_clamp(10, r), 992u);
     EXPECT_EQ(t01::prob_clamp(65000, r), 64544u);
@@ -193,13 +193,13 @@ TEST(AdaptiveRecords, ClampKeepsTheOrderOfItsCases) {
 // masked to 0xFFFFF800, cells kept as p / 32).
 struct bit_rig {
     std::uint8_t code[8];
-    std::vector<t01::prob_cell> cells = std::vector<t01::prob_cell>(16, 0x8000);
-    t01::prob_params rec[32] = {};
-    t01::rc_context x{};
+    std::vector<t01::ProbCell> cells = std::vector<t01::ProbCell>(16, 0x8000);
+    t01::DecoderRecord rec[32] = {};
+    t01::RcContext x{};
     explicit bit_rig(std::uint32_t c) {
         for (int i = 0; i < 4; ++i) code[i] = static_cast<std::uint8_t>(c >> (24 - 8 * i));
         for (int i = 4; i < 8; ++i) code[i] = 0;
-        for (auto& r : rec) t01::rc_setparams(r, 5, 5);
+        for (auto& r : rec) t01::rc_setparams(r.params, 5, 5);
         EXPECT_TRUE(t01::rc_start(x.rc, code, code + 8));
         x.rec = rec;
         x.cells = cells.data();
@@ -244,7 +244,7 @@ TEST(RangeDecoder, DirectBitsAndBitReverse) {
 
 TEST(RangeDecoder, RefusesFewerThanFourStartBytes) {
     const std::uint8_t b[4] = {1, 2, 3, 4};
-    t01::range_decoder rc;
+    t01::RangeDecoder rc;
     EXPECT_FALSE(t01::rc_start(rc, b, b + 3));
     EXPECT_TRUE(t01::rc_start(rc, b, b + 4));
     EXPECT_EQ(rc.code, 0x01020304u);
@@ -256,7 +256,7 @@ TEST(RangeDecoder, NeedingAByteBeyondTheSourceAbandons) {
     // code 0 takes the lower part every time; the range halves per bit and
     // falls to 2^24 after 8 bits, so the 9th needs a source byte.
     for (int i = 0; i < 8; ++i) t01::rc_direct(rig.x.rc, 1, 0);
-    EXPECT_THROW(t01::rc_direct(rig.x.rc, 1, 0), t01::decode_abandoned);
+    EXPECT_THROW(t01::rc_direct(rig.x.rc, 1, 0), t01::DecodeAbandoned);
 }
 
 // The bit-by-bit definition of a bit on a record at s = 5, t = 5, on a
@@ -270,7 +270,7 @@ struct reference_coder {
 
 void reference_normalize(reference_coder& c) {
     while (c.range < (1u << 24)) {
-        if (c.cur == c.end) throw t01::decode_abandoned{};
+        if (c.cur == c.end) throw t01::DecodeAbandoned{};
         c.range <<= 8;
         c.code = (c.code << 8) | *c.cur++;
     }
@@ -309,17 +309,17 @@ TEST(RangeDecoder, DirectBitsOfEveryCountAgreeWithTheBitByBitDefinition) {
         for (auto& b : src) b = static_cast<std::uint8_t>(rng());
         reference_coder c{src.data() + 4, src.data() + src.size(), 0xFFFFFFFFu, 0};
         for (std::size_t i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
-        t01::range_decoder rc{c.cur, c.end, c.range, c.code};
+        t01::RangeDecoder rc{c.cur, c.end, c.range, c.code};
         std::uint32_t want = 1, got = 0;
         bool want_out = false, got_out = false;
         try {
             for (unsigned i = 0; i < n; ++i) want = 2 * want + reference_direct_bit(c);
-        } catch (const t01::decode_abandoned&) {
+        } catch (const t01::DecodeAbandoned&) {
             want_out = true;
         }
         try {
             got = t01::rc_direct(rc, n, 1);
-        } catch (const t01::decode_abandoned&) {
+        } catch (const t01::DecodeAbandoned&) {
             got_out = true;
         }
         ASSERT_EQ(want_out, got_out) << n;
@@ -337,7 +337,7 @@ TEST(RangeDecoder, DirectBitsOfEveryCountAgreeWithTheBitByBitDefinition) {
 enum class tree_form { forward, reverse, from_node };
 
 template <bool fixed>
-__attribute__((noinline)) std::uint32_t fast_tree(t01::range_decoder& rc, t01::prob_cell* base, unsigned n,
+__attribute__((noinline)) std::uint32_t fast_tree(t01::RangeDecoder& rc, t01::ProbCell* base, unsigned n,
                                                   tree_form form, std::uint32_t node) {
     switch (form) {
     case tree_form::forward: return t01::rc_tree55<fixed>(rc, base, n);
@@ -373,14 +373,14 @@ TEST(RangeDecoder, UsualTreesAgreeWithTheBitByBitDefinition) {
         for (auto& b : src) b = static_cast<std::uint8_t>(rng());
         std::vector<std::uint16_t> ref(512);
         for (auto& p : ref) p = static_cast<std::uint16_t>(32 * (31 + rng() % (2017 - 31 + 1)));  // usual cells
-        std::vector<t01::prob_cell> cells(ref.size());
-        for (std::size_t i = 0; i < ref.size(); ++i) cells[i] = static_cast<t01::prob_cell>(fixed ? ref[i] >> 5 : ref[i]);
+        std::vector<t01::ProbCell> cells(ref.size());
+        for (std::size_t i = 0; i < ref.size(); ++i) cells[i] = static_cast<t01::ProbCell>(fixed ? ref[i] >> 5 : ref[i]);
         const std::uint32_t range = 0x10000u + (rng() % 0xFFFF0000u);  // as a usual bit leaves it, or more
 
         reference_coder c{src.data() + 4, src.data() + src.size(), range, 0};
         for (std::size_t i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
         c.code %= range;
-        t01::range_decoder rc{c.cur, c.end, c.range, c.code};
+        t01::RangeDecoder rc{c.cur, c.end, c.range, c.code};
 
         std::uint32_t want = 0, got = 0;
         bool want_out = false, got_out = false;
@@ -389,13 +389,13 @@ TEST(RangeDecoder, UsualTreesAgreeWithTheBitByBitDefinition) {
             for (unsigned i = form == tree_form::from_node ? k : 0; i < n; ++i)
                 v = 2 * v + reference_bit(c, ref[v], fixed ? 0xFFFFF800u : 0xFFFFFFFFu);
             want = form == tree_form::reverse ? t01::bit_reverse(v, n) : v;
-        } catch (const t01::decode_abandoned&) {
+        } catch (const t01::DecodeAbandoned&) {
             want_out = true;
         }
         try {
             got = fixed ? fast_tree<true>(rc, cells.data(), n, form, node)
                         : fast_tree<false>(rc, cells.data(), n, form, node);
-        } catch (const t01::decode_abandoned&) {
+        } catch (const t01::DecodeAbandoned&) {
             got_out = true;
         }
         const std::string what = "round " + std::to_string(round) + (fixed ? " fixed" : " adaptive") + " n " +
@@ -419,12 +419,12 @@ TEST(RangeDecoder, UsualDecisionsAgreeWithTheBitByBitDefinition) {
         std::uint8_t src[8];
         for (auto& b : src) b = static_cast<std::uint8_t>(rng());
         std::uint16_t ref = static_cast<std::uint16_t>(32 * (31 + rng() % (2017 - 31 + 1)));
-        t01::prob_cell cell = static_cast<t01::prob_cell>(fixed ? ref >> 5 : ref);
+        t01::ProbCell cell = static_cast<t01::ProbCell>(fixed ? ref >> 5 : ref);
         const std::uint32_t range = 0x10000u + (rng() % 0xFFFF0000u);
         reference_coder c{src + 4, src + 8, range, 0};
         for (std::size_t i = 0; i < 4; ++i) c.code = (c.code << 8) | src[i];
         c.code %= range;
-        t01::range_decoder rc{c.cur, c.end, c.range, c.code};
+        t01::RangeDecoder rc{c.cur, c.end, c.range, c.code};
         const std::uint32_t want = reference_bit(c, ref, fixed ? 0xFFFFF800u : 0xFFFFFFFFu);
         const std::uint32_t got = fixed ? t01::rc_bit55<true>(rc, &cell) : t01::rc_bit55<false>(rc, &cell);
         ASSERT_EQ(want, got) << round;

@@ -72,14 +72,14 @@ bytes binary_data() {
     return b;
 }
 
-std::optional<bytes> round_trip(const bytes& data, const t01::encode_options& o) {
+std::optional<bytes> round_trip(const bytes& data, const t01::EncodeOptions& o) {
     const bytes c = t01::encode_container(data.data(), data.size(), o);
     return decode_exact(c, static_cast<std::uint32_t>(data.size()));
 }
 
-t01::encode_options method_options(std::uint8_t method, int level = 5) {
-    t01::encode_options o;
-    o.method = static_cast<t01::container_method>(method);
+t01::EncodeOptions method_options(std::uint8_t method, int level = 5) {
+    t01::EncodeOptions o;
+    o.method = static_cast<t01::ContainerMethod>(method);
     o.level = level;
     return o;
 }
@@ -130,10 +130,10 @@ TEST(RoundTrip, ByteLzAtTheSizeClassLimit) {
     EXPECT_FALSE(t01::encode_refusal(t01::byte_lz_max_size + 1, method_options(0x89)).size());
 }
 
-t01::encode_options range_options(std::uint8_t type_byte, std::uint8_t param, std::uint8_t flags,
-                                   t01::change_policy policy = t01::change_policy::keep) {
-    t01::encode_options o;
-    o.method = t01::container_method::range_lz;
+t01::EncodeOptions range_options(std::uint8_t type_byte, std::uint8_t param, std::uint8_t flags,
+                                 t01::ChangePolicy policy = t01::ChangePolicy::keep) {
+    t01::EncodeOptions o;
+    o.method = t01::ContainerMethod::range_lz;
     o.level = 3;
     o.range_lz.head = {type_byte, param, flags};
     o.range_lz.policy = policy;
@@ -156,7 +156,7 @@ TEST(RoundTrip, RangeLzEveryModelTypeAndParameterByte) {
 TEST(RoundTrip, RangeLzEveryFlagCombinationWithAndWithoutChanges) {
     const bytes data = structured_data(20000, 6);
     for (int flags = 0; flags < 256; ++flags)
-        for (auto policy : {t01::change_policy::keep, t01::change_policy::cycle}) {
+        for (auto policy : {t01::ChangePolicy::keep, t01::ChangePolicy::cycle}) {
             const auto out = round_trip(data, range_options(0x09, 0x15, static_cast<std::uint8_t>(flags), policy));
             EXPECT_TRUE(out && *out == data) << "flags " << flags << " policy " << int(policy);
         }
@@ -165,7 +165,7 @@ TEST(RoundTrip, RangeLzEveryFlagCombinationWithAndWithoutChanges) {
 TEST(RoundTrip, RangeLzOnTextWithChangePointsThatChangeSAndT) {
     const bytes data = text_data();
     for (std::uint8_t type : bytes{0x05, 0x09, 0x01}) {
-        const auto out = round_trip(data, range_options(type, 0x5D, 0x47, t01::change_policy::cycle));
+        const auto out = round_trip(data, range_options(type, 0x5D, 0x47, t01::ChangePolicy::cycle));
         EXPECT_TRUE(out && *out == data) << int(type);
     }
 }
@@ -239,8 +239,8 @@ script random_script(std::size_t target, std::uint32_t seed) {
 }
 
 // Starts the writer on the data and codes the steps.
-void write_steps(const bytes& data, const std::vector<step>& steps, const t01::rcm_head_bytes& head,
-                 t01::change_policy policy, t01::rcm_writer& w) {
+void write_steps(const bytes& data, const std::vector<step>& steps, const t01::RcmHeadBytes& head,
+                 t01::ChangePolicy policy, t01::RcmWriter& w) {
     t01::rcw_start(w, head, data.data(), data.size(), policy);
     for (const step& st : steps) {
         switch (st.kind) {
@@ -253,8 +253,8 @@ void write_steps(const bytes& data, const std::vector<step>& steps, const t01::r
 }
 
 // Replays a script through the writer: the method-0x89 stream.
-bytes write_script(const script& s, const t01::rcm_head_bytes& head, t01::change_policy policy,
-                   t01::rcm_writer& w) {
+bytes write_script(const script& s, const t01::RcmHeadBytes& head, t01::ChangePolicy policy,
+                   t01::RcmWriter& w) {
     write_steps(s.out, s.steps, head, policy, w);
     return t01::rcw_finish(w);
 }
@@ -275,19 +275,19 @@ void expect_reads_exactly(const bytes& stream, const bytes& want, std::size_t re
 }
 
 TEST(RangeLzSymbols, ScriptsOfEverySymbolKindDecodeToTheirOutput) {
-    const t01::rcm_head_bytes heads[] = {{0x11, 0, 0}, {0x01, 0x00, 0}, {0x01, 0xFF, 0}, {0x05, 0x15, 0},
-                                          {0x05, 0xFF, 0}, {0x09, 0x15, 0x00}, {0x09, 0x2D, 0x7F}, {0x19, 0, 0xBF}};
+    const t01::RcmHeadBytes heads[] = {{0x11, 0, 0}, {0x01, 0x00, 0}, {0x01, 0xFF, 0}, {0x05, 0x15, 0},
+                                       {0x05, 0xFF, 0}, {0x09, 0x15, 0x00}, {0x09, 0x2D, 0x7F}, {0x19, 0, 0xBF}};
     for (unsigned seed = 1; seed <= 4; ++seed) {
         const script s = random_script(400000, seed);
         for (const auto& head : heads)
-            for (auto policy : {t01::change_policy::keep, t01::change_policy::cycle}) {
-                t01::rcm_writer w;
+            for (auto policy : {t01::ChangePolicy::keep, t01::ChangePolicy::cycle}) {
+                t01::RcmWriter w;
                 const bytes stream = write_script(s, head, policy, w);
                 const auto out = decode_exact(container_of_stream(static_cast<std::uint32_t>(s.out.size()), stream),
                                               static_cast<std::uint32_t>(s.out.size()));
                 EXPECT_TRUE(out && *out == s.out)
                     << "seed " << seed << " type byte " << int(head.type_byte) << " policy " << int(policy);
-                if (policy == t01::change_policy::cycle && (head.type_byte & 15) != 1) {
+                if (policy == t01::ChangePolicy::cycle && (head.type_byte & 15) != 1) {
                     EXPECT_GT(w.changes, 0u);
                     EXPECT_GT(w.change_points, w.changes);  // some change points keep their record
                 }
@@ -312,8 +312,8 @@ TEST(RangeLzSymbols, OneSymbolOfEachKindAndLengthEdge) {
             for (std::uint64_t i = 0; i < count; ++i) s.out.push_back(s.out[s.out.size() - 2]);
             s.steps.push_back({sym::short_rep, 0, 1});
             s.out.push_back(s.out[s.out.size() - 2]);
-            t01::rcm_writer w;
-            const bytes stream = write_script(s, {type_byte, 0, 0x40}, t01::change_policy::keep, w);
+            t01::RcmWriter w;
+            const bytes stream = write_script(s, {type_byte, 0, 0x40}, t01::ChangePolicy::keep, w);
             expect_reads_exactly(stream, s.out, t01::rcw_bytes_read(w),
                                  "count " + std::to_string(count) + " type byte " + std::to_string(type_byte));
         }
@@ -326,13 +326,13 @@ TEST(RangeLzSymbols, OneSymbolOfEachKindAndLengthEdge) {
 // behind them. k = 4 with 30 bits is the longest count that fits 32 bits.
 TEST(RangeLzSymbols, LongExtendedLengthsAreReadToTheirLastBit) {
     const struct {
-        t01::rcm_head_bytes head;
-        t01::change_policy policy;
+        t01::RcmHeadBytes head;
+        t01::ChangePolicy policy;
     } models[] = {
-        {{0x11, 0, 0}, t01::change_policy::keep},     // type 1: v in direct bits for every k
-        {{0x15, 0, 0}, t01::change_policy::keep},     // type 5: v from the extension tree up to k = 5
-        {{0x09, 0x2D, 0x7F}, t01::change_policy::cycle},
-        {{0x19, 0, 0x00}, t01::change_policy::keep},
+        {{0x11, 0, 0}, t01::ChangePolicy::keep},     // type 1: v in direct bits for every k
+        {{0x15, 0, 0}, t01::ChangePolicy::keep},     // type 5: v from the extension tree up to k = 5
+        {{0x09, 0x2D, 0x7F}, t01::ChangePolicy::cycle},
+        {{0x19, 0, 0x00}, t01::ChangePolicy::keep},
     };
     const struct {
         unsigned k;
@@ -352,7 +352,7 @@ TEST(RangeLzSymbols, LongExtendedLengthsAreReadToTheirLastBit) {
         for (const auto& len : lengths)
             for (const auto& symbol : symbols)
                 for (bool ones : {false, true}) {
-                    t01::rcw_long_length ext{len.k, len.v, {}};
+                    t01::LongLength ext{len.k, len.v, {}};
                     for (auto& b : ext.bits) b = ones ? 0xFF : static_cast<std::uint8_t>(rng());
                     // 2000 literals, then three matches that leave the recent
                     // distances at 120, 50, 7, 1, then the long symbol, whose
@@ -366,7 +366,7 @@ TEST(RangeLzSymbols, LongExtendedLengthsAreReadToTheirLastBit) {
                     const std::uint32_t reps[] = {120, 50, 7, 1};
                     const std::uint32_t dist = symbol.kind == sym::match ? symbol.arg : reps[symbol.arg];
                     for (int i = 0; i < 64; ++i) want.push_back(want[want.size() - dist]);
-                    t01::rcm_writer w;
+                    t01::RcmWriter w;
                     write_steps(want, steps, m.head, m.policy, w);
                     if (symbol.kind == sym::match)
                         t01::rcw_match(w, symbol.arg, ext);
@@ -401,8 +401,8 @@ TEST(RangeLzSymbols, StreamsThatBreakTheRulesFail) {
         {"rep1 (2) after one byte", 0x15, {{sym::literal, 0, 1}, {sym::rep, 1, 2}}},
     };
     for (const auto& c : cases) {
-        t01::rcm_writer w;
-        t01::rcw_start(w, {c.type_byte, 0, 0x40}, data.data(), data.size(), t01::change_policy::keep);
+        t01::RcmWriter w;
+        t01::rcw_start(w, {c.type_byte, 0, 0x40}, data.data(), data.size(), t01::ChangePolicy::keep);
         for (const step& st : c.steps) {
             if (st.kind == sym::literal) t01::rcw_literal(w);
             if (st.kind == sym::match) t01::rcw_match(w, st.arg, st.count);
@@ -414,9 +414,9 @@ TEST(RangeLzSymbols, StreamsThatBreakTheRulesFail) {
         EXPECT_FALSE(decode_exact(container_of_stream(8, stream), 8)) << c.what;
     }
     // The same rep3 at four bytes copies from byte 0.
-    t01::rcm_writer w;
+    t01::RcmWriter w;
     const bytes good = text_bytes("abcdabcd");
-    t01::rcw_start(w, {0x15, 0, 0x40}, good.data(), good.size(), t01::change_policy::keep);
+    t01::rcw_start(w, {0x15, 0, 0x40}, good.data(), good.size(), t01::ChangePolicy::keep);
     for (int i = 0; i < 4; ++i) t01::rcw_literal(w);
     t01::rcw_rep(w, 3, 4);
     const auto out = decode_exact(container_of_stream(8, t01::rcw_finish(w)), 8);

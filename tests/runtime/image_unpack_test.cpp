@@ -22,7 +22,7 @@ struct areas_rig {
     std::vector<std::uint8_t> file, code;
     areas_rig(std::size_t file_cap = 4096, std::size_t code_cap = 4096)
         : file(file_cap, 0xEE), code(code_cap, 0xEE) {}
-    t01::unpack_areas areas() { return {file.data(), file.size(), code.data(), code.size()}; }
+    t01::UnpackAreas areas() { return {file.data(), file.size(), code.data(), code.size()}; }
     std::size_t load(const bytes& b) {
         std::copy(b.begin(), b.end(), file.begin());
         return b.size();

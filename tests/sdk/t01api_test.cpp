@@ -107,7 +107,7 @@ TEST(T01Api, PlainNumbersMatchThePackersEncoder) {
     int compared = 0;
     for (const stream_case* c = t01cases_begin; c != t01cases_end; ++c) {
         if (c->how != read_plain || std::string(c->name) != "sweep") continue;
-        t01::nibble_writer w;
+        t01::NibbleWriter w;
         t01::put_number(w, c->value);
         EXPECT_EQ(bytes_of(*c), w.bytes) << c->value;
         ++compared;
