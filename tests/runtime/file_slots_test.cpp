@@ -17,8 +17,8 @@ using namespace t01test;
 const std::string plain = "hello world, this is a file of some bytes.\n";
 const std::string decoded = "these bytes came out of a packed file";
 // The documented examples of the two byte-oriented methods.
-const std::string hello_container = std::string("\x83\xff\xff\xff\x01\x00\x00\x00VELTACMP\x0b\x03\x01\x15hello", 25);
-const std::string abc_container = std::string("\x85\xff\xff\xff\x01\x00\x00\x00VELTACMP\x13\x03\x01\x0c" "abc\x55", 24);
+const std::string hello_container = as_text(container_head(0x83) + from_hex("0b 03 01 15") + text_bytes("hello"));
+const std::string abc_container = as_text(container_head(0x85) + from_hex("13 03 01 0c 61 62 63 55"));
 
 // What the guest prints for reading `content` in pieces of `n` bytes with
 // kind 2: each count and the piece (up to a 0 byte, which ends its text),
