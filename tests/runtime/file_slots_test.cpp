@@ -87,6 +87,7 @@ std::string copied(const scratch_dir& dir, std::vector<std::string> args) {
         if (a == "files") a = guest_image("files");
     process_result r = run_t01(args, dir.path);
     EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.err, "");
     return read_file(dir.file("copy.bin"));
 }
 
@@ -203,6 +204,7 @@ TEST_F(FileSlots, OpenFilesAreFlushedAtEveryEnd) {
         std::remove(dir.file("copy.txt").c_str());
         process_result r = run_t01(args, dir.path);
         EXPECT_EQ(r.exit_code, end.status) << end.args[0];
+        EXPECT_EQ(r.err, "") << end.args[0];
         std::string copy = read_file(dir.file("copy.txt"));
         EXPECT_EQ(copy.size(), expected.size()) << end.args[0];
         EXPECT_TRUE(copy == expected) << end.args[0];
