@@ -180,8 +180,8 @@ std::string model_name(const model& m, t01::change_policy p) {
 
 // --- images ---
 
-pack::linked_program program(std::size_t code_size, std::size_t data_size, std::uint32_t seed) {
-    pack::linked_program p;
+pack::LinkedProgram program(std::size_t code_size, std::size_t data_size, std::uint32_t seed) {
+    pack::LinkedProgram p;
     p.code = code_data(code_size, seed);
     p.data = text_data(data_size, seed + 1);
     p.data.resize(p.data.size() + 64, 0);  // .bss-like zeros at the end
@@ -199,14 +199,14 @@ struct named {
 };
 
 std::vector<named> images() {
-    pack::image_options simple;
+    pack::ImageOptions simple;
     simple.simple = true;
-    pack::image_options prefixed = simple;
+    pack::ImageOptions prefixed = simple;
     prefixed.prefix = true;
     prefixed.start_registers = 2;
     prefixed.eax = 0x1234;
     prefixed.ecx = 7;
-    pack::image_options plain;
+    pack::ImageOptions plain;
     return {
         {"simple_6k", pack::simple_image(code_data(6 << 10, 11), simple)},
         {"simple_prefix_3k", pack::simple_image(code_data(3 << 10, 12), prefixed)},
@@ -219,7 +219,7 @@ std::vector<named> images() {
 // --change-points and --compact (form nibble 0 to 3; -1: not compact).
 bytes packed_file(const named& image, int method, unsigned model_type, int compact_form,
                   t01::change_policy policy = t01::change_policy::keep) {
-    pack::container_options o;
+    pack::ContainerOptions o;
     o.method = method;
     o.model_type = model_type;
     o.compact = compact_form >= 0;

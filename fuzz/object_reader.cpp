@@ -41,10 +41,10 @@ std::uint32_t address_of(const void* p) {
 // What the loader must have placed: the linked bytes, each relocated word
 // plus its base.
 std::vector<std::uint8_t> expected(const std::vector<std::uint8_t>& bytes,
-                                   const std::vector<pack::relocated_word>& words, std::uint32_t code_base,
+                                   const std::vector<pack::RelocatedWord>& words, std::uint32_t code_base,
                                    std::uint32_t data_base) {
     std::vector<std::uint8_t> out = bytes;
-    for (const pack::relocated_word& r : words) {
+    for (const pack::RelocatedWord& r : words) {
         std::uint32_t v;
         std::memcpy(&v, out.data() + r.offset, 4);
         v += r.base == pack::base_code ? code_base : data_base;
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> expected(const std::vector<std::uint8_t>& bytes,
     return out;
 }
 
-void load_back(const std::vector<std::uint8_t>& image, const pack::linked_program& p, bool simple) {
+void load_back(const std::vector<std::uint8_t>& image, const pack::LinkedProgram& p, bool simple) {
     static std::unique_ptr<std::uint8_t[]> code(new std::uint8_t[code_size]);
     static std::unique_ptr<std::uint8_t[]> guest(new std::uint8_t[guest_size]);
 
@@ -86,14 +86,14 @@ void load_back(const std::vector<std::uint8_t>& image, const pack::linked_progra
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes(data, data + size);
-    pack::linked_program program;
+    pack::LinkedProgram program;
     const int status = t01test::exit_status_of([&] {
-        pack::object_file object = pack::read_object("fuzz.o", std::move(bytes));
-        program = pack::link_object(object, pack::link_options{});
+        pack::ObjectFile object = pack::read_object("fuzz.o", std::move(bytes));
+        program = pack::link_object(object, pack::LinkOptions{});
     });
     if (status != -1) return 0;
 
-    pack::image_options options;
+    pack::ImageOptions options;
     std::vector<std::uint8_t> image;
     if (t01test::exit_status_of([&] { image = pack::directive_image(program, options); }) == -1)
         load_back(image, program, false);

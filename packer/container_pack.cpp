@@ -42,7 +42,7 @@ t01::change_policy parse_policy(const char* option, const char* text) {
     fail_usage("%s: '%s' is neither keep nor cycle", option, text);
 }
 
-t01::range_lz_options range_model(const container_options& o) {
+t01::range_lz_options range_model(const ContainerOptions& o) {
     t01::range_lz_options r;
     r.policy = o.policy;
     if (o.compact && o.compact_form > 0) {
@@ -64,7 +64,7 @@ t01::range_lz_options range_model(const container_options& o) {
     return r;
 }
 
-std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const container_options& o,
+std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const ContainerOptions& o,
                                                   const std::string& input) {
     const char* in = input.c_str();
     const t01::range_lz_options model = range_model(o);
@@ -85,6 +85,13 @@ std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> byte
         if (!why.empty()) fail("%s: %zu bytes: %s", in, bytes.size(), why.c_str());
         bytes = t01::encode_container(bytes.data(), bytes.size(), e);
     }
+    // An app file is read at start-up up to the runtime's limit: a packed
+    // image that grew past it would be cut. A data file that an
+    // application opens is read whole, so --data's containers may be larger.
+    const bool app_file = !o.data || o.compact;
+    if (app_file && bytes.size() > t01::file_read_limit)
+        fail("%s: app file of %zu bytes is larger than the runtime reads (%zu)", in, bytes.size(),
+             t01::file_read_limit);
     return bytes;
 }
 
@@ -95,12 +102,12 @@ namespace {
 // output cost as much as decoding it with method 0x83 (measured 2026-12:
 // 7 ms against 0.6 ms with large pages). Not cleared; the decoder writes
 // all of it.
-struct raw_buffer {
+struct RawBuffer {
     static constexpr std::size_t large_page = 2u << 20;
     std::uint8_t* p = nullptr;
     void* map = MAP_FAILED;
     std::size_t mapped = 0;
-    explicit raw_buffer(std::size_t size) {
+    explicit RawBuffer(std::size_t size) {
         mapped = (size ? size : 1) + large_page;
         map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED) return;
@@ -108,11 +115,11 @@ struct raw_buffer {
         p = reinterpret_cast<std::uint8_t*>(at);
         madvise(p, mapped - large_page, MADV_HUGEPAGE);  // a hint; without it, small pages
     }
-    ~raw_buffer() {
+    ~RawBuffer() {
         if (map != MAP_FAILED) munmap(map, mapped);
     }
-    raw_buffer(const raw_buffer&) = delete;
-    raw_buffer& operator=(const raw_buffer&) = delete;
+    RawBuffer(const RawBuffer&) = delete;
+    RawBuffer& operator=(const RawBuffer&) = delete;
 };
 
 // The full form of a compact image, expanded in work areas of the sizes
@@ -144,7 +151,7 @@ void unpack_file(const std::string& input, const std::string& output) {
         fail("%s: not a file of at most %ld bytes", in, input_limit);
     }
     const std::size_t length = static_cast<std::size_t>(st.st_size);
-    raw_buffer packed(length + t01::container_probe_bytes);
+    RawBuffer packed(length + t01::container_probe_bytes);
     if (!packed.p) fail("%s: no memory for %zu bytes", in, length);
     std::size_t got = 0;
     while (got < length) {
@@ -166,7 +173,7 @@ void unpack_file(const std::string& input, const std::string& output) {
     if (size < 0) fail("%s: not a container (nor an image in the compact form)", in);
     if (static_cast<std::uint32_t>(size) > unpack_limit)
         fail("%s: declares %d bytes, more than t01pack unpacks (%u)", in, size, unpack_limit);
-    raw_buffer content(static_cast<std::size_t>(size));
+    RawBuffer content(static_cast<std::size_t>(size));
     if (!content.p) fail("%s: no memory for %d bytes", in, size);
     if (t01::cmp_decode(packed.p, content.p, length) != 0)
         fail("%s: the container does not decode (method 0x%02x, %d bytes declared)", in, packed.p[0], size);

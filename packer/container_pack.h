@@ -11,7 +11,7 @@
 
 namespace pack {
 
-struct container_options {
+struct ContainerOptions {
     int method = 0;             // 0: no container; else 0x83, 0x85 or 0x89
     bool compact = false;       // write the image in the compact form
     int compact_form = -1;      // the form nibble 0..3; -1: 0
@@ -29,11 +29,13 @@ int parse_method(const char* option, const char* text);
 t01::change_policy parse_policy(const char* option, const char* text);
 
 // The method-0x89 model that the options name.
-t01::range_lz_options range_model(const container_options& o);
+t01::range_lz_options range_model(const ContainerOptions& o);
 
 // Applies --compact and then --pack to `bytes` (an image, or with --data
-// any file); fails with a message naming `input` when they cannot be.
-std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const container_options& o,
+// any file); fails with a message naming `input` when they cannot be, or
+// when an app file (anything but --data's containers) comes out longer than
+// the runtime reads.
+std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const ContainerOptions& o,
                                                   const std::string& input);
 
 // Writes the content of the container file `input` to `output`, or, when

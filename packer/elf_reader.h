@@ -7,39 +7,21 @@
 // and symbol tables and every name must lie inside the file, every index
 // must name an entry that exists. A fault ends through `fail` with the
 // file's name and what is wrong.
+//
+// The format's records and constants are the system's <elf.h> (`Elf32_Shdr`,
+// `SHT_*`, `R_386_*`, ...); the records are read field by field at their
+// `offsetof`, little-endian, never by casting the file's bytes.
 #pragma once
 
 #include <cstdint>
+#include <elf.h>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace pack {
 
-// ELF constants we use, with the format's names.
-inline constexpr std::uint16_t et_rel = 1;
-inline constexpr std::uint16_t em_386 = 3;
-inline constexpr std::uint32_t sht_progbits = 1;
-inline constexpr std::uint32_t sht_symtab = 2;
-inline constexpr std::uint32_t sht_strtab = 3;
-inline constexpr std::uint32_t sht_rela = 4;
-inline constexpr std::uint32_t sht_nobits = 8;
-inline constexpr std::uint32_t sht_rel = 9;
-inline constexpr std::uint32_t sht_group = 17;
-inline constexpr std::uint32_t sht_symtab_shndx = 18;
-inline constexpr std::uint32_t shf_write = 0x1;
-inline constexpr std::uint32_t shf_alloc = 0x2;
-inline constexpr std::uint32_t shf_execinstr = 0x4;
-inline constexpr std::uint32_t shf_tls = 0x400;
-inline constexpr std::uint16_t shn_undef = 0;
-inline constexpr std::uint16_t shn_loreserve = 0xff00;
-inline constexpr std::uint16_t shn_abs = 0xfff1;
-inline constexpr std::uint16_t shn_common = 0xfff2;
-inline constexpr std::uint16_t shn_xindex = 0xffff;
-inline constexpr std::uint8_t stb_local = 0;
-inline constexpr std::uint8_t stt_section = 3;
-
-struct object_section {
+struct ObjectSection {
     std::string name;
     std::uint32_t type;
     std::uint32_t flags;
@@ -51,16 +33,16 @@ struct object_section {
     std::uint32_t file_offset;   // where its bytes start in the file (not NOBITS)
 };
 
-struct object_symbol {
+struct ObjectSymbol {
     std::string name;
     std::uint32_t value;  // offset in its section (COMMON: its alignment)
     std::uint32_t size;
     std::uint8_t bind;
     std::uint8_t type;
-    std::uint16_t shndx;  // section index, or shn_undef / shn_abs / shn_common
+    std::uint16_t shndx;  // section index, or SHN_UNDEF / SHN_ABS / SHN_COMMON
 };
 
-struct object_reloc {
+struct ObjectReloc {
     std::uint32_t offset;  // of the patched field, in the target section
     std::uint32_t type;    // R_386_*
     std::uint32_t symbol;  // index into `symbols` (0: none)
@@ -68,28 +50,28 @@ struct object_reloc {
     bool explicit_addend;
 };
 
-struct object_reloc_list {
+struct ObjectRelocList {
     std::uint32_t target;  // the section the relocations patch
     std::uint32_t source;  // the relocation section itself
-    std::vector<object_reloc> relocs;
+    std::vector<ObjectReloc> relocs;
 };
 
-struct object_file {
+struct ObjectFile {
     std::string path;                 // for messages
     std::vector<std::uint8_t> bytes;  // the whole file
-    std::vector<object_section> sections;
-    std::vector<object_symbol> symbols;
-    std::vector<object_reloc_list> relocations;
+    std::vector<ObjectSection> sections;
+    std::vector<ObjectSymbol> symbols;
+    std::vector<ObjectRelocList> relocations;
 };
 
 // Takes the object in `bytes` apart; `path` names it in messages.
-object_file read_object(std::string path, std::vector<std::uint8_t> bytes);
+ObjectFile read_object(std::string path, std::vector<std::uint8_t> bytes);
 
 // The bytes of a section that has them (empty for NOBITS).
-std::span<const std::uint8_t> section_bytes(const object_file& object, std::uint32_t index);
+std::span<const std::uint8_t> section_bytes(const ObjectFile& object, std::uint32_t index);
 
 // A symbol's name for messages: its own, or its section's for a section
 // symbol.
-std::string symbol_label(const object_file& object, const object_symbol& symbol);
+std::string symbol_label(const ObjectFile& object, const ObjectSymbol& symbol);
 
 }  // namespace pack

@@ -16,7 +16,7 @@ namespace pack {
 
 namespace {
 
-struct dump_state {
+struct DumpState {
     t01::NibbleStream s;
     const std::uint8_t* image_end;
     const std::string& name;
@@ -30,18 +30,18 @@ struct dump_state {
 
 // The reader takes bytes beyond the image as zero nibbles; a header that
 // needs them is broken, and loops over counts read from it end here.
-void check_inside(dump_state& d, const char* what) {
+void check_inside(DumpState& d, const char* what) {
     if (t01::nibble_stream_end(d.s) > d.image_end)
         fail("%s: the image ends inside %s", d.name.c_str(), what);
 }
 
-std::uint32_t number(dump_state& d, const char* what) {
+std::uint32_t number(DumpState& d, const char* what) {
     std::uint32_t v = t01::getnum_stream(d.s, false);
     check_inside(d, what);
     return v;
 }
 
-void hex_lines(dump_state& d, const std::vector<std::uint8_t>& bytes, std::uint32_t base) {
+void hex_lines(DumpState& d, const std::vector<std::uint8_t>& bytes, std::uint32_t base) {
     for (std::size_t i = 0; i < bytes.size(); i += 16) {
         std::fprintf(d.out, "    %06zx ", base + i);
         for (std::size_t k = i; k < bytes.size() && k < i + 16; ++k)
@@ -50,7 +50,7 @@ void hex_lines(dump_state& d, const std::vector<std::uint8_t>& bytes, std::uint3
     }
 }
 
-void content_entry(dump_state& d) {
+void content_entry(DumpState& d) {
     std::uint32_t count = number(d, "a content block");
     if (d.section != 0 && d.section != 1) {
         std::fprintf(d.out, "  content: %u nibbles in section %d, which the loader does not place\n",
@@ -81,7 +81,7 @@ void content_entry(dump_state& d) {
     }
 }
 
-void relocation_entry(dump_state& d) {
+void relocation_entry(DumpState& d) {
     std::uint32_t count = number(d, "a relocation list");
     std::uint32_t base = number(d, "a relocation list");
     if (base > 1) fail("%s: relocation base kind %u (the loader stops: \"error\")", d.name.c_str(), base);
@@ -100,7 +100,7 @@ void relocation_entry(dump_state& d) {
     }
 }
 
-void section_block(dump_state& d, std::uint32_t index) {
+void section_block(DumpState& d, std::uint32_t index) {
     d.section += 1;
     std::uint32_t entries = number(d, "a section block");
     std::fprintf(d.out, "directive %u: section block, %u entr%s (section %d)\n", index, entries,
@@ -137,7 +137,7 @@ void section_block(dump_state& d, std::uint32_t index) {
     }
 }
 
-void directive_form(dump_state& d, std::uint32_t count) {
+void directive_form(DumpState& d, std::uint32_t count) {
     std::fprintf(d.out, "form: directives (%u)\n", count);
     for (std::uint32_t i = 1; i <= count; ++i) {
         std::uint32_t tag = number(d, "a directive");
@@ -168,7 +168,7 @@ void directive_form(dump_state& d, std::uint32_t count) {
     std::fprintf(d.out, "entry: code offset 0x%x\n", d.entry);
 }
 
-void simple_form(dump_state& d) {
+void simple_form(DumpState& d) {
     std::uint32_t f = number(d, "the header");
     unsigned registers = (f >> t01::flag_registers_shift) & 3;
     const bool convert = (f & t01::flag_no_conversion) == 0;
@@ -191,7 +191,7 @@ void simple_form(dump_state& d) {
     std::fprintf(d.out, "entry: code offset 0x0\n");
 }
 
-void header(dump_state& d, std::span<const std::uint8_t> image) {
+void header(DumpState& d, std::span<const std::uint8_t> image) {
     const std::uint8_t* end = image.data() + image.size();
     t01::nibble_start(d.s, image.data() + 2, end);
     std::uint32_t count = number(d, "the header");
@@ -230,10 +230,10 @@ void dump_image(std::span<const std::uint8_t> image, const std::string& name, st
                      file);
         return;
     }
-    dump_state d{{}, image.data() + image.size(), name, out};
+    DumpState d{{}, image.data() + image.size(), name, out};
     try {
         header(d, image);
-    } catch (const reader_fault& fault) {
+    } catch (const ReaderFault& fault) {
         fail("%s: a number the loader cannot read (the loader stops: \"%s\")", file, fault.message.data());
     }
 }

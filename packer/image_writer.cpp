@@ -9,7 +9,7 @@ namespace pack {
 
 namespace {
 
-void number(t01::nibble_writer& w, std::uint32_t v, const image_options& o) {
+void number(t01::nibble_writer& w, std::uint32_t v, const ImageOptions& o) {
     if (!t01::put_number_as(w, v, o.form)) t01::put_number(w, v);
 }
 
@@ -21,7 +21,7 @@ void store_converted(std::vector<std::uint8_t>& code) {
              true, false);
 }
 
-void content(t01::nibble_writer& w, const std::vector<std::uint8_t>& bytes, const image_options& o) {
+void content(t01::nibble_writer& w, const std::vector<std::uint8_t>& bytes, const ImageOptions& o) {
     number(w, t01::entry_content, o);
     number(w, static_cast<std::uint32_t>(2 * bytes.size()), o);
     t01::put_byte_nibbles(w, bytes);
@@ -29,11 +29,11 @@ void content(t01::nibble_writer& w, const std::vector<std::uint8_t>& bytes, cons
 
 // One relocation list per base kind that has words. `unit` is 1 in the code
 // (offsets count bytes) and 4 in the data (they count words).
-void relocation_lists(t01::nibble_writer& w, const std::vector<relocated_word>& words, unsigned unit,
-                      const image_options& o) {
+void relocation_lists(t01::nibble_writer& w, const std::vector<RelocatedWord>& words, unsigned unit,
+                      const ImageOptions& o) {
     for (std::uint8_t base : {base_code, base_data}) {
         std::vector<std::uint32_t> offsets;
-        for (const relocated_word& r : words)
+        for (const RelocatedWord& r : words)
             if (r.base == base) offsets.push_back(r.offset / unit);
         if (offsets.empty()) continue;
         number(w, t01::entry_relocations, o);
@@ -49,9 +49,9 @@ void relocation_lists(t01::nibble_writer& w, const std::vector<relocated_word>& 
     }
 }
 
-unsigned list_count(const std::vector<relocated_word>& words) {
+unsigned list_count(const std::vector<RelocatedWord>& words) {
     bool code = false, data = false;
-    for (const relocated_word& r : words) (r.base == base_code ? code : data) = true;
+    for (const RelocatedWord& r : words) (r.base == base_code ? code : data) = true;
     return unsigned{code} + unsigned{data};
 }
 
@@ -65,7 +65,7 @@ std::vector<std::uint8_t> finish(const t01::nibble_writer& w) {
 
 }  // namespace
 
-std::vector<std::uint8_t> directive_image(const linked_program& p, const image_options& o) {
+std::vector<std::uint8_t> directive_image(const LinkedProgram& p, const ImageOptions& o) {
     if (p.code.empty()) fail("no code to pack (no .text section with contents)");
     std::vector<std::uint8_t> code = p.code;
     if (o.convert) store_converted(code);
@@ -103,7 +103,7 @@ std::vector<std::uint8_t> directive_image(const linked_program& p, const image_o
     return finish(w);
 }
 
-std::vector<std::uint8_t> simple_image(const std::vector<std::uint8_t>& code, const image_options& o) {
+std::vector<std::uint8_t> simple_image(const std::vector<std::uint8_t>& code, const ImageOptions& o) {
     if (code.empty()) fail("no code to pack");
     // The conversion at load covers the prefix too, so the stored form is
     // computed with it in place. Its two bytes are never part of a

@@ -31,7 +31,7 @@
 
 namespace pack {
 
-struct image_options {
+struct ImageOptions {
     bool simple = false;          // the simple form
     bool prefix = false;          // simple form: begin the code with call *(%esi)
     bool convert = true;          // convert jumps at load (stored in absolute form)
@@ -42,14 +42,15 @@ struct image_options {
     t01::number_form form = t01::number_form::shortest;  // header numbers, where they fit
 };
 
-// The largest image the runtime reads (its file buffer).
-inline constexpr std::size_t image_limit = t01::file_buffer_size;
+// The largest image the runtime reads of an app file (and unpacks from a
+// container or the compact form).
+inline constexpr std::size_t image_limit = t01::file_read_limit;
 
 // An image of `program` in the directive form.
-std::vector<std::uint8_t> directive_image(const linked_program& program, const image_options& options);
+std::vector<std::uint8_t> directive_image(const LinkedProgram& program, const ImageOptions& options);
 
 // An image of `code`, as it runs at the start of the code area (behind the
 // prefix when there is one), in the simple form.
-std::vector<std::uint8_t> simple_image(const std::vector<std::uint8_t>& code, const image_options& options);
+std::vector<std::uint8_t> simple_image(const std::vector<std::uint8_t>& code, const ImageOptions& options);
 
 }  // namespace pack

@@ -23,72 +23,62 @@ namespace {
 constexpr std::uint64_t code_limit = t01::code_buffer_size - 1;
 constexpr std::uint64_t data_limit = 0x300000 - 32;
 
-// R_386_* types, with the format's names.
-enum : std::uint32_t {
-    r_386_none = 0,
-    r_386_32 = 1,
-    r_386_pc32 = 2,
-    r_386_got32 = 3,
-    r_386_plt32 = 4,
-    r_386_gotoff = 9,
-    r_386_gotpc = 10,
-    r_386_16 = 20,
-    r_386_pc16 = 21,
-    r_386_8 = 22,
-    r_386_pc8 = 23,
-    r_386_got32x = 43,
-};
-
 const char* reloc_name(std::uint32_t type) {
     switch (type) {
-        case 0: return "R_386_NONE";
-        case 1: return "R_386_32";
-        case 2: return "R_386_PC32";
-        case 3: return "R_386_GOT32";
-        case 4: return "R_386_PLT32";
-        case 5: return "R_386_COPY";
-        case 6: return "R_386_GLOB_DAT";
-        case 7: return "R_386_JMP_SLOT";
-        case 8: return "R_386_RELATIVE";
-        case 9: return "R_386_GOTOFF";
-        case 10: return "R_386_GOTPC";
-        case 14: return "R_386_TLS_TPOFF";
-        case 15: return "R_386_TLS_IE";
-        case 16: return "R_386_TLS_GOTIE";
-        case 17: return "R_386_TLS_LE";
-        case 18: return "R_386_TLS_GD";
-        case 19: return "R_386_TLS_LDM";
-        case 20: return "R_386_16";
-        case 21: return "R_386_PC16";
-        case 22: return "R_386_8";
-        case 23: return "R_386_PC8";
-        case 43: return "R_386_GOT32X";
+        case R_386_NONE: return "R_386_NONE";
+        case R_386_32: return "R_386_32";
+        case R_386_PC32: return "R_386_PC32";
+        case R_386_GOT32: return "R_386_GOT32";
+        case R_386_PLT32: return "R_386_PLT32";
+        case R_386_COPY: return "R_386_COPY";
+        case R_386_GLOB_DAT: return "R_386_GLOB_DAT";
+        case R_386_JMP_SLOT: return "R_386_JMP_SLOT";
+        case R_386_RELATIVE: return "R_386_RELATIVE";
+        case R_386_GOTOFF: return "R_386_GOTOFF";
+        case R_386_GOTPC: return "R_386_GOTPC";
+        case R_386_TLS_TPOFF: return "R_386_TLS_TPOFF";
+        case R_386_TLS_IE: return "R_386_TLS_IE";
+        case R_386_TLS_GOTIE: return "R_386_TLS_GOTIE";
+        case R_386_TLS_LE: return "R_386_TLS_LE";
+        case R_386_TLS_GD: return "R_386_TLS_GD";
+        case R_386_TLS_LDM: return "R_386_TLS_LDM";
+        case R_386_16: return "R_386_16";
+        case R_386_PC16: return "R_386_PC16";
+        case R_386_8: return "R_386_8";
+        case R_386_PC8: return "R_386_PC8";
+        case R_386_GOT32X: return "R_386_GOT32X";
         default: return nullptr;
     }
 }
 
 bool is_got(std::uint32_t type) {
-    return type == r_386_got32 || type == r_386_gotoff || type == r_386_gotpc ||
-           type == r_386_got32x;
+    return type == R_386_GOT32 || type == R_386_GOTOFF || type == R_386_GOTPC ||
+           type == R_386_GOT32X;
 }
 
-bool is_tls(std::uint32_t type) { return (type >= 14 && type <= 19) || (type >= 24 && type <= 42); }
+// The two blocks of thread-local types. The second block runs on to
+// R_386_IRELATIVE and takes R_386_SIZE32 on the way: both are refused with
+// the thread-local ones.
+bool is_tls(std::uint32_t type) {
+    return (type >= R_386_TLS_TPOFF && type <= R_386_TLS_LDM) ||
+           (type >= R_386_TLS_GD_32 && type <= R_386_IRELATIVE);
+}
 
-enum class region : std::uint8_t { none, code, data, absolute };
+enum class Region : std::uint8_t { none, code, data, absolute };
 
-struct placement {
-    region where = region::none;  // none: the section is not packed
+struct Placement {
+    Region where = Region::none;  // none: the section is not packed
     std::uint32_t offset = 0;     // its first byte in the region
 };
 
 // A resolved symbol: an offset in a region, or an absolute value.
-struct target {
-    region where;
+struct Target {
+    Region where;
     std::uint32_t value;
 };
 
-struct layout {
-    std::vector<placement> sections;      // by section index
+struct Layout {
+    std::vector<Placement> sections;      // by section index
     std::vector<std::uint32_t> commons;   // data offset by symbol index (common symbols)
     std::uint64_t code_size = 0;
     std::uint64_t data_size = 0;
@@ -98,38 +88,38 @@ bool starts_with(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-region classify(const object_file& o, std::uint32_t index) {
-    const object_section& s = o.sections[index];
-    if (index == 0 || (s.flags & shf_alloc) == 0) return region::none;
-    if (s.name == ".eh_frame" || starts_with(s.name, ".note")) return region::none;
-    if (s.type == sht_group || s.type == sht_symtab_shndx) return region::none;
-    if (s.flags & shf_tls)
+Region classify(const ObjectFile& o, std::uint32_t index) {
+    const ObjectSection& s = o.sections[index];
+    if (index == 0 || (s.flags & SHF_ALLOC) == 0) return Region::none;
+    if (s.name == ".eh_frame" || starts_with(s.name, ".note")) return Region::none;
+    if (s.type == SHT_GROUP || s.type == SHT_SYMTAB_SHNDX) return Region::none;
+    if (s.flags & SHF_TLS)
         fail("%s: %s: thread-local data is not supported", o.path.c_str(), s.name.c_str());
-    if ((s.flags & shf_execinstr) || starts_with(s.name, ".text")) return region::code;
-    return region::data;
+    if ((s.flags & SHF_EXECINSTR) || starts_with(s.name, ".text")) return Region::code;
+    return Region::data;
 }
 
 std::uint64_t align_up(std::uint64_t v, std::uint64_t align) {
     return (v + align - 1) / align * align;
 }
 
-void check_size(const object_file& o, std::uint64_t size, std::uint64_t limit, const char* what) {
+void check_size(const ObjectFile& o, std::uint64_t size, std::uint64_t limit, const char* what) {
     if (size > limit)
         fail("%s: %s of %llu bytes does not fit the runtime (at most %llu)", o.path.c_str(), what,
              static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
 }
 
-layout place_sections(const object_file& o) {
-    layout l;
+Layout place_sections(const ObjectFile& o) {
+    Layout l;
     l.sections.resize(o.sections.size());
     l.commons.resize(o.symbols.size(), 0);
-    std::vector<region> kind(o.sections.size());
+    std::vector<Region> kind(o.sections.size());
     for (std::uint32_t i = 0; i < o.sections.size(); ++i) kind[i] = classify(o, i);
 
     for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-        if (kind[i] != region::code) continue;
+        if (kind[i] != Region::code) continue;
         l.code_size = align_up(l.code_size, o.sections[i].align);
-        l.sections[i] = {region::code, static_cast<std::uint32_t>(l.code_size)};
+        l.sections[i] = {Region::code, static_cast<std::uint32_t>(l.code_size)};
         l.code_size += o.sections[i].size;
         check_size(o, l.code_size, code_limit, "code");
     }
@@ -137,16 +127,16 @@ layout place_sections(const object_file& o) {
     // data, so a short .bss at the end costs nothing in the image.
     for (bool zeros : {false, true}) {
         for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-            if (kind[i] != region::data || (o.sections[i].type == sht_nobits) != zeros) continue;
+            if (kind[i] != Region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
             l.data_size = align_up(l.data_size, o.sections[i].align);
-            l.sections[i] = {region::data, static_cast<std::uint32_t>(l.data_size)};
+            l.sections[i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
             l.data_size += o.sections[i].size;
             check_size(o, l.data_size, data_limit, "data");
         }
     }
     for (std::uint32_t i = 0; i < o.symbols.size(); ++i) {
-        const object_symbol& s = o.symbols[i];
-        if (s.shndx != shn_common) continue;
+        const ObjectSymbol& s = o.symbols[i];
+        if (s.shndx != SHN_COMMON) continue;
         std::uint32_t align = s.value == 0 ? 1 : s.value;
         if ((align & (align - 1)) != 0)
             fail("%s: common symbol '%s' has alignment %u, not a power of two", o.path.c_str(),
@@ -160,21 +150,21 @@ layout place_sections(const object_file& o) {
 }
 
 // Where a message about a field points: "file: section+0xoffset".
-std::string site(const object_file& o, const object_section& section, std::uint32_t offset) {
+std::string site(const ObjectFile& o, const ObjectSection& section, std::uint32_t offset) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "+0x%x", offset);
     return o.path + ": " + section.name + buf;
 }
 
-target resolve(const object_file& o, const layout& l, std::uint32_t index, const std::string& at) {
-    if (index == 0) return {region::absolute, 0};
-    const object_symbol& s = o.symbols[index];
-    if (s.shndx == shn_undef)
+Target resolve(const ObjectFile& o, const Layout& l, std::uint32_t index, const std::string& at) {
+    if (index == 0) return {Region::absolute, 0};
+    const ObjectSymbol& s = o.symbols[index];
+    if (s.shndx == SHN_UNDEF)
         fail("%s: undefined symbol '%s'", at.c_str(), s.name.c_str());
-    if (s.shndx == shn_abs) return {region::absolute, s.value};
-    if (s.shndx == shn_common) return {region::data, l.commons[index]};
-    const placement& p = l.sections[s.shndx];
-    if (p.where == region::none)
+    if (s.shndx == SHN_ABS) return {Region::absolute, s.value};
+    if (s.shndx == SHN_COMMON) return {Region::data, l.commons[index]};
+    const Placement& p = l.sections[s.shndx];
+    if (p.where == Region::none)
         fail("%s: refers to '%s' in %s, a section that is not packed", at.c_str(),
              symbol_label(o, s).c_str(), o.sections[s.shndx].name.c_str());
     return {p.where, p.offset + s.value};
@@ -182,10 +172,10 @@ target resolve(const object_file& o, const layout& l, std::uint32_t index, const
 
 unsigned field_width(std::uint32_t type) {
     switch (type) {
-        case r_386_16:
-        case r_386_pc16: return 2;
-        case r_386_8:
-        case r_386_pc8: return 1;
+        case R_386_16:
+        case R_386_PC16: return 2;
+        case R_386_8:
+        case R_386_PC8: return 1;
         default: return 4;
     }
 }
@@ -211,21 +201,21 @@ bool fits(std::int64_t v, unsigned width, bool pc_relative) {
     return v >= low && v <= high;
 }
 
-void apply(const object_file& o, const layout& l, const object_reloc_list& list,
-           linked_program& out) {
-    const placement& where = l.sections[list.target];
-    if (where.where == region::none) return;  // relocations of a dropped section
-    const object_section& section = o.sections[list.target];
-    if (section.type == sht_nobits)
+void apply(const ObjectFile& o, const Layout& l, const ObjectRelocList& list,
+           LinkedProgram& out) {
+    const Placement& where = l.sections[list.target];
+    if (where.where == Region::none) return;  // relocations of a dropped section
+    const ObjectSection& section = o.sections[list.target];
+    if (section.type == SHT_NOBITS)
         fail("%s: %s: relocations in a section without contents", o.path.c_str(),
              o.sections[list.source].name.c_str());
-    const bool in_code = where.where == region::code;
+    const bool in_code = where.where == Region::code;
     std::vector<std::uint8_t>& bytes = in_code ? out.code : out.data;
-    std::vector<relocated_word>& relocs = in_code ? out.code_relocs : out.data_relocs;
+    std::vector<RelocatedWord>& relocs = in_code ? out.code_relocs : out.data_relocs;
 
-    for (const object_reloc& r : list.relocs) {
+    for (const ObjectReloc& r : list.relocs) {
         const std::string at = site(o, section, r.offset);
-        if (r.type == r_386_none) continue;
+        if (r.type == R_386_NONE) continue;
         const char* name = reloc_name(r.type);
         if (is_got(r.type))
             fail("%s: %s needs a global offset table, which an image does not have; "
@@ -234,9 +224,9 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
         if (is_tls(r.type))
             fail("%s: %s: thread-local storage is not supported", at.c_str(),
                  name ? name : "TLS relocation");
-        const bool pc_relative = r.type == r_386_pc32 || r.type == r_386_plt32 ||
-                                 r.type == r_386_pc16 || r.type == r_386_pc8;
-        if (!pc_relative && r.type != r_386_32 && r.type != r_386_16 && r.type != r_386_8) {
+        const bool pc_relative = r.type == R_386_PC32 || r.type == R_386_PLT32 ||
+                                 r.type == R_386_PC16 || r.type == R_386_PC8;
+        if (!pc_relative && r.type != R_386_32 && r.type != R_386_16 && r.type != R_386_8) {
             if (name) fail("%s: relocation %s is not supported", at.c_str(), name);
             fail("%s: relocation type %u is not supported", at.c_str(), r.type);
         }
@@ -247,7 +237,7 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
         const std::uint32_t field = where.offset + r.offset;  // in its region
         std::uint8_t* p = bytes.data() + field;
         const std::int64_t addend = r.explicit_addend ? r.addend : load_field(p, width);
-        const target t = resolve(o, l, r.symbol, at);
+        const Target t = resolve(o, l, r.symbol, at);
         const std::string label =
             r.symbol ? "'" + symbol_label(o, o.symbols[r.symbol]) + "'" : "an absolute address";
 
@@ -255,11 +245,11 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
             if (!in_code)
                 fail("%s: PC-relative reference to %s in data cannot be expressed",
                      at.c_str(), label.c_str());
-            if (t.where == region::data)
+            if (t.where == Region::data)
                 fail("%s: PC-relative reference from code to data (%s) cannot be "
                      "expressed: code and data are placed apart; use its absolute address",
                      at.c_str(), label.c_str());
-            if (t.where == region::absolute)
+            if (t.where == Region::absolute)
                 fail("%s: PC-relative reference to %s cannot be expressed: the code's "
                      "address is known only when it runs",
                      at.c_str(),
@@ -271,7 +261,7 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
             continue;
         }
         const std::int64_t v = std::int64_t{t.value} + addend;
-        if (t.where == region::absolute) {
+        if (t.where == Region::absolute) {
             if (width < 4 && !fits(v, width, false))
                 fail("%s: %s value of %s out of range", at.c_str(), name,
                      label.c_str());
@@ -287,35 +277,35 @@ void apply(const object_file& o, const layout& l, const object_reloc_list& list,
                  "of 4 (the loader patches data by whole words)",
                  at.c_str(), label.c_str(), field);
         store_field(p, 4, v);
-        relocs.push_back({field, t.where == region::code ? base_code : base_data});
+        relocs.push_back({field, t.where == Region::code ? base_code : base_data});
     }
 }
 
-void copy_contents(const object_file& o, const layout& l, linked_program& out) {
+void copy_contents(const ObjectFile& o, const Layout& l, LinkedProgram& out) {
     // Both sizes were checked against their limits (check_size), far below
     // what a size_t holds.
     out.code.assign(static_cast<std::size_t>(l.code_size), 0x90);  // gaps in code: NOP
     out.data.assign(static_cast<std::size_t>(l.data_size), 0);
     for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-        const placement& p = l.sections[i];
-        if (p.where == region::none) continue;
+        const Placement& p = l.sections[i];
+        if (p.where == Region::none) continue;
         std::span<const std::uint8_t> b = section_bytes(o, i);
-        std::uint8_t* dest = (p.where == region::code ? out.code.data() : out.data.data()) + p.offset;
-        if (o.sections[i].type == sht_nobits) std::fill_n(dest, o.sections[i].size, 0);
+        std::uint8_t* dest = (p.where == Region::code ? out.code.data() : out.data.data()) + p.offset;
+        if (o.sections[i].type == SHT_NOBITS) std::fill_n(dest, o.sections[i].size, 0);
         else std::copy(b.begin(), b.end(), dest);
     }
 }
 
-void find_entry(const object_file& o, const layout& l, const link_options& options,
-                linked_program& out) {
+void find_entry(const ObjectFile& o, const Layout& l, const LinkOptions& options,
+                LinkedProgram& out) {
     out.entry = 0;
     std::uint32_t found = 0;  // none: symbol 0 is the null symbol, never a candidate
     for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
-        const object_symbol& s = o.symbols[i];
-        if (s.name != options.entry_symbol || s.shndx == shn_undef || s.type == stt_section)
+        const ObjectSymbol& s = o.symbols[i];
+        if (s.name != options.entry_symbol || s.shndx == SHN_UNDEF || s.type == STT_SECTION)
             continue;
         // A global definition wins over a local one of the same name.
-        if (found == 0 || (o.symbols[found].bind == stb_local && s.bind != stb_local)) found = i;
+        if (found == 0 || (o.symbols[found].bind == STB_LOCAL && s.bind != STB_LOCAL)) found = i;
     }
     if (found == 0) {
         if (options.entry_given)
@@ -323,16 +313,16 @@ void find_entry(const object_file& o, const layout& l, const link_options& optio
                  options.entry_symbol.c_str());
         return;
     }
-    const object_symbol& s = o.symbols[found];
-    target t{region::none, 0};
-    if (s.shndx == shn_abs) t = {region::absolute, s.value};
-    else if (s.shndx == shn_common) t = {region::data, 0};
+    const ObjectSymbol& s = o.symbols[found];
+    Target t{Region::none, 0};
+    if (s.shndx == SHN_ABS) t = {Region::absolute, s.value};
+    else if (s.shndx == SHN_COMMON) t = {Region::data, 0};
     else t = {l.sections[s.shndx].where, l.sections[s.shndx].offset + s.value};
-    if (t.where != region::code)
+    if (t.where != Region::code)
         fail("%s: entry symbol '%s' is not in the code", o.path.c_str(), s.name.c_str());
     // A symbol's value may lie anywhere; the entry must be inside its
     // section (its end is the RET the loader puts behind the code).
-    if (s.shndx != shn_abs && s.shndx != shn_common && s.value > o.sections[s.shndx].size)
+    if (s.shndx != SHN_ABS && s.shndx != SHN_COMMON && s.value > o.sections[s.shndx].size)
         fail("%s: entry symbol '%s' lies outside %s (offset 0x%x of 0x%x bytes)", o.path.c_str(),
              s.name.c_str(), o.sections[s.shndx].name.c_str(), s.value, o.sections[s.shndx].size);
     out.entry = t.value;
@@ -342,7 +332,7 @@ void find_entry(const object_file& o, const layout& l, const link_options& optio
 // The loader adds the bases list by list, all words of base 0 first, so two
 // relocated words that share a byte would come out other than the object
 // means; no sensible object has them.
-void refuse_overlaps(const object_file& o, const std::vector<relocated_word>& words, const char* region) {
+void refuse_overlaps(const ObjectFile& o, const std::vector<RelocatedWord>& words, const char* region) {
     for (std::size_t i = 1; i < words.size(); ++i)
         if (words[i].offset < words[i - 1].offset + 4)
             fail("%s: relocated words at %s offsets 0x%x and 0x%x overlap", o.path.c_str(), region,
@@ -351,12 +341,12 @@ void refuse_overlaps(const object_file& o, const std::vector<relocated_word>& wo
 
 }  // namespace
 
-linked_program link_object(const object_file& object, const link_options& options) {
-    layout l = place_sections(object);
-    linked_program out;
+LinkedProgram link_object(const ObjectFile& object, const LinkOptions& options) {
+    Layout l = place_sections(object);
+    LinkedProgram out;
     copy_contents(object, l, out);
-    for (const object_reloc_list& list : object.relocations) apply(object, l, list, out);
-    auto by_offset = [](const relocated_word& a, const relocated_word& b) {
+    for (const ObjectRelocList& list : object.relocations) apply(object, l, list, out);
+    auto by_offset = [](const RelocatedWord& a, const RelocatedWord& b) {
         return a.offset < b.offset;
     };
     std::stable_sort(out.code_relocs.begin(), out.code_relocs.end(), by_offset);

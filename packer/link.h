@@ -37,25 +37,25 @@ namespace pack {
 inline constexpr std::uint8_t base_code = 0;  // relocation base kind: the code area
 inline constexpr std::uint8_t base_data = 1;  // relocation base kind: the data region
 
-struct relocated_word {
+struct RelocatedWord {
     std::uint32_t offset;  // byte offset of the word in its region
     std::uint8_t base;     // base_code or base_data
 };
 
-struct linked_program {
+struct LinkedProgram {
     std::vector<std::uint8_t> code;  // as it runs, less the bases of relocated words
     std::vector<std::uint8_t> data;
-    std::vector<relocated_word> code_relocs;  // words in the code
-    std::vector<relocated_word> data_relocs;  // words in the data (offsets multiples of 4)
+    std::vector<RelocatedWord> code_relocs;  // words in the code
+    std::vector<RelocatedWord> data_relocs;  // words in the data (offsets multiples of 4)
     std::uint32_t entry;                      // offset in the code
     std::string entry_name;                   // the symbol it came from, or empty
 };
 
-struct link_options {
+struct LinkOptions {
     std::string entry_symbol = "_start";
     bool entry_given = false;  // the user named it: it must exist
 };
 
-linked_program link_object(const object_file& object, const link_options& options);
+LinkedProgram link_object(const ObjectFile& object, const LinkOptions& options);
 
 }  // namespace pack

@@ -3,7 +3,7 @@
 //
 // The options are one table below (name, whether a value follows, what it
 // sets, its help line); the run is read input -> build image -> write. A
-// new option is a line in the table and a field in `pack_options`.
+// new option is a line in the table and a field in `PackOptions`.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,19 +20,20 @@
 #include "output_file.h"
 #include "output_write.h"
 #include "pack_exit.h"
+#include "t01_version.h"
 
 namespace pack {
 
 namespace {
 
-struct pack_options {
+struct PackOptions {
     std::string input;
     std::string output;
     bool dump = false;
     bool raw = false;
-    link_options link;
-    image_options image;
-    container_options container;
+    LinkOptions link;
+    ImageOptions image;
+    ContainerOptions container;
 };
 
 std::uint32_t parse_number(const char* option, const char* text) {
@@ -44,66 +45,66 @@ std::uint32_t parse_number(const char* option, const char* text) {
     return static_cast<std::uint32_t>(v);
 }
 
-struct option_def {
+struct OptionDef {
     const char* name;
     const char* value;  // the value's name in the help, or null: a flag
-    void (*apply)(pack_options& o, const char* name, const char* value);
+    void (*apply)(PackOptions& o, const char* name, const char* value);
     const char* help;
 };
 
-const option_def option_table[] = {
-    {"-o", "FILE", [](pack_options& o, const char*, const char* v) { o.output = v; },
+const OptionDef option_table[] = {
+    {"-o", "FILE", [](PackOptions& o, const char*, const char* v) { o.output = v; },
      "write the image to FILE (default: the input's name with .t01)"},
     {"--entry", "SYMBOL",
-     [](pack_options& o, const char*, const char* v) {
+     [](PackOptions& o, const char*, const char* v) {
          o.link.entry_symbol = v;
          o.link.entry_given = true;
      },
      "start at SYMBOL (default: _start when defined, else the start of the code)"},
-    {"--simple", nullptr, [](pack_options& o, const char*, const char*) { o.image.simple = true; },
+    {"--simple", nullptr, [](PackOptions& o, const char*, const char*) { o.image.simple = true; },
      "the simple header: position-independent code only, no data, no relocations"},
     {"--prefix", nullptr,
-     [](pack_options& o, const char*, const char*) { o.image.simple = o.image.prefix = true; },
+     [](PackOptions& o, const char*, const char*) { o.image.simple = o.image.prefix = true; },
      "simple form: the code begins with call *(%esi) (0xFF 0x16); its stream is the code's start"},
     {"--eax", "N",
-     [](pack_options& o, const char* n, const char* v) {
+     [](PackOptions& o, const char* n, const char* v) {
          o.image.simple = true;
          o.image.eax = parse_number(n, v);
          if (o.image.start_registers < 1) o.image.start_registers = 1;
      },
      "simple form: EAX is N at the start"},
     {"--ecx", "N",
-     [](pack_options& o, const char* n, const char* v) {
+     [](PackOptions& o, const char* n, const char* v) {
          o.image.simple = true;
          o.image.ecx = parse_number(n, v);
          o.image.start_registers = 2;
      },
      "simple form: ECX is N at the start (EAX is 0 unless --eax says)"},
-    {"--no-convert", nullptr, [](pack_options& o, const char*, const char*) { o.image.convert = false; },
+    {"--no-convert", nullptr, [](PackOptions& o, const char*, const char*) { o.image.convert = false; },
      "store the code as assembled; the loader converts no jumps"},
     {"--no-newline", nullptr,
-     [](pack_options& o, const char*, const char*) { o.image.newline_at_exit = false; },
+     [](PackOptions& o, const char*, const char*) { o.image.newline_at_exit = false; },
      "the runtime does not end an unfinished output line at exit"},
     {"--raw", nullptr,
-     [](pack_options& o, const char*, const char*) { o.raw = o.image.simple = true; },
+     [](PackOptions& o, const char*, const char*) { o.raw = o.image.simple = true; },
      "the input is raw i386 code as it runs (simple form)"},
     {"--number-form", "FORM",
-     [](pack_options& o, const char* n, const char* v) {
+     [](PackOptions& o, const char* n, const char* v) {
          auto f = t01::number_form_named(v);
          if (!f) fail_usage("%s: no number form '%s'", n, v);
          o.image.form = *f;
      },
      "write header numbers in FORM where they fit (for testing readers): shortest, plain1..8,\n"
      "                      plain16/20/24/32, bytes1..6, shift, ones, counted, le16, le32, le64"},
-    {"--dump", nullptr, [](pack_options& o, const char*, const char*) { o.dump = true; },
+    {"--dump", nullptr, [](PackOptions& o, const char*, const char*) { o.dump = true; },
      "print what the image INPUT holds"},
     {"--pack", "METHOD",
-     [](pack_options& o, const char* n, const char* v) { o.container.method = parse_method(n, v); },
+     [](PackOptions& o, const char* n, const char* v) { o.container.method = parse_method(n, v); },
      "wrap the output in a VELTACMP container of METHOD: 83, 85 or 89"},
-    {"--compact", nullptr, [](pack_options& o, const char*, const char*) { o.container.compact = true; },
+    {"--compact", nullptr, [](PackOptions& o, const char*, const char*) { o.container.compact = true; },
      "write the image in the compact form (its body range-coded)"},
     {"--compact-form", "N",
-     [](pack_options& o, const char* n, const char* v) {
+     [](PackOptions& o, const char* n, const char* v) {
          o.container.compact = true;
          o.container.compact_form = static_cast<int>(parse_number(n, v));
          if (o.container.compact_form > 3) fail_usage("%s: '%s' is not 0 to 3", n, v);
@@ -111,38 +112,38 @@ const option_def option_table[] = {
      "compact form with form nibble N: 0 (own model, default), 1, 2, 3 (the\n"
      "                      runtime's built-in models of type 5, 9, 1, with lc = lp = pb = 0)"},
     {"--model", "TYPE",
-     [](pack_options& o, const char* n, const char* v) {
+     [](PackOptions& o, const char* n, const char* v) {
          o.container.model_type = parse_number(n, v);
          if (o.container.model_type != 1 && o.container.model_type != 5 && o.container.model_type != 9)
              fail_usage("%s: '%s' is no model type (1, 5 or 9)", n, v);
      },
      "method 89 and the compact form: model type 1, 5 or 9 (default)"},
     {"--model-params", "P",
-     [](pack_options& o, const char* n, const char* v) {
+     [](PackOptions& o, const char* n, const char* v) {
          const std::uint32_t p = parse_number(n, v);
          if (p > 255) fail_usage("%s: '%s' is not a byte", n, v);
          o.container.model_params = static_cast<int>(p);
      },
      "the model's parameter byte (lc = P % 9; default: lc 3, lp 0, pb 2)"},
     {"--model-flags", "F",
-     [](pack_options& o, const char* n, const char* v) {
+     [](PackOptions& o, const char* n, const char* v) {
          const std::uint32_t f = parse_number(n, v);
          if (f > 255) fail_usage("%s: '%s' is not a byte", n, v);
          o.container.model_flags = static_cast<int>(f);
      },
      "model type 9: the flags byte (default 0x7C)"},
     {"--change-points", "POLICY",
-     [](pack_options& o, const char* n, const char* v) { o.container.policy = parse_policy(n, v); },
+     [](PackOptions& o, const char* n, const char* v) { o.container.policy = parse_policy(n, v); },
      "models 5 and 9: keep (default) or cycle the adaptation records' settings"},
     {"--level", "N",
-     [](pack_options& o, const char* n, const char* v) {
+     [](PackOptions& o, const char* n, const char* v) {
          o.container.level = static_cast<int>(parse_number(n, v));
          if (o.container.level < 1 || o.container.level > 9) fail_usage("%s: '%s' is not 1 to 9", n, v);
      },
      "how hard the compressor looks for matches: 1 to 9 (default 6)"},
-    {"--data", nullptr, [](pack_options& o, const char*, const char*) { o.container.data = true; },
+    {"--data", nullptr, [](PackOptions& o, const char*, const char*) { o.container.data = true; },
      "the input is any file, taken as it is (with --pack or --compact)"},
-    {"--unpack", nullptr, [](pack_options& o, const char*, const char*) { o.container.unpack = true; },
+    {"--unpack", nullptr, [](PackOptions& o, const char*, const char*) { o.container.unpack = true; },
      "the input is a container: write what it holds; or a compact image: write its full form"},
 };
 
@@ -154,23 +155,30 @@ void usage(std::FILE* out) {
                "       t01pack --unpack CONTAINER -o OUTPUT\n"
                "options:\n",
                out);
-    for (const option_def& s : option_table) {
+    for (const OptionDef& s : option_table) {
         std::string head = std::string(s.name) + (s.value ? std::string(" ") + s.value : "");
         std::fprintf(out, "  %-18s  %s\n", head.c_str(), s.help);
     }
+    std::fputs("  -h, --help          this text\n"
+               "  --version           the version\n",
+               out);
 }
 
-pack_options parse_options(int argc, char** argv) {
-    pack_options o;
+PackOptions parse_options(int argc, char** argv) {
+    PackOptions o;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(stdout);
             pack_exit(0);
         }
+        if (arg == "--version") {
+            std::printf("t01pack %s\n", t01::toolchain_version);
+            pack_exit(0);
+        }
         if (arg.size() > 1 && arg[0] == '-') {
-            const option_def* def = nullptr;
-            for (const option_def& s : option_table)
+            const OptionDef* def = nullptr;
+            for (const OptionDef& s : option_table)
                 if (arg == s.name) def = &s;
             if (!def) fail_usage("unknown option '%s' (see t01pack --help)", argv[i]);
             const char* value = nullptr;
@@ -225,7 +233,7 @@ std::vector<std::uint8_t> read_input(const std::string& path) {
 }
 
 // The simple form holds code only, entered at its first byte.
-void check_simple(const pack_options& o, const linked_program& p) {
+void check_simple(const PackOptions& o, const LinkedProgram& p) {
     const char* in = o.input.c_str();
     if (!p.data.empty()) fail("%s: the simple form has no data (%zu bytes of data sections)", in, p.data.size());
     if (!p.code_relocs.empty())
@@ -236,11 +244,11 @@ void check_simple(const pack_options& o, const linked_program& p) {
              p.entry_name.c_str(), p.entry);
 }
 
-std::vector<std::uint8_t> build_image(const pack_options& o) {
+std::vector<std::uint8_t> build_image(const PackOptions& o) {
     std::vector<std::uint8_t> input = read_input(o.input);
     if (o.raw) return simple_image(input, o.image);
-    object_file object = read_object(o.input, std::move(input));
-    linked_program program = link_object(object, o.link);
+    ObjectFile object = read_object(o.input, std::move(input));
+    LinkedProgram program = link_object(object, o.link);
     if (o.image.simple) {
         check_simple(o, program);
         return simple_image(program.code, o.image);
@@ -252,7 +260,7 @@ std::vector<std::uint8_t> build_image(const pack_options& o) {
 
 int run(int argc, char** argv) {
     output::ignore_file_size_signal();
-    pack_options o = parse_options(argc, argv);
+    PackOptions o = parse_options(argc, argv);
     if (o.dump) {
         std::vector<std::uint8_t> image = read_input(o.input);
         dump_image(image, o.input, stdout);

@@ -8,7 +8,7 @@
 namespace t01 {
 
 void stream_fault(const char* message) {
-    pack::reader_fault fault{};
+    pack::ReaderFault fault{};
     std::snprintf(fault.message.data(), fault.message.size(), "%s", message);
     throw fault;
 }

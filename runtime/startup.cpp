@@ -14,6 +14,7 @@
 //   12  entry and exit-stub words on the application's stack, and the launch
 #include "startup.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,6 +36,17 @@ namespace t01 {
 namespace {
 
 constexpr char cant_open[] = "Can't open app-file.";
+
+// Without an app file the message (on standard output, like every fault)
+// is followed by how t01run is called, on standard error; standard output
+// goes first, so the two stay in that order where both reach one terminal
+// or file.
+[[noreturn]] void no_app_file() {
+    std::puts(cant_open);
+    std::fflush(stdout);
+    std::fputs("usage: t01run [-lc] [-noadc] app-file [arguments for the application...]\n", stderr);
+    process_end(1);
+}
 
 LaunchRecord launch_record;
 
@@ -105,14 +117,14 @@ void start_up(int argc, char** argv) {
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
 
     const int app = take_runtime_options(argc, argv, service_state.option_flags);
-    if (app >= argc) fatal_line(cant_open);
+    if (app >= argc) no_app_file();
 
     app_argc = argc - app;
     app_argv = argv + app;
     cmdlin_init();
 
     int fd = open_app_file(invocation, argv[app]);
-    if (fd < 0) fatal_line(cant_open);
+    if (fd < 0) no_app_file();
     std::uint8_t* const image = work_areas.file_buffer;
     const unpack_areas areas{image, file_buffer_size, work_areas.code_buffer, code_buffer_size};
     // A container whose decoded size does not fit leaves the file as read,

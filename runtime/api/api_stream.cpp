@@ -37,8 +37,8 @@ inline void give_back(NibbleStream& s, std::int32_t bytes) {
     s.write_pos = (s.write_pos + ring_slots - 2 * bytes) % ring_slots;
 }
 
-inline bool block_ends_here(ApiStream& api, std::uint32_t v) {
-    if (api.terminated) return v == static_cast<std::uint32_t>(api.remaining);
+inline bool block_ends_here(ApiStream& api, std::uint32_t value) {
+    if (api.terminated) return value == static_cast<std::uint32_t>(api.remaining);
     api.remaining = static_cast<std::int32_t>(static_cast<std::uint32_t>(api.remaining) - 1);
     return api.remaining == 0;
 }
@@ -53,78 +53,84 @@ inline void end_block(ApiStream& api) {
 }
 
 // Scaling of ordinary reads: a few short forms stand for powers of two.
-inline std::uint32_t scaled(std::int32_t len, std::uint32_t v) {
-    if (len == 2 && v >= 60 && v <= 63) return 64u << (v - 60);
-    if (len == 3 && v >= 496 && v <= 511) return 1024u << (v - 496);
-    if (len == 4 && v >= 4032 && v <= 4037) return 0x4000000u << (v - 4032);
-    return v;
+inline std::uint32_t scaled(std::int32_t len, std::uint32_t value) {
+    if (len == 2 && value >= 60 && value <= 63) return 64u << (value - 60);
+    if (len == 3 && value >= 496 && value <= 511) return 1024u << (value - 496);
+    if (len == 4 && value >= 4032 && value <= 4037) return 0x4000000u << (value - 4032);
+    return value;
 }
 
 // Digits and the letters A..F have short codes in character mode.
-inline std::uint32_t char_digit_map(std::uint32_t v) {
-    if (v >= 16 && v <= 25) v += 32;
-    if (v >= 26 && v <= 31) v += 39;
-    return v;
+inline std::uint32_t char_digit_map(std::uint32_t value) {
+    if (value >= 16 && value <= 25) value += 32;
+    if (value >= 26 && value <= 31) value += 39;
+    return value;
 }
 
 std::uint32_t raw_value(ApiStream& api) {
     NibbleStream& s = api.stream;
-    std::uint32_t v;
+    std::uint32_t word;
     switch (api.elem_mode) {
-        case 8:
+        case elem_bytes:
             return api_raw_byte(api);
-        case 16:
+        case elem_words16:
             nibble_fill(s);
             if (reinterpret_cast<std::uintptr_t>(s.next_byte) & 1) give_back(s, 1);
             while (s.held > 3) give_back(s, 2);
-            v = guest_load16(reinterpret_cast<std::uintptr_t>(s.next_byte));
+            word = guest_load16(reinterpret_cast<std::uintptr_t>(s.next_byte));
             s.next_byte += 2;
-            return v;
-        case 32:
+            return word;
+        case elem_words32:
             nibble_fill(s);
             while (reinterpret_cast<std::uintptr_t>(s.next_byte) & 3) give_back(s, 1);
             while (s.held > 7) give_back(s, 4);
-            v = guest_load32(reinterpret_cast<std::uintptr_t>(s.next_byte));
+            word = guest_load32(reinterpret_cast<std::uintptr_t>(s.next_byte));
             s.next_byte += 4;
-            return v;
+            return word;
         default:
             fatal_line("getnum_api: error");
     }
 }
 
+// The block's header: its form (bit 0 terminated, bit 1 elsewhere; 0 to 3),
+// the size of its elements in bytes (0 nibble numbers; 1 unless the stream
+// says), its count or terminator (0 for a terminated block of bytes unless
+// the stream says), and for a block elsewhere its address.
 std::uint32_t open_value_block(ApiStream& api) {
-    std::uint32_t m = getnum_api(api, read_ordinary);
+    const std::uint32_t form = getnum_api(api, read_ordinary);
     if (api.block_open) fatal_line("getnum_api: value blocks do not nest");
     api.block_open = 1;
     api.opening = 1;
     api.redirected = 1;
     api.saved_elem_mode = api.elem_mode;
-    api.terminated = m & 1;
+    api.terminated = form & 1;
 
     default_nibble_rule(api, 1);
-    std::uint32_t o = getnum_api(api, read_ordinary);
-    if (o == 3) o = 4;
-    if (api.terminated && o == 1) default_nibble_rule(api, 0);
-    std::uint32_t r = getnum_api(api, read_ordinary);
+    std::uint32_t element_size = getnum_api(api, read_ordinary);
+    if (element_size == 3) element_size = 4;
+    if (api.terminated && element_size == 1) default_nibble_rule(api, 0);
+    const std::uint32_t count_or_terminator = getnum_api(api, read_ordinary);
 
-    if (m <= 1) {
+    if (form <= 1) {
         api.redirected = 0;
-    } else if (m <= 3) {
+    } else if (form <= 3) {
         pointer_operand_rule(api);
-        std::uint32_t p = getnum_api(api, read_ordinary);
+        const std::uint32_t address = getnum_api(api, read_ordinary);
         api.saved_stream = api.stream;
         // The block is read under the call stream's limit (none in a run).
-        nibble_start(api.stream, guest_bytes(p), api.stream.limit);
+        nibble_start(api.stream, guest_bytes(address), api.stream.limit);
     } else {
         fatal_line("getnum_api: internal error: 6x...");
     }
 
     api.opening = 0;
-    api.remaining = static_cast<std::int32_t>(r);
-    api.elem_mode = static_cast<std::int32_t>(8 * o);
+    api.remaining = static_cast<std::int32_t>(count_or_terminator);
+    // The element's width in bits is its mode; a size above 4 makes no
+    // mode, which is refused when a value of the block is taken.
+    api.elem_mode = static_cast<std::int32_t>(8 * element_size);
     if (api.terminated) return block_end_value;
-    api.remaining = static_cast<std::int32_t>(r + 1);
-    return r;
+    api.remaining = static_cast<std::int32_t>(count_or_terminator + 1);
+    return count_or_terminator;
 }
 
 }  // namespace
@@ -134,52 +140,52 @@ std::uint8_t api_raw_byte(ApiStream& api) {
     give_back(s, s.held >> 1);
     s.held &= 1;
     s.write_pos = (s.read_pos + s.held) % ring_slots;
-    std::uint8_t v = static_cast<std::uint8_t>(guest_load8(reinterpret_cast<std::uintptr_t>(s.next_byte)));
+    const auto byte = static_cast<std::uint8_t>(guest_load8(reinterpret_cast<std::uintptr_t>(s.next_byte)));
     s.next_byte += 1;
-    return v;
+    return byte;
 }
 
 std::uint32_t getnum_api_general(ApiStream& api, int kind) {
     for (;;) {
-        std::uint32_t v;
+        std::uint32_t value;
         bool packed = false;
 
         // 1. The packed character of the last seven values.
         if (char_mode.mode != 0 && (char_mode.bits & 0x80) != 0) {
-            std::uint32_t x = char_mode.bits & 0x7f;
+            const std::uint32_t packed_char = char_mode.bits & 0x7f;
             char_mode.bits = 1;
-            if (x != 0) char_mode.mode |= 2;
+            if (packed_char != 0) char_mode.mode |= 2;
             // Packed zeros are dropped until a non-zero one was delivered.
             packed = (char_mode.mode & 2) != 0;
-            v = x;
+            value = packed_char;
         }
 
         if (!packed) {
-            if (api.elem_mode == 0) {
+            if (api.elem_mode == elem_numbers) {
                 // 2. A nibble number.
                 std::int32_t len = getlen(api.stream);
-                v = getnum_stream(api.stream, true);
-                if (kind == read_ordinary) v = scaled(len, v);
-                if (v == register_marker_value) {
+                value = getnum_stream(api.stream, true);
+                if (kind == read_ordinary) value = scaled(len, value);
+                if (value == register_marker_value) {
                     // 3. A register operand.
-                    std::uint32_t i = getreg32idx(api);
-                    if (i - 64 <= 0x7fffffb3u) {
-                        if (i != value_block_register) {
+                    std::uint32_t index = getreg32idx(api);
+                    if (index - 64 <= 0x7fffffb3u) {
+                        if (index != value_block_register) {
                             std::fputs("getnum_api: internal error: 6...\n", stdout);
-                            fatal_verbatim("i=%d", static_cast<int>(i));
+                            fatal_verbatim("i=%d", static_cast<int>(index));
                         }
-                        v = open_value_block(api);
+                        value = open_value_block(api);
                     } else {
-                        v = read_reg32(api, i);
+                        value = read_reg32(api, index);
                     }
                 }
             } else {
-                v = raw_value(api);
+                value = raw_value(api);
             }
         }
 
         // 4. Block bookkeeping.
-        if (block_ends_here(api, v)) {
+        if (block_ends_here(api, value)) {
             // The header of a terminated block is read while the block
             // already compares with its terminator, which is then still the
             // count of the call's reads: a header number equal to it would
@@ -196,17 +202,17 @@ std::uint32_t getnum_api_general(ApiStream& api, int kind) {
         // 5. Character conversion.
         if (char_mode.mode != 0) {
             if (!packed) {
-                char_mode.bits = static_cast<std::uint8_t>((std::uint32_t{char_mode.bits} << 1) | ((v >> 7) & 1));
-                v &= 0x7f;
+                char_mode.bits = static_cast<std::uint8_t>((std::uint32_t{char_mode.bits} << 1) | ((value >> 7) & 1));
+                value &= 0x7f;
             }
-            v = char_digit_map(v);
+            value = char_digit_map(value);
         }
-        return v;
+        return value;
     }
 }
 
 bool nibble_match(ApiStream& api, std::uint8_t nibble) {
-    if (api.elem_mode != 0) return false;
+    if (api.elem_mode != elem_numbers) return false;
     // A ring that a long plain read left at or below zero is filled too, so
     // the nibble compared is the real next one.
     if (api.stream.held <= 0) nibble_fill(api.stream);
@@ -216,12 +222,12 @@ bool nibble_match(ApiStream& api, std::uint8_t nibble) {
 }
 
 void pointer_operand_rule(ApiStream& api) {
-    if (api.elem_mode != 0) return;
+    if (api.elem_mode != elem_numbers) return;
     if (!nibble_match(api, 4)) nibble_unget(api.stream, 6);
 }
 
 void text_operand_rule(ApiStream& api) {
-    if (api.elem_mode != 0) return;
+    if (api.elem_mode != elem_numbers) return;
     if (!nibble_match(api, 5)) {
         // Put back so that 6 d e 8, the value-block introducer, reads next.
         nibble_unget(api.stream, 8);
@@ -232,7 +238,7 @@ void text_operand_rule(ApiStream& api) {
 }
 
 void default_nibble_rule(ApiStream& api, std::uint8_t nibble) {
-    if (api.elem_mode != 0) return;
+    if (api.elem_mode != elem_numbers) return;
     if (!nibble_match(api, 5)) nibble_unget(api.stream, nibble);
 }
 

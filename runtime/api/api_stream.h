@@ -24,7 +24,7 @@ struct ApiStream {
     NibbleStream stream;         // the stream being read
     NibbleStream saved_stream;   // the call's own stream while a block is read elsewhere
     std::int32_t remaining;      // counted block: reads left; terminated: the terminator
-    std::int32_t elem_mode;      // 0 nibble numbers, 8 bytes, 16 and 32 raw words
+    std::int32_t elem_mode;      // how values are taken (the element modes below)
     std::int32_t saved_elem_mode;  // elem_mode to return to when the block ends
     SavedRegisters* regs;        // the caller's saved registers
     std::uintptr_t stack_words;  // address of the caller's return word
@@ -32,6 +32,15 @@ struct ApiStream {
     std::uint8_t terminated;     // the open block ends at a terminator
     std::uint8_t block_open;     // a value block is open (nesting is refused)
     std::uint8_t opening;        // the open block's header is being read
+};
+
+// Element modes (elem_mode): nibble numbers, or raw elements of the width
+// in bits that the mode's value is.
+enum : std::int32_t {
+    elem_numbers = 0,
+    elem_bytes = 8,
+    elem_words16 = 16,
+    elem_words32 = 32,
 };
 
 // Read kinds.
@@ -56,8 +65,8 @@ extern CharMode char_mode;
 inline void api_stream_start(ApiStream& api, const std::uint8_t* address) {
     nibble_start(api.stream, address);
     api.remaining = no_block_count;
-    api.elem_mode = 0;
-    api.saved_elem_mode = 0;
+    api.elem_mode = elem_numbers;
+    api.saved_elem_mode = elem_numbers;
     api.redirected = 0;
     api.terminated = 0;
     api.block_open = 0;
@@ -73,7 +82,7 @@ std::uint32_t getnum_api_general(ApiStream& api, int kind);
 // (2026-12-22: a minimal call went from about 32 to about 29 ns).
 inline std::uint32_t getnum_api(ApiStream& api, int kind) {
     NibbleStream& s = api.stream;
-    if (api.elem_mode == 0 && char_mode.mode == 0 && !api.terminated && api.remaining > 1 &&
+    if (api.elem_mode == elem_numbers && char_mode.mode == 0 && !api.terminated && api.remaining > 1 &&
         s.held > ring_slots - 2 && nibble_peek(s) < 6) {
         api.remaining -= 1;
         return nibble_consume(s);
@@ -86,10 +95,10 @@ inline std::uint32_t getnum_api(ApiStream& api, int kind) {
 // read after the raw bytes; nibble reading then goes on behind them.
 std::uint8_t api_raw_byte(ApiStream& api);
 
-// Consumes `nibble` when it is next (only while elem_mode is 0).
+// Consumes `nibble` when it is next (only while values are nibble numbers).
 bool nibble_match(ApiStream& api, std::uint8_t nibble);
 
-// Operand prefix rules; each does nothing while elem_mode is not 0.
+// Operand prefix rules; each does nothing while values are raw.
 void pointer_operand_rule(ApiStream& api);       // no 4 in front: a register operand
 void text_operand_rule(ApiStream& api);          // no 5 in front: a value block
 void default_nibble_rule(ApiStream& api, std::uint8_t nibble);  // no 5 in front: the nibble

@@ -47,21 +47,21 @@ inline std::uint32_t guest_load8(std::uintptr_t address) {
 
 inline std::uint32_t guest_load32(std::uintptr_t address) {
     guest_check(address, 4);
-    std::uint32_t v;
-    std::memcpy(&v, reinterpret_cast<const void*>(address), 4);
-    return v;
+    std::uint32_t value;
+    std::memcpy(&value, reinterpret_cast<const void*>(address), 4);
+    return value;
 }
 
 inline std::uint32_t guest_load16(std::uintptr_t address) {
     guest_check(address, 2);
-    std::uint16_t v;
-    std::memcpy(&v, reinterpret_cast<const void*>(address), 2);
-    return v;
+    std::uint16_t value;
+    std::memcpy(&value, reinterpret_cast<const void*>(address), 2);
+    return value;
 }
 
-inline void guest_store32(std::uintptr_t address, std::uint32_t v) {
+inline void guest_store32(std::uintptr_t address, std::uint32_t value) {
     guest_check(address, 4);
-    std::memcpy(reinterpret_cast<void*>(address), &v, 4);
+    std::memcpy(reinterpret_cast<void*>(address), &value, 4);
 }
 
 }  // namespace t01

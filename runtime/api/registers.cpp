@@ -17,13 +17,13 @@ std::uintptr_t stack_word_address(const ApiStream& api, std::uint32_t index) {
 }  // namespace
 
 std::uint32_t getreg32idx(ApiStream& api) {
-    std::int32_t len = api.elem_mode == 0 ? getlen(api.stream) : 0;
-    std::uint32_t v = getnum_api(api, read_unscaled);
+    const std::int32_t len = api.elem_mode == elem_numbers ? getlen(api.stream) : 0;
+    std::uint32_t index = getnum_api(api, read_unscaled);
     // Only the two-nibble forms b 0..b f name the byte halves and the zero
     // register; 48..63 written any other way are stack words.
-    if (len == 2 && v >= 48 && v <= 63) v = first_named_index + (v - 48);
-    if (v == 53) fatal_line("getreg32idx: internal error");
-    return v;
+    if (len == 2 && index >= 48 && index <= 63) index = first_named_index + (index - 48);
+    if (index == 53) fatal_line("getreg32idx: internal error");
+    return index;
 }
 
 std::uint32_t read_reg32(const ApiStream& api, std::uint32_t index) {

@@ -28,20 +28,22 @@
  *   code 0. The stream reader fetches 8 bytes from the parameters on, so
  *   four more readable bytes follow.
  */
+#include "launch/record_offsets.h"
+
         .text
 
         .globl  launch_guest
         .type   launch_guest, @function
 launch_guest:
-        movl    4(%esp), %esi           /* the LaunchRecord */
-        movl    20(%esi), %esp          /* stack_top */
+        movl    4(%esp), %esi           /* the LaunchRecord: ESI's start value */
+        movl    LAUNCH_RECORD_STACK_TOP(%esi), %esp
         subl    $4, %esp                /* the entry address word */
-        movl    4(%esi), %eax
-        movl    8(%esi), %ecx
-        movl    12(%esi), %edx
-        movl    16(%esi), %ebx
-        movl    24(%esi), %ebp
-        movl    32(%esi), %edi
+        movl    LAUNCH_RECORD_EAX(%esi), %eax
+        movl    LAUNCH_RECORD_ECX(%esi), %ecx
+        movl    LAUNCH_RECORD_EDX(%esi), %edx
+        movl    LAUNCH_RECORD_EBX(%esi), %ebx
+        movl    LAUNCH_RECORD_EBP(%esi), %ebp
+        movl    LAUNCH_RECORD_EDI(%esi), %edi
         cld
         ret                             /* to the entry, ESP = stack_top */
         .size   launch_guest, .-launch_guest

@@ -11,7 +11,10 @@
 // lies directly above word 7.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "launch/record_offsets.h"
 
 namespace t01 {
 
@@ -26,7 +29,17 @@ struct LaunchRecord {
     uint32_t esi;        // the record's own address
     uint32_t edi;
 };
-static_assert(sizeof(LaunchRecord) == 36, "launch_guest reads the record by offset");
+// launch_guest reads the record by these offsets.
+static_assert(offsetof(LaunchRecord, api_entry) == LAUNCH_RECORD_API_ENTRY);
+static_assert(offsetof(LaunchRecord, eax) == LAUNCH_RECORD_EAX);
+static_assert(offsetof(LaunchRecord, ecx) == LAUNCH_RECORD_ECX);
+static_assert(offsetof(LaunchRecord, edx) == LAUNCH_RECORD_EDX);
+static_assert(offsetof(LaunchRecord, ebx) == LAUNCH_RECORD_EBX);
+static_assert(offsetof(LaunchRecord, stack_top) == LAUNCH_RECORD_STACK_TOP);
+static_assert(offsetof(LaunchRecord, ebp) == LAUNCH_RECORD_EBP);
+static_assert(offsetof(LaunchRecord, esi) == LAUNCH_RECORD_ESI);
+static_assert(offsetof(LaunchRecord, edi) == LAUNCH_RECORD_EDI);
+static_assert(sizeof(LaunchRecord) == LAUNCH_RECORD_SIZE);
 
 struct SavedRegisters {
     uint32_t word[8];  // EDI, ESI, EBP, ESP, EBX, EDX, ECX, EAX

@@ -37,139 +37,139 @@ constexpr int max_depth = 64;
 constexpr std::int32_t invalid = cmdlin_invalid;
 
 struct ExprReader {
-    const char* p;
-    int depth;
+    const char* next;  // the first character not yet read
+    int depth;         // brackets and signs open around the reader
 };
 
-void skip_blanks(ExprReader& r) {
-    while (*r.p == ' ') ++r.p;
+void skip_blanks(ExprReader& in) {
+    while (*in.next == ' ') ++in.next;
 }
 
 inline std::int32_t wrap(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 inline std::uint32_t bits(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
-std::int32_t parse_or(ExprReader& r);
+std::int32_t parse_or(ExprReader& in);
 
-std::int32_t parse_number(ExprReader& r) {
+std::int32_t parse_number(ExprReader& in) {
     char* end = nullptr;
-    long v = std::strtol(r.p, &end, 0);
-    if (v > INT32_MAX) v = INT32_MAX;  // (long is 32 bits here; kept for clarity)
-    r.p = end;
-    std::uint32_t x = static_cast<std::uint32_t>(v);
-    if (*r.p == 'k' || *r.p == 'K') x <<= 10, ++r.p;
-    if (*r.p == 'M') x <<= 20, ++r.p;
-    if (*r.p == 'G') x <<= 30, ++r.p;
-    return wrap(x);
+    long parsed = std::strtol(in.next, &end, 0);
+    if (parsed > INT32_MAX) parsed = INT32_MAX;  // (long is 32 bits here; kept for clarity)
+    in.next = end;
+    std::uint32_t value = static_cast<std::uint32_t>(parsed);
+    if (*in.next == 'k' || *in.next == 'K') value <<= 10, ++in.next;
+    if (*in.next == 'M') value <<= 20, ++in.next;
+    if (*in.next == 'G') value <<= 30, ++in.next;
+    return wrap(value);
 }
 
-std::int32_t parse_unary(ExprReader& r) {
-    skip_blanks(r);
-    const char c = *r.p;
-    if (c >= '0' && c <= '9') return parse_number(r);
-    if (c != '+' && c != '-' && c != '~' && c != '(') return invalid;
-    if (++r.depth > max_depth) return invalid;
-    ++r.p;
-    std::int32_t v;
-    if (c == '(') {
-        v = parse_or(r);
-        if (v != invalid) {
-            skip_blanks(r);
-            if (*r.p == ')') ++r.p;
-            else v = invalid;
+std::int32_t parse_unary(ExprReader& in) {
+    skip_blanks(in);
+    const char first = *in.next;
+    if (first >= '0' && first <= '9') return parse_number(in);
+    if (first != '+' && first != '-' && first != '~' && first != '(') return invalid;
+    if (++in.depth > max_depth) return invalid;
+    ++in.next;
+    std::int32_t value;
+    if (first == '(') {
+        value = parse_or(in);
+        if (value != invalid) {
+            skip_blanks(in);
+            if (*in.next == ')') ++in.next;
+            else value = invalid;
         }
     } else {
-        v = parse_unary(r);
-        if (v != invalid) {
-            if (c == '-') v = wrap(0u - bits(v));
-            if (c == '~') v = wrap(~bits(v));
+        value = parse_unary(in);
+        if (value != invalid) {
+            if (first == '-') value = wrap(0u - bits(value));
+            if (first == '~') value = wrap(~bits(value));
         }
     }
-    --r.depth;
-    return v;
+    --in.depth;
+    return value;
 }
 
 enum class Op { none, mul, div, mod, add, sub, shl, shr, band, bxor, bor };
 
 // The operator of `level` at the reader's position (after blanks), not
 // consumed; Op::none when there is none of that level.
-Op peek_op(ExprReader& r, int level, int& length) {
-    skip_blanks(r);
-    const char a = r.p[0];
-    const char b = a != '\0' ? r.p[1] : '\0';
+Op peek_op(ExprReader& in, int level, int& length) {
+    skip_blanks(in);
+    const char first = in.next[0];
+    const char second = first != '\0' ? in.next[1] : '\0';
     length = 1;
     switch (level) {
         case 0:
-            if (a == '*') return Op::mul;
-            if (a == '/') return Op::div;
-            if (a == '%') return Op::mod;
+            if (first == '*') return Op::mul;
+            if (first == '/') return Op::div;
+            if (first == '%') return Op::mod;
             break;
         case 1:
-            if (a == '+') return Op::add;
-            if (a == '-') return Op::sub;
+            if (first == '+') return Op::add;
+            if (first == '-') return Op::sub;
             break;
         case 2:
             length = 2;
-            if (a == '<' && b == '<') return Op::shl;
-            if (a == '>' && b == '>') return Op::shr;
+            if (first == '<' && second == '<') return Op::shl;
+            if (first == '>' && second == '>') return Op::shr;
             break;
         case 3:
-            if (a == '&') return Op::band;
+            if (first == '&') return Op::band;
             break;
         case 4:
-            if (a == '^') return Op::bxor;
+            if (first == '^') return Op::bxor;
             break;
         case 5:
-            if (a == '|') return Op::bor;
+            if (first == '|') return Op::bor;
             break;
     }
     return Op::none;
 }
 
-std::int32_t apply(Op op, std::int32_t a, std::int32_t b) {
+std::int32_t apply(Op op, std::int32_t lhs, std::int32_t rhs) {
     switch (op) {
-        case Op::mul: return wrap(bits(a) * bits(b));
+        case Op::mul: return wrap(bits(lhs) * bits(rhs));
         case Op::div:
-            if (b == 0) return invalid;
-            if (a == INT32_MIN && b == -1) return INT32_MIN;
-            return a / b;
+            if (rhs == 0) return invalid;
+            if (lhs == INT32_MIN && rhs == -1) return INT32_MIN;
+            return lhs / rhs;
         case Op::mod:
-            if (b == 0) return invalid;
-            if (b == -1) return 0;
-            return a % b;
-        case Op::add: return wrap(bits(a) + bits(b));
-        case Op::sub: return wrap(bits(a) - bits(b));
-        case Op::shl: return b == 0 ? invalid : wrap(bits(a) << (bits(b) & 31));
-        case Op::shr: return b == 0 ? invalid : a >> (bits(b) & 31);
-        case Op::band: return a & b;
-        case Op::bxor: return a ^ b;
-        case Op::bor: return a | b;
+            if (rhs == 0) return invalid;
+            if (rhs == -1) return 0;
+            return lhs % rhs;
+        case Op::add: return wrap(bits(lhs) + bits(rhs));
+        case Op::sub: return wrap(bits(lhs) - bits(rhs));
+        case Op::shl: return rhs == 0 ? invalid : wrap(bits(lhs) << (bits(rhs) & 31));
+        case Op::shr: return rhs == 0 ? invalid : lhs >> (bits(rhs) & 31);
+        case Op::band: return lhs & rhs;
+        case Op::bxor: return lhs ^ rhs;
+        case Op::bor: return lhs | rhs;
         case Op::none: break;
     }
     return invalid;
 }
 
 // One precedence level: 0 the tightest (* / %), 5 the loosest (|).
-std::int32_t parse_level(ExprReader& r, int level) {
-    std::int32_t v = level == 0 ? parse_unary(r) : parse_level(r, level - 1);
-    while (v != invalid) {
+std::int32_t parse_level(ExprReader& in, int level) {
+    std::int32_t value = level == 0 ? parse_unary(in) : parse_level(in, level - 1);
+    while (value != invalid) {
         int length;
-        Op op = peek_op(r, level, length);
+        Op op = peek_op(in, level, length);
         if (op == Op::none) break;
-        r.p += length;
-        std::int32_t rhs = level == 0 ? parse_unary(r) : parse_level(r, level - 1);
+        in.next += length;
+        std::int32_t rhs = level == 0 ? parse_unary(in) : parse_level(in, level - 1);
         if (rhs == invalid) return invalid;
-        v = apply(op, v, rhs);
+        value = apply(op, value, rhs);
     }
-    return v;
+    return value;
 }
 
-std::int32_t parse_or(ExprReader& r) { return parse_level(r, 5); }
+std::int32_t parse_or(ExprReader& in) { return parse_level(in, 5); }
 
 }  // namespace
 
 std::int32_t cmdlin_expr(const char* text) {
-    ExprReader r{text, 0};
-    return parse_or(r);
+    ExprReader in{text, 0};
+    return parse_or(in);
 }
 
 }  // namespace t01

@@ -45,7 +45,7 @@ void cmdlin_fix(RuntimeState& rs, ServiceState& state);
 // The usage text on standard output.
 void func06_putusage(const RuntimeState& rs);
 // One entry's form; answers 1 when its usage text holds a line break.
-int func06_putusage_sub(const RuntimeState& rs, int k, bool positional, bool repeat);
+int func06_putusage_sub(const RuntimeState& rs, int index, bool positional, bool repeat);
 
 // A number argument's value: an expression over 32-bit integers, or
 // cmdlin_invalid when the text is none.

@@ -19,10 +19,10 @@ namespace t01 {
 
 namespace {
 
-bool entry_takes(const OptionEntry& e, const char* arg) {
-    std::size_t n = std::strlen(e.name);
-    if (std::strncmp(arg, e.name, n) == 0 && arg[n] == ':') return true;
-    return e.type == option_type_switch && std::strcmp(arg, e.name) == 0;
+bool entry_takes(const OptionEntry& entry, const char* arg) {
+    std::size_t name_length = std::strlen(entry.name);
+    if (std::strncmp(arg, entry.name, name_length) == 0 && arg[name_length] == ':') return true;
+    return entry.type == option_type_switch && std::strcmp(arg, entry.name) == 0;
 }
 
 // The runtime's own options among the application's arguments; answers
@@ -45,14 +45,14 @@ std::uint8_t runtime_option(const char* arg, ServiceState& state) {
 
 std::uint8_t match_argument(RuntimeState& rs, ServiceState& state, const char* arg) {
     if (rs.entry_count <= 0) return arg_no_entry;
-    for (int k = 0; k < rs.entry_count; ++k) {
-        OptionEntry& e = rs.option_table[static_cast<std::size_t>(k)];
-        if (entry_takes(e, arg)) {
-            e.flags |= option_given;
-            return static_cast<std::uint8_t>(k);
+    for (int index = 0; index < rs.entry_count; ++index) {
+        OptionEntry& entry = rs.option_table[static_cast<std::size_t>(index)];
+        if (entry_takes(entry, arg)) {
+            entry.flags |= option_given;
+            return static_cast<std::uint8_t>(index);
         }
         // The runtime's options come right behind entry 0.
-        if (k == 0) {
+        if (index == 0) {
             if (std::uint8_t option = runtime_option(arg, state)) return option;
         }
     }
@@ -89,19 +89,19 @@ std::size_t copy_argument(RuntimeState& rs, std::size_t end, const char* arg) {
 }
 
 void assign_positionals(RuntimeState& rs) {
-    std::int32_t k = rs.first_positional;
+    std::int32_t entry_index = rs.first_positional;
     // A first positional entry below 0 names no entry: nothing is positional.
-    if (k < 0) return;
+    if (entry_index < 0) return;
     for (int i = 1; i < app_argc; ++i) {
         if (rs.arg_map[i] != (arg_copied | arg_no_entry)) continue;
-        while (k < rs.entry_count) {
-            const OptionEntry& e = rs.option_table[static_cast<std::size_t>(k)];
-            if ((e.flags & option_given) == 0 || (e.flags & option_repeatable) != 0) break;
-            ++k;
+        while (entry_index < rs.entry_count) {
+            const OptionEntry& entry = rs.option_table[static_cast<std::size_t>(entry_index)];
+            if ((entry.flags & option_given) == 0 || (entry.flags & option_repeatable) != 0) break;
+            ++entry_index;
         }
-        if (k >= rs.entry_count) break;
-        rs.option_table[static_cast<std::size_t>(k)].flags |= option_given;
-        rs.arg_map[i] = static_cast<std::uint8_t>(arg_copied | k);
+        if (entry_index >= rs.entry_count) break;
+        rs.option_table[static_cast<std::size_t>(entry_index)].flags |= option_given;
+        rs.arg_map[i] = static_cast<std::uint8_t>(arg_copied | entry_index);
     }
 }
 
@@ -134,9 +134,9 @@ void cmdlin_parse(RuntimeState& rs, ServiceState& state) {
         func06_putusage(rs);
         process_end(0);
     }
-    for (int k = 0; k < rs.entry_count; ++k) {
-        const OptionEntry& e = rs.option_table[static_cast<std::size_t>(k)];
-        if ((e.flags & (option_optional | option_given)) == 0 && e.type < option_type_arguments) {
+    for (int index = 0; index < rs.entry_count; ++index) {
+        const OptionEntry& entry = rs.option_table[static_cast<std::size_t>(index)];
+        if ((entry.flags & (option_optional | option_given)) == 0 && entry.type < option_type_arguments) {
             func06_putusage(rs);
             process_end(1);
         }

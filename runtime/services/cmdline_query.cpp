@@ -43,95 +43,98 @@ inline char* guest_text(std::int32_t address) {
     return const_cast<char*>(reinterpret_cast<const char*>(guest_bytes(static_cast<std::uint32_t>(address))));
 }
 
-bool in_table(const RuntimeState& rs, std::uint32_t e) {
-    return static_cast<std::int32_t>(e) >= 0 && static_cast<std::int32_t>(e) < rs.entry_count;
+bool in_table(const RuntimeState& rs, std::uint32_t entry_index) {
+    const auto index = static_cast<std::int32_t>(entry_index);
+    return index >= 0 && index < rs.entry_count;
 }
 
 // The index of the k-th argument of entry e (k below 0 counts as 0), or 0.
-int nth_argument_of(const RuntimeState& rs, std::uint32_t e, std::int32_t k) {
-    if (k < 0) k = 0;
+int nth_argument_of(const RuntimeState& rs, std::uint32_t entry_index, std::int32_t nth) {
+    if (nth < 0) nth = 0;
     for (int i = 1; rs.arg_map[i] != arg_end; ++i) {
-        if ((rs.arg_map[i] & arg_entry_bits) != e) continue;
-        if (k-- == 0) return i;
+        if ((rs.arg_map[i] & arg_entry_bits) != entry_index) continue;
+        if (nth-- == 0) return i;
     }
     return 0;
 }
 
 // The k-th copied argument (k from 1), or null.
-const char* nth_copied(const RuntimeState& rs, std::int32_t k) {
+const char* nth_copied(const RuntimeState& rs, std::int32_t nth) {
     for (int i = 1; rs.arg_map[i] != arg_end; ++i) {
-        if ((rs.arg_map[i] & arg_copied) && --k == 0) return app_argv[i];
+        if ((rs.arg_map[i] & arg_copied) && --nth == 0) return app_argv[i];
     }
     return nullptr;
 }
 
 // An argument given as name:value was not copied; its value is behind the
 // name and the ':'. A copied one is its own value.
-const char* value_part(const RuntimeState& rs, std::uint32_t e, int i) {
-    const char* arg = app_argv[i];
-    if (rs.arg_map[i] & arg_copied) return arg;
-    std::size_t n = std::strlen(rs.option_table[e].name);
-    return arg[n] == ':' ? arg + n + 1 : arg + n;
+const char* value_part(const RuntimeState& rs, std::uint32_t entry_index, int arg_index) {
+    const char* arg = app_argv[arg_index];
+    if (rs.arg_map[arg_index] & arg_copied) return arg;
+    std::size_t name_length = std::strlen(rs.option_table[entry_index].name);
+    return arg[name_length] == ':' ? arg + name_length + 1 : arg + name_length;
 }
 
 // The text that query 60 or 61 prints, or that the value query works on.
-const char* entry_text(const RuntimeState& rs, std::uint32_t e, std::int32_t k, bool whole) {
-    const OptionEntry& entry = rs.option_table[e];
+const char* entry_text(const RuntimeState& rs, std::uint32_t entry_index, std::int32_t nth, bool whole) {
+    const OptionEntry& entry = rs.option_table[entry_index];
     if (entry.type == option_type_cmdline) return rs.cmdline;
-    if (entry.type == option_type_arguments) return k <= 0 ? rs.app_name : nth_copied(rs, k);
-    int i = nth_argument_of(rs, e, k);
-    if (i == 0) return nullptr;
-    return whole ? app_argv[i] : value_part(rs, e, i);
+    if (entry.type == option_type_arguments) return nth <= 0 ? rs.app_name : nth_copied(rs, nth);
+    int arg_index = nth_argument_of(rs, entry_index, nth);
+    if (arg_index == 0) return nullptr;
+    return whole ? app_argv[arg_index] : value_part(rs, entry_index, arg_index);
 }
 
-std::uint32_t argument_count(const RuntimeState& rs, std::uint32_t e) {
-    const OptionEntry& entry = rs.option_table[e];
+std::uint32_t argument_count(const RuntimeState& rs, std::uint32_t entry_index) {
+    const OptionEntry& entry = rs.option_table[entry_index];
     if (entry.type == option_type_cmdline) return 1;
-    std::uint32_t n = 0;
+    std::uint32_t count = 0;
     for (int i = 1; rs.arg_map[i] != arg_end; ++i) {
         if (entry.type == option_type_arguments ? (rs.arg_map[i] & arg_copied) != 0
-                                                : (rs.arg_map[i] & arg_entry_bits) == e)
-            ++n;
+                                                : (rs.arg_map[i] & arg_entry_bits) == entry_index)
+            ++count;
     }
-    return entry.type == option_type_arguments ? n + 1 : n;
+    return entry.type == option_type_arguments ? count + 1 : count;
 }
 
 // The tail of the value query for texts: mode, size limit, [register],
 // destination.
-void text_copy(ApiStream& api, ServiceState& state, const char* s) {
-    const std::int32_t m = read_int(api);
-    if (m != copy_counted && m != copy_terminated) fatal_line("func6: mode != 2/3");
+void text_copy(ApiStream& api, ServiceState& state, const char* text) {
+    const std::int32_t mode = read_int(api);
+    if (mode != copy_counted && mode != copy_terminated) fatal_line("func6: mode != 2/3");
     const std::int32_t max = read_int(api);
-    std::uint32_t r = 0;
-    if (m == copy_counted) r = getreg32idx(api);
-    char* p = guest_text(read_pointer(api));
-    if (s == nullptr) return;
+    std::uint32_t length_register = 0;
+    if (mode == copy_counted) length_register = getreg32idx(api);
+    char* destination = guest_text(read_pointer(api));
+    if (text == nullptr) return;
 
-    const std::size_t len = std::strlen(s);
+    const std::size_t len = std::strlen(text);
     if (static_cast<std::int64_t>(len) >= max) {
         ensure_line_start(state);
-        if (max <= 47) fatal_verbatim("Too long Command line (\"%s\" max:%d)\n", s, max);
+        if (max <= 47) fatal_verbatim("Too long Command line (\"%s\" max:%d)\n", text, max);
         fatal_verbatim("Too long Command line (max:%d)\n", max);
     }
-    guest_check(reinterpret_cast<std::uintptr_t>(p), len + (m == copy_terminated ? 1 : 0));
-    std::memcpy(p, s, len);
-    if (m == copy_terminated) p[len] = '\0';
-    else write_reg32(api, r, static_cast<std::uint32_t>(len));
+    guest_check(reinterpret_cast<std::uintptr_t>(destination), len + (mode == copy_terminated ? 1 : 0));
+    std::memcpy(destination, text, len);
+    if (mode == copy_terminated) destination[len] = '\0';
+    else write_reg32(api, length_register, static_cast<std::uint32_t>(len));
 }
 
-void cmdlin_fopen(ServiceState& state, std::int32_t mode, std::int32_t slot, const char* s) {
-    if (mode != slot_mode_read && mode != slot_mode_write) std::printf("debug: cmdlin_fopen: %d %d %s\n", mode, slot, s);
+void cmdlin_fopen(ServiceState& state, std::int32_t mode, std::int32_t slot, const char* name) {
+    if (mode != slot_mode_read && mode != slot_mode_write) std::printf("debug: cmdlin_fopen: %d %d %s\n", mode, slot, name);
     if (!is_app_slot(slot)) fatal_verbatim("c_api: junk_fopen: slot over %d\n", slot);
-    slot_open(state, mode, slot, s);
+    slot_open(state, mode, slot, name);
 }
 
-inline void write_presence(ApiStream& api, std::uint32_t r, const char* s) { write_reg32(api, r, s != nullptr ? 1 : 0); }
+inline void write_presence(ApiStream& api, std::uint32_t destination, const char* text) {
+    write_reg32(api, destination, text != nullptr ? 1 : 0);
+}
 
-void value_query(ApiStream& api, ServiceState& state, RuntimeState& rs, std::uint32_t e) {
-    if (!in_table(rs, e)) fatal_line("func6: internal error (8)");
-    const OptionEntry& entry = rs.option_table[e];
-    std::int32_t k = 0;
-    if (entry.flags & option_repeatable) k = read_pointer(api);
+void value_query(ApiStream& api, ServiceState& state, RuntimeState& rs, std::uint32_t entry_index) {
+    if (!in_table(rs, entry_index)) fatal_line("func6: internal error (8)");
+    const OptionEntry& entry = rs.option_table[entry_index];
+    std::int32_t nth = 0;
+    if (entry.flags & option_repeatable) nth = read_pointer(api);
     const bool presence = (entry.flags & (option_optional | option_repeatable)) != 0;
 
     switch (entry.type) {
@@ -139,9 +142,9 @@ void value_query(ApiStream& api, ServiceState& state, RuntimeState& rs, std::uin
             text_copy(api, state, rs.cmdline);
             return;
         case option_type_arguments: {
-            const char* s = entry_text(rs, e, k, false);
-            write_presence(api, getreg32idx(api), s);
-            text_copy(api, state, s);
+            const char* text = entry_text(rs, entry_index, nth, false);
+            write_presence(api, getreg32idx(api), text);
+            text_copy(api, state, text);
             return;
         }
         case option_type_file:
@@ -153,22 +156,22 @@ void value_query(ApiStream& api, ServiceState& state, RuntimeState& rs, std::uin
             fatal_line("func6: internal error (0)");
     }
 
-    const char* s = entry_text(rs, e, k, false);
-    if (presence) write_presence(api, getreg32idx(api), s);
+    const char* text = entry_text(rs, entry_index, nth, false);
+    if (presence) write_presence(api, getreg32idx(api), text);
     switch (entry.type) {
         case option_type_file: {
             const std::int32_t mode = read_int(api);
             const std::int32_t slot = read_int(api);
-            if (s != nullptr) cmdlin_fopen(state, mode, slot, s);
+            if (text != nullptr) cmdlin_fopen(state, mode, slot, text);
             break;
         }
         case option_type_number: {
-            const std::uint32_t v = getreg32idx(api);
-            if (s != nullptr) write_reg32(api, v, static_cast<std::uint32_t>(cmdlin_expr(s)));
+            const std::uint32_t destination = getreg32idx(api);
+            if (text != nullptr) write_reg32(api, destination, static_cast<std::uint32_t>(cmdlin_expr(text)));
             break;
         }
         case option_type_text:
-            text_copy(api, state, s);
+            text_copy(api, state, text);
             break;
         default:  // a switch: its presence is all there is
             break;
@@ -176,13 +179,13 @@ void value_query(ApiStream& api, ServiceState& state, RuntimeState& rs, std::uin
 }
 
 void print_query(ApiStream& api, ServiceState& state, RuntimeState& rs, bool whole) {
-    const std::uint32_t e = getnum_api(api, read_unscaled);
-    if (!in_table(rs, e)) fatal_line("func6: internal error (9)");
-    std::int32_t k = 0;
-    if (rs.option_table[e].flags & option_repeatable) k = read_pointer(api);
-    const char* s = entry_text(rs, e, k, whole);
-    if (s == nullptr) return;
-    std::fputs(s, stdout);
+    const std::uint32_t entry_index = getnum_api(api, read_unscaled);
+    if (!in_table(rs, entry_index)) fatal_line("func6: internal error (9)");
+    std::int32_t nth = 0;
+    if (rs.option_table[entry_index].flags & option_repeatable) nth = read_pointer(api);
+    const char* text = entry_text(rs, entry_index, nth, whole);
+    if (text == nullptr) return;
+    std::fputs(text, stdout);
     std::fflush(stdout);
     state.last_char = 1;
 }
@@ -192,24 +195,25 @@ void print_query(ApiStream& api, ServiceState& state, RuntimeState& rs, bool who
 void func6_query(ApiStream& api, ServiceState& state) {
     RuntimeState& rs = runtime_state;
     cmdlin_fix(rs, state);
-    const std::uint32_t q = getnum_api(api, read_unscaled);
-    switch (q) {
+    const std::uint32_t query = getnum_api(api, read_unscaled);
+    switch (query) {
         case query_usage:
             func06_putusage(rs);
             process_end(1);
         case query_count: {
-            const std::uint32_t e = getnum_api(api, read_unscaled);
-            const std::uint32_t r = getreg32idx(api);
-            if (!in_table(rs, e)) fatal_verbatim("func6: count of an entry outside the table (%d)\n", static_cast<int>(e));
-            write_reg32(api, r, argument_count(rs, e));
+            const std::uint32_t entry_index = getnum_api(api, read_unscaled);
+            const std::uint32_t destination = getreg32idx(api);
+            if (!in_table(rs, entry_index))
+                fatal_verbatim("func6: count of an entry outside the table (%d)\n", static_cast<int>(entry_index));
+            write_reg32(api, destination, argument_count(rs, entry_index));
             return;
         }
         case query_print:
         case query_print_value:
-            print_query(api, state, rs, q == query_print);
+            print_query(api, state, rs, query == query_print);
             return;
         default:
-            value_query(api, state, rs, q);
+            value_query(api, state, rs, query);
     }
 }
 
@@ -217,24 +221,24 @@ void kt01_getcmdlin(ApiStream& api, ServiceState& state) {
     RuntimeState& rs = runtime_state;
     cmdlin_fix(rs, state);
     const std::int32_t opt = read_int(api);
-    if (opt != 0 && api.elem_mode != 0) fatal_line("kt01_getcmdlin: opt!=0");
-    const std::int32_t m = read_int(api);
-    if (m != copy_counted && m != copy_terminated) fatal_line("kt01_getcmdlin: mode!=2_ or 3_");
+    if (opt != 0 && api.elem_mode != elem_numbers) fatal_line("kt01_getcmdlin: opt!=0");
+    const std::int32_t mode = read_int(api);
+    if (mode != copy_counted && mode != copy_terminated) fatal_line("kt01_getcmdlin: mode!=2_ or 3_");
     default_nibble_rule(api, 1);
-    if (getnum_api(api, read_ordinary) != 1) fatal_verbatim("kt01_getcmdlin: mode!=%d_1", m);
+    if (getnum_api(api, read_ordinary) != 1) fatal_verbatim("kt01_getcmdlin: mode!=%d_1", mode);
     const std::int32_t max = read_int(api);
-    const std::int32_t n = m == copy_counted ? read_int(api) : -1;
-    char* p = guest_text(read_pointer(api));
+    const std::int32_t result_register = mode == copy_counted ? read_int(api) : -1;
+    char* destination = guest_text(read_pointer(api));
 
     const std::size_t len = std::strlen(rs.cmdline);
     if (static_cast<std::int64_t>(len) >= max) {
         ensure_line_start(state);
         fatal_verbatim("Too long Command line (max:%d)\n", max);
     }
-    guest_check(reinterpret_cast<std::uintptr_t>(p), len + (n < 0 ? 1u : 0u));
-    std::memcpy(p, rs.cmdline, len);
-    if (n < 0) p[len] = '\0';
-    else store_result(api, n, static_cast<std::uint32_t>(len));
+    guest_check(reinterpret_cast<std::uintptr_t>(destination), len + (result_register < 0 ? 1u : 0u));
+    std::memcpy(destination, rs.cmdline, len);
+    if (result_register < 0) destination[len] = '\0';
+    else store_result(api, result_register, static_cast<std::uint32_t>(len));
 }
 
 }  // namespace t01

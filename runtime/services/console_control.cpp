@@ -1,7 +1,7 @@
 // junk_consctrl: console operations until the operation 0.
 //
-//   1 x y    cursor to (x, y)       2 fg bg   colours
-//   3        clear                  4 w h     size check (fatal above 80x25)
+//   1 x y    cursor to (x, y)       2 fg bg          colours
+//   3        clear                  4 width height   size check (fatal above 80x25)
 //   others   ignored, the next operation follows directly
 #include <cstdio>
 
@@ -17,8 +17,8 @@ inline int read_int(ApiStream& api) { return static_cast<int>(getnum_api(api, re
 
 // Applications ask whether the console holds at least their screen; only a
 // request wider than 80 and higher than 25 is refused.
-void consctrl1(int w, int h) {
-    if (w > 80 && h > 25) fatal_verbatim("consctrl1: console size over (%d,%d)\n", w, h);
+void consctrl1(int width, int height) {
+    if (width > 80 && height > 25) fatal_verbatim("consctrl1: console size over (%d,%d)\n", width, height);
 }
 
 }  // namespace
@@ -44,9 +44,9 @@ void junk_consctrl(ApiStream& api, ServiceState&) {
                 con_cls();
                 break;
             case 4: {
-                int w = read_int(api);
-                int h = read_int(api);
-                consctrl1(w, h);
+                int width = read_int(api);
+                int height = read_int(api);
+                consctrl1(width, height);
                 break;
             }
             default:

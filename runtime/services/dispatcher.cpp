@@ -60,9 +60,9 @@ constexpr std::uint32_t service_none = 0;
 constexpr std::uint32_t service_run = 3;
 
 void run_extension(ApiStream& api) {
-    std::uint32_t s = getnum_api(api, read_ordinary);
-    ServiceHandler handler = s < extension_services.size() ? extension_services[s] : nullptr;
-    if (handler == nullptr) fatal_verbatim("c_api: junk_error i=%d\n", static_cast<int>(s));
+    const std::uint32_t service = getnum_api(api, read_ordinary);
+    ServiceHandler handler = service < extension_services.size() ? extension_services[service] : nullptr;
+    if (handler == nullptr) fatal_verbatim("c_api: junk_error i=%d\n", static_cast<int>(service));
     handler(api, service_state);
 }
 
@@ -83,19 +83,19 @@ extern "C" void c_api(SavedRegisters* regs) {
     // The run counter: numbers this call may still read, modulo 256.
     for (std::uint8_t run = 1; run != 0;) {
         --run;
-        std::uint32_t n = getnum_api(api, read_ordinary);
-        if (n == service_none) continue;
-        if (n == service_run) {
+        const std::uint32_t service = getnum_api(api, read_ordinary);
+        if (service == service_none) continue;
+        if (service == service_run) {
             if (run != 0) break;  // a 3 inside a run closes it
             run = 255;            // a 3 with no number left opens one
             continue;
         }
-        if (n == extension_number) {
+        if (service == extension_number) {
             run_extension(api);
             continue;
         }
-        ServiceHandler handler = n < services.size() ? services[n] : nullptr;
-        if (handler == nullptr) fatal_verbatim("c_api: error i=%d\n", static_cast<int>(n));
+        ServiceHandler handler = service < services.size() ? services[service] : nullptr;
+        if (handler == nullptr) fatal_verbatim("c_api: error i=%d\n", static_cast<int>(service));
         handler(api, service_state);
     }
 

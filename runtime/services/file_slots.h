@@ -12,20 +12,20 @@ inline constexpr int slot_mode_write = 3;
 
 inline bool is_app_slot(std::int32_t slot) { return slot >= first_app_slot && slot <= last_app_slot; }
 
-// Opens `name` into `slot` (4..63; the caller has checked), releasing what
+// Opens `name` into slot `slot_number` (4..63; the caller has checked), releasing what
 // the slot held first. Mode 0 reads (a packed file is unpacked at once
 // unless option bit 1 is set), mode 3 creates or empties the file for
 // writing; any other mode, or a file that does not open, is fatal.
-void slot_open(ServiceState& state, int mode, int slot, const char* name);
+void slot_open(ServiceState& state, int mode, int slot_number, const char* name);
 
 // Closes the slot's file (flushing a written one) or frees its content;
 // the slot is free afterwards. A free slot stays free. False when bytes
 // written to the file did not all reach it (a write or the flush failed).
-bool slot_close(ServiceState& state, int slot);
+bool slot_close(ServiceState& state, int slot_number);
 
 // slot_close, and when written bytes were lost the fatal report "File
 // write error: (filepath)".
-void slot_release(ServiceState& state, int slot);
+void slot_release(ServiceState& state, int slot_number);
 
 // Whether every byte written to the slot's file so far has reached it: a
 // file open for writing is flushed. Slots that write nothing answer true.

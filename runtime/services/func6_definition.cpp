@@ -40,25 +40,25 @@ void read_text(ApiStream& api, char* out, std::uint32_t count) {
 }
 
 OptionEntry read_named_entry(ApiStream& api, std::uint8_t flags) {
-    OptionEntry e{};
-    e.flags = flags;
+    OptionEntry entry{};
+    entry.flags = flags;
     const std::uint32_t name_len = getnum_api(api, read_ordinary) + 1;
     if (name_len > max_name_bytes) fatal_verbatim("func6: option name over %d bytes\n", static_cast<int>(max_name_bytes));
-    read_text(api, e.name, name_len);
-    e.type = static_cast<std::uint8_t>(getnum_api(api, read_ordinary));
+    read_text(api, entry.name, name_len);
+    entry.type = static_cast<std::uint8_t>(getnum_api(api, read_ordinary));
     const std::uint32_t usage_len = getnum_api(api, read_ordinary);
     if (usage_len > max_usage_bytes) fatal_verbatim("func6: usage text over %d bytes\n", static_cast<int>(max_usage_bytes));
-    read_text(api, e.usage, usage_len);
-    return e;
+    read_text(api, entry.usage, usage_len);
+    return entry;
 }
 
 OptionEntry file_entry(const char* name, std::uint8_t flags) {
-    OptionEntry e{};
-    std::strcpy(e.name, name);
-    std::memcpy(e.usage, file_usage, sizeof file_usage);
-    e.type = option_type_file;
-    e.flags = flags;
-    return e;
+    OptionEntry entry{};
+    std::strcpy(entry.name, name);
+    std::memcpy(entry.usage, file_usage, sizeof file_usage);
+    entry.type = option_type_file;
+    entry.flags = flags;
+    return entry;
 }
 
 // Reads a definition behind its marker into `table`; answers the number of
@@ -67,41 +67,41 @@ std::int32_t read_definition(ApiStream& api, OptionTable& table, std::int32_t& f
     first_positional = no_positional;
     if (!nibble_match(api, 5)) first_positional = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
 
-    std::int32_t j = 0;
+    std::int32_t count = 0;
     for (;;) {
-        const std::uint32_t c = getnum_api(api, read_ordinary);
-        if (c == code_table_end) return j;
-        if (j == max_entries) fatal_line("func6: internal error (2)");
-        if (c == code_error_6) fatal_line("func6: internal error (6)");
-        if (c == code_error_5) fatal_line("func6: internal error (5)");
-        if (c == code_line_break) {
-            if (j == 0) fatal_line("func6: internal error (3)");
-            char* usage = table[static_cast<std::size_t>(j - 1)].usage;
+        const std::uint32_t code = getnum_api(api, read_ordinary);
+        if (code == code_table_end) return count;
+        if (count == max_entries) fatal_line("func6: internal error (2)");
+        if (code == code_error_6) fatal_line("func6: internal error (6)");
+        if (code == code_error_5) fatal_line("func6: internal error (5)");
+        if (code == code_line_break) {
+            if (count == 0) fatal_line("func6: internal error (3)");
+            char* usage = table[static_cast<std::size_t>(count - 1)].usage;
             std::size_t len = std::strlen(usage);
             if (len >= max_usage_bytes) fatal_verbatim("func6: usage text over %d bytes\n", static_cast<int>(max_usage_bytes));
             usage[len] = 0x1f;
             usage[len + 1] = '\0';
             continue;
         }
-        const auto flags = static_cast<std::uint8_t>(c & 3);
-        const std::int32_t kind = static_cast<std::int32_t>(c) >> 2;
-        OptionEntry& e = table[static_cast<std::size_t>(j)];
+        const auto flags = static_cast<std::uint8_t>(code & 3);
+        const std::int32_t kind = static_cast<std::int32_t>(code) >> 2;
+        OptionEntry& entry = table[static_cast<std::size_t>(count)];
         switch (kind) {
             case 0:
-                e = read_named_entry(api, flags);
+                entry = read_named_entry(api, flags);
                 break;
             case 2:
-                e = file_entry("in", flags);
+                entry = file_entry("in", flags);
                 break;
             case 3:
-                e = file_entry("out", flags);
+                entry = file_entry("out", flags);
                 break;
             default:
                 std::puts("func6: internal error (4)");
-                fatal_verbatim("i=%d j=%d\n", kind, j);
+                fatal_verbatim("i=%d j=%d\n", kind, count);
         }
         if (nibble_match(api, 5)) fatal_line("func6: internal error (7)");
-        ++j;
+        ++count;
     }
 }
 

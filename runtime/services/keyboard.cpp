@@ -38,6 +38,10 @@ constexpr int key_backspace = 8;
 constexpr int key_enter = 13;
 constexpr int key_line_feed = 10;
 
+// junk_inkey's option: answer at once, or wait for a key.
+constexpr std::int32_t inkey_poll = 2;
+constexpr std::int32_t inkey_wait = 3;
+
 // How long the rest of an escape sequence may take to arrive.
 constexpr int sequence_wait_ms = 100;
 // The wait between two polls while the application waits for a key.
@@ -60,23 +64,23 @@ int next_byte(int wait_ms) {
         return c;
     }
     if (input.ended) return -1;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
+    pollfd watch{STDIN_FILENO, POLLIN, 0};
     int ready;
     do {
-        ready = poll(&p, 1, wait_ms);
+        ready = poll(&watch, 1, wait_ms);
     } while (ready < 0 && errno == EINTR);
     if (ready <= 0) return -1;
-    if (p.revents & POLLNVAL) {
+    if (watch.revents & POLLNVAL) {
         input.ended = true;
         return -1;
     }
     unsigned char c;
-    ssize_t n;
+    ssize_t got;
     do {
-        n = read(STDIN_FILENO, &c, 1);
-    } while (n < 0 && errno == EINTR);
-    if (n == 1) return c;
-    if (n == 0 || errno != EAGAIN) input.ended = true;
+        got = read(STDIN_FILENO, &c, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got == 1) return c;
+    if (got == 0 || errno != EAGAIN) input.ended = true;
     return -1;
 }
 
@@ -107,23 +111,23 @@ void drop_rejected(int c, bool terminal) {
     Sequence seq = c == key_escape ? Sequence::escape : Sequence::none;
     for (;;) {
         if (seq == Sequence::none && !terminal) return;
-        int b = next_byte(seq != Sequence::none ? sequence_wait_ms : 0);
-        if (b < 0) return;
-        if (sequence_step(seq, b)) continue;
+        const int next = next_byte(seq != Sequence::none ? sequence_wait_ms : 0);
+        if (next < 0) return;
+        if (sequence_step(seq, next)) continue;
         if (terminal) {
             // Everything waiting goes; an escape among it starts a sequence
             // whose late rest goes too.
-            if (b == key_escape) seq = Sequence::escape;
+            if (next == key_escape) seq = Sequence::escape;
             continue;
         }
-        input.pushed_back = b;
+        input.pushed_back = next;
         return;
     }
 }
 
 void wait_ms(long ms) {
-    timespec t{0, ms * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    timespec left{0, ms * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
 
@@ -149,11 +153,12 @@ KeyPoll poll_once() {
 int poll_key() { return poll_once().key; }
 
 void junk_inkey(ApiStream& api, ServiceState& state) {
-    const auto o = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    const auto option = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
     KeyPoll poll = poll_once();
-    const std::uint32_t r = getreg32idx(api);
-    if (o != 2 && o != 3) fatal_verbatim("c_api: junk_inkey: bad option (%d)\n", o);
-    if (o == 3) {
+    const std::uint32_t destination = getreg32idx(api);
+    if (option != inkey_poll && option != inkey_wait)
+        fatal_verbatim("c_api: junk_inkey: bad option (%d)\n", option);
+    if (option == inkey_wait) {
         while (poll.key == 0) {
             if (input.ended && input.pushed_back < 0) {
                 ensure_line_start(state);
@@ -163,7 +168,7 @@ void junk_inkey(ApiStream& api, ServiceState& state) {
             poll = poll_once();
         }
     }
-    write_reg32(api, r, static_cast<std::uint32_t>(poll.key));
+    write_reg32(api, destination, static_cast<std::uint32_t>(poll.key));
 }
 
 }  // namespace t01

@@ -32,8 +32,10 @@ void func4(ApiStream& api, ServiceState& state) {
 
 int finish_run(ServiceState& state, int status) {
     bool lost = false;
-    for (int s = first_app_slot; s <= last_app_slot; ++s)
-        if (state.file_slots[static_cast<std::size_t>(s)].state == SlotState::open && !slot_close(state, s)) lost = true;
+    for (int slot_number = first_app_slot; slot_number <= last_app_slot; ++slot_number) {
+        const bool open = state.file_slots[static_cast<std::size_t>(slot_number)].state == SlotState::open;
+        if (open && !slot_close(state, slot_number)) lost = true;
+    }
     if (lost) {
         // One report for all of them, as the run ends with it.
         ensure_line_start(state);

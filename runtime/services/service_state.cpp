@@ -15,9 +15,9 @@ void ensure_line_start(ServiceState& state) {
     }
 }
 
-void store_result(ApiStream& api, std::int32_t n, std::uint32_t value) {
-    if (n < 0) return;
-    write_reg32(api, static_cast<std::uint32_t>(n), value);
+void store_result(ApiStream& api, std::int32_t result_register, std::uint32_t value) {
+    if (result_register < 0) return;
+    write_reg32(api, static_cast<std::uint32_t>(result_register), value);
 }
 
 }  // namespace t01

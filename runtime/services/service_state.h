@@ -28,7 +28,8 @@ using ServiceHandler = void (*)(ApiStream& api, ServiceState& state);
 void ensure_line_start(ServiceState& state);
 
 // Stores a result by a plain result-register number: below 0 nothing,
-// 0..7 a saved register, 8 and up the caller's stack word n - 8.
-void store_result(ApiStream& api, std::int32_t n, std::uint32_t value);
+// 0..7 a saved register, 8 and up the caller's stack word
+// result_register - 8.
+void store_result(ApiStream& api, std::int32_t result_register, std::uint32_t value);
 
 }  // namespace t01

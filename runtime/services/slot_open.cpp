@@ -28,45 +28,45 @@ namespace {
 constexpr std::uint32_t option_no_unpack = 2;
 
 // The file's length, the file back at its start; -1 when it has none.
-off_t file_length(std::FILE* f) {
-    if (fseeko(f, 0, SEEK_END) != 0) return -1;
-    off_t length = ftello(f);
-    if (fseeko(f, 0, SEEK_SET) != 0) return -1;
+off_t file_length(std::FILE* file) {
+    if (fseeko(file, 0, SEEK_END) != 0) return -1;
+    off_t length = ftello(file);
+    if (fseeko(file, 0, SEEK_SET) != 0) return -1;
     return length;
 }
 
-// Unpacks the container that `f` holds into the slot; false (the file back
+// Unpacks the container that `file` holds into the slot; false (the file back
 // at its start) when it is none or cannot be unpacked.
-bool unpack_into(FileSlot& slot, std::FILE* f) {
-    if (fseeko(f, 0, SEEK_CUR) != 0) return false;  // not seekable
+bool unpack_into(FileSlot& slot, std::FILE* file) {
+    if (fseeko(file, 0, SEEK_CUR) != 0) return false;  // not seekable
 
     std::uint8_t head[container_probe_bytes] = {};
-    std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::size_t got = std::fread(head, 1, sizeof head, file);
     (void)got;  // the bytes not read stay 0
-    if (fseeko(f, 0, SEEK_SET) != 0) return false;
+    if (fseeko(file, 0, SEEK_SET) != 0) return false;
     std::int32_t size = cmp_getsize(head);
     if (size <= 0) return false;
 
-    off_t length = file_length(f);
+    off_t length = file_length(file);
     if (length <= 0 || static_cast<std::uint64_t>(length) > SIZE_MAX) {
-        std::clearerr(f);
-        fseeko(f, 0, SEEK_SET);
+        std::clearerr(file);
+        fseeko(file, 0, SEEK_SET);
         return false;
     }
     const std::size_t packed_size = static_cast<std::size_t>(length);
     auto* content = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
     auto* packed = static_cast<std::uint8_t*>(std::malloc(packed_size));
     bool ok = content != nullptr && packed != nullptr &&
-              std::fread(packed, 1, packed_size, f) == packed_size &&
+              std::fread(packed, 1, packed_size, file) == packed_size &&
               cmp_decode(packed, content, packed_size) == 0;
     std::free(packed);
     if (!ok) {
         std::free(content);
-        std::clearerr(f);
-        fseeko(f, 0, SEEK_SET);
+        std::clearerr(file);
+        fseeko(file, 0, SEEK_SET);
         return false;
     }
-    std::fclose(f);
+    std::fclose(file);
     slot.form = SlotForm::content;
     slot.stream = nullptr;
     slot.content = content;
@@ -84,8 +84,8 @@ bool slot_flush(FileSlot& slot) {
     return std::fflush(slot.stream) == 0 && !std::ferror(slot.stream);
 }
 
-bool slot_close(ServiceState& state, int s) {
-    FileSlot& slot = state.file_slots[static_cast<std::size_t>(s)];
+bool slot_close(ServiceState& state, int slot_number) {
+    FileSlot& slot = state.file_slots[static_cast<std::size_t>(slot_number)];
     bool kept = slot_flush(slot);
     if (slot.stream != nullptr && std::fclose(slot.stream) != 0 && slot.form == SlotForm::write_file) kept = false;
     std::free(slot.content);
@@ -93,8 +93,8 @@ bool slot_close(ServiceState& state, int s) {
     return kept;
 }
 
-void slot_release(ServiceState& state, int s) {
-    if (!slot_close(state, s)) file_write_error(state);
+void slot_release(ServiceState& state, int slot_number) {
+    if (!slot_close(state, slot_number)) file_write_error(state);
 }
 
 void file_write_error(ServiceState& state) {
@@ -102,25 +102,25 @@ void file_write_error(ServiceState& state) {
     fatal_line(file_write_error_line);
 }
 
-void slot_open(ServiceState& state, int mode, int s, const char* name) {
-    FileSlot& slot = state.file_slots[static_cast<std::size_t>(s)];
-    if (slot.state == SlotState::open) slot_release(state, s);
+void slot_open(ServiceState& state, int mode, int slot_number, const char* name) {
+    FileSlot& slot = state.file_slots[static_cast<std::size_t>(slot_number)];
+    if (slot.state == SlotState::open) slot_release(state, slot_number);
 
     if (mode == slot_mode_read) {
-        std::FILE* f = std::fopen(name, "rb");
-        if (f == nullptr) {
+        std::FILE* file = std::fopen(name, "rb");
+        if (file == nullptr) {
             ensure_line_start(state);
             fatal_verbatim("File read open error: %s\n", name);
         }
-        slot = FileSlot{SlotState::open, SlotForm::read_file, f, 0, 0, nullptr};
-        if ((state.option_flags & option_no_unpack) == 0) unpack_into(slot, f);
+        slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr};
+        if ((state.option_flags & option_no_unpack) == 0) unpack_into(slot, file);
     } else if (mode == slot_mode_write) {
-        std::FILE* f = std::fopen(name, "wb");
-        if (f == nullptr) {
+        std::FILE* file = std::fopen(name, "wb");
+        if (file == nullptr) {
             ensure_line_start(state);
             fatal_verbatim("File write open error: %s\n", name);
         }
-        slot = FileSlot{SlotState::open, SlotForm::write_file, f, 0, 0, nullptr};
+        slot = FileSlot{SlotState::open, SlotForm::write_file, file, 0, 0, nullptr};
     } else {
         fatal_line("c_api: junk_fopen: error");
     }

@@ -63,14 +63,14 @@ void raise_default(int sig) {
 }
 
 bool apply_key_mode() {
-    termios t = saved_settings;
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+    termios keys = saved_settings;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keys.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
     // Marked first: a signal that arrives during the change restores.
     key_mode_on = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) return true;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0) return true;
     key_mode_on = 0;
     return false;
 }

@@ -15,7 +15,7 @@ namespace {
 
 // Before the mode: a 4 in front is consumed, otherwise the mode reads as 0.
 void text_output_rule(ApiStream& api) {
-    if (api.elem_mode != 0) return;
+    if (api.elem_mode != elem_numbers) return;
     if (!nibble_match(api, 4)) nibble_unget(api.stream, 0);
 }
 

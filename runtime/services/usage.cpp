@@ -22,24 +22,24 @@ constexpr std::uint8_t usage_break = 0x1f;
 
 }  // namespace
 
-int func06_putusage_sub(const RuntimeState& rs, int k, bool positional, bool repeat) {
-    const OptionEntry& e = rs.option_table[static_cast<std::size_t>(k)];
-    const bool bracketed = (e.flags & option_optional) != 0 || repeat;
-    const bool named_value = e.type != option_type_switch;
+int func06_putusage_sub(const RuntimeState& rs, int index, bool positional, bool repeat) {
+    const OptionEntry& entry = rs.option_table[static_cast<std::size_t>(index)];
+    const bool bracketed = (entry.flags & option_optional) != 0 || repeat;
+    const bool named_value = entry.type != option_type_switch;
     if (bracketed) std::putchar('[');
     if (named_value && positional) std::putchar('[');
-    std::fputs(e.name, stdout);
+    std::fputs(entry.name, stdout);
     if (named_value) {
         std::putchar(':');
         if (positional) std::putchar(']');
     }
     int line_break = 0;
-    for (const char* p = e.usage; *p != '\0'; ++p) {
+    for (const char* p = entry.usage; *p != '\0'; ++p) {
         const auto c = static_cast<std::uint8_t>(*p);
         if (c >= 0x20 && c <= 0x7f) {
             std::putchar(c);
         } else if (c == usage_name) {
-            std::fputs(e.name, stdout);
+            std::fputs(entry.name, stdout);
         } else if (c == usage_file) {
             std::fputs("file", stdout);
         } else if (c == usage_break) {
@@ -61,13 +61,13 @@ void func06_putusage(const RuntimeState& rs) {
         return;
     }
     bool positional = false;
-    for (int k = 0; k < rs.entry_count; ++k) {
-        if (k == rs.first_positional) positional = true;
+    for (int index = 0; index < rs.entry_count; ++index) {
+        if (index == rs.first_positional) positional = true;
         std::putchar(' ');
-        int line_break = func06_putusage_sub(rs, k, positional, false);
-        if (rs.option_table[static_cast<std::size_t>(k)].flags & option_repeatable) {
+        int line_break = func06_putusage_sub(rs, index, positional, false);
+        if (rs.option_table[static_cast<std::size_t>(index)].flags & option_repeatable) {
             std::putchar(' ');
-            func06_putusage_sub(rs, k, positional, true);
+            func06_putusage_sub(rs, index, positional, true);
             std::fputs("...", stdout);
             positional = false;
         }

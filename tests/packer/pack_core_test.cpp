@@ -22,7 +22,7 @@ using bytes = std::vector<std::uint8_t>;
 // refusal with status 1, nothing else.
 int read_and_link(const bytes& b) {
     return t01test::exit_status_of([&] {
-        pack::object_file o = pack::read_object("damaged.o", b);
+        pack::ObjectFile o = pack::read_object("damaged.o", b);
         pack::link_object(o, {});
     });
 }

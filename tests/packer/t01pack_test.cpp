@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -315,6 +316,55 @@ TEST(T01Pack, RefusesFilesThatAreNoObjects) {
         {{dir.file("cut.o")}, 1, "cut.o: section table"},
     };
     for (const auto& c : cases) expect_refused(c);
+}
+
+// t01run reads at most 1,048,560 bytes of an app file; an image longer
+// than that, or a container or compact form that ends up longer, would be
+// cut at load. A data file that an application opens is read whole, so a
+// container written with --data may be longer.
+TEST(T01Pack, RefusesAppFilesLongerThanTheRuntimeReads) {
+    constexpr std::size_t app_file_limit = 1048560;
+    constexpr std::size_t raw_overhead = 3;  // the magic, and one byte of header nibbles
+    t01test::scratch_dir dir;
+    t01test::write_file(dir.file("fits.bin"), std::string(app_file_limit - raw_overhead, '\0'));
+    t01test::write_file(dir.file("over.bin"), std::string(app_file_limit - raw_overhead + 1, '\0'));
+    // Bytes that do not compress: what wraps them is longer than they are.
+    std::mt19937 rng(3);
+    std::string noise(app_file_limit - raw_overhead, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    t01test::write_file(dir.file("noise.bin"), noise);
+
+    auto fits = pack({"--raw", dir.file("fits.bin"), "-o", dir.file("fits.t01")});
+    EXPECT_EQ(fits.exit_code, 0) << fits.err;
+    EXPECT_EQ(t01test::read_file(dir.file("fits.t01")).size(), app_file_limit);
+    auto noise_image = pack({"--raw", dir.file("noise.bin"), "-o", dir.file("noise.t01")});
+    EXPECT_EQ(noise_image.exit_code, 0) << noise_image.err;
+
+    expect_refused({{"--raw", dir.file("over.bin")}, 1,
+                    "t01pack: image of 1048561 bytes is larger than the runtime reads (1048560)\n"});
+    // The compact form of an image is an app file too, --data or not.
+    const std::vector<std::vector<std::string>> wrapped = {
+        {"--raw", "--pack", "83", dir.file("noise.bin")},
+        {"--raw", "--compact", "--level", "1", dir.file("noise.bin")},
+        {"--data", "--compact", "--level", "1", dir.file("noise.t01")},
+    };
+    for (std::vector<std::string> args : wrapped) {
+        const std::string input = args.back();
+        args.push_back("-o");
+        args.push_back(dir.file("out.t01"));
+        auto run = pack(args);
+        EXPECT_EQ(run.exit_code, 1) << input;
+        const std::string head = "t01pack: " + input + ": app file of ";
+        const std::string tail = " bytes is larger than the runtime reads (1048560)\n";
+        EXPECT_EQ(run.err.substr(0, head.size()), head);
+        EXPECT_GT(run.err.size(), head.size() + tail.size());
+        EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), tail.size())), tail);
+        EXPECT_FALSE(t01test::file_exists(dir.file("out.t01"))) << input;
+    }
+
+    auto data = pack({"--data", "--pack", "83", dir.file("noise.bin"), "-o", dir.file("noise.83")});
+    EXPECT_EQ(data.exit_code, 0) << data.err;
+    EXPECT_GT(t01test::read_file(dir.file("noise.83")).size(), app_file_limit);
 }
 
 TEST(T01Pack, UsageWithoutAnInput) {

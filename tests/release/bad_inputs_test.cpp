@@ -5,7 +5,8 @@
 // Each row runs in a fresh folder holding the fixtures of its program's
 // area and the larger inputs made here. The checks: the status, the answer
 // on the stream the program reports on (the other one stays empty, except
-// for what --dump printed before its fault), no signal (no crash, and no
+// for what --dump printed before its fault and t01run's usage line after
+// "Can't open app-file."), no signal (no crash, and no
 // hang: a run is killed after its timeout), and no output file left
 // behind (none is written; an output that names an existing file, the
 // input itself for instance, finds it unchanged).
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +143,15 @@ void make_large_inputs(const fs::path& dir) {
     for (std::size_t i = 0; i < nibbles.size(); i += 2)
         image += static_cast<char>(std::stoi(nibbles.substr(i, 2), nullptr, 16));
     put(dir / "data_overflow.t01", image);
+    // Raw code that makes an image one byte longer than t01run reads of an
+    // app file (the magic and one header byte go in front), and code as
+    // long as fits, of bytes that do not compress, so that a container of
+    // it is longer.
+    put(dir / "big_code.bin", std::string(1048558, '\0'));
+    std::mt19937 rng(3);
+    std::string noise(1048557, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    put(dir / "noise.bin", noise);
 }
 
 // Outputs that are an input under another name, beside the text tools'
@@ -199,7 +210,10 @@ TEST(BadInputs, EveryRowOfTheTable) {
         } else {
             EXPECT_EQ(answer, want);
         }
-        if (r.args.size() < 2 || r.args[1] != "--dump") {
+        if (r.program == "t01run" && r.answer == "Can't open app-file.") {
+            // followed by how t01run is called
+            EXPECT_EQ(other.rfind("usage: t01run ", 0), 0u) << other;
+        } else if (r.args.size() < 2 || r.args[1] != "--dump") {
             EXPECT_EQ(other, "");
         }
         for (const auto& [name, before] : outputs_before) {

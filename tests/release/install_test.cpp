@@ -28,7 +28,7 @@ TEST(Install, ProgramsAndManPagesIntoDestdir) {
         std::string err_start;  // what its refusal begins with
     };
     const program programs[] = {
-        {"t01run", {}, 1, ""},
+        {"t01run", {}, 1, "usage: t01run [-lc] [-noadc] app-file"},
         {"kur_brix", {}, 1, "usage>kur_brix in:infile"},
         {"nestlab", {}, 1, "usage>nestlab in:infile"},
         {"t01pack", {}, 2, "usage: t01pack"},

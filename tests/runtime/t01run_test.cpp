@@ -35,6 +35,7 @@ TEST(StartUp, MissingOrUnusableAppFile) {
         {{}, "Can't open app-file.\n", 1},
         {{"-lc"}, "Can't open app-file.\n", 1},
         {{"-x", "-noadc"}, "Can't open app-file.\n", 1},
+        {{"--help"}, "Can't open app-file.\n", 1},  // an option like any other
         {{"nothing-here"}, "Can't open app-file.\n", 1},
         {{std::string(70000, 'a')}, "Can't open app-file.\n", 1},  // longer than the path buffer
         {{"text"}, "Not TOMBOL01 file.\n", 1},
@@ -42,13 +43,20 @@ TEST(StartUp, MissingOrUnusableAppFile) {
         {{"t"}, "Not TOMBOL01 file.\n", 1},
         {{"magic1"}, "Not TOMBOL01 file.\n", 1},
     };
+    const std::string usage = "usage: t01run [-lc] [-noadc] app-file [arguments for the application...]\n";
     for (const Expect& c : cases) {
         process_result r = run_t01(c.args, dir.path);
-        const std::string shown = c.args.empty() ? "(none)" : c.args[0].substr(0, 20);
-        EXPECT_EQ(r.out, c.out) << shown;
-        EXPECT_EQ(r.exit_code, c.status) << shown;
-        EXPECT_EQ(r.err, "") << shown;
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0].substr(0, 20));
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exit_code, c.status);
+        // Only a missing app file adds how t01run is called.
+        EXPECT_EQ(r.err, std::string(c.out) == "Can't open app-file.\n" ? usage : "");
     }
+
+    // Where both streams reach one file, the message comes first.
+    process_result both = run_process({"/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1", t01run_path, dir.file("both")});
+    EXPECT_EQ(both.exit_code, 1);
+    EXPECT_EQ(read_file(dir.file("both")), "Can't open app-file.\n" + usage);
 }
 
 TEST(StartUp, FourNamesInOrder) {

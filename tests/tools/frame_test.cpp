@@ -43,6 +43,12 @@ TEST_F(frame, without_in_prints_usage_and_exits_1) {
         {"IN:" + in},     // keys are case-sensitive
         {"in", in},
         {"flags:2", "mul:3"},
+        // --help and --version answer only alone
+        {"--help", "out:" + out},
+        {"--version", "--help"},
+        {"-h"},
+        {"--HELP"},
+        {"--version="},
     };
     for (const auto& args : cases) {
         auto r = run(args);

@@ -47,7 +47,7 @@ bool starts_with(const char* p, std::string_view word) {
 
 // Copies the text up to the line end (or the NUL), then the line ends
 // behind it; answers the position behind them.
-const char* copy_line(const char* p, out_cursor& out, bool& ends_in_backslash) {
+const char* copy_line(const char* p, OutCursor& out, bool& ends_in_backslash) {
     const char* e = p;
     while (*e && !is_line_end(*e)) ++e;
     ends_in_backslash = e > p && e[-1] == '\\';
@@ -57,7 +57,7 @@ const char* copy_line(const char* p, out_cursor& out, bool& ends_in_backslash) {
     return f;
 }
 
-const char* copy_preprocessor_line(const char* p, out_cursor& out) {
+const char* copy_preprocessor_line(const char* p, OutCursor& out) {
     bool continued = false;
     do p = copy_line(p, out, continued);
     while (continued && *p);
@@ -65,12 +65,12 @@ const char* copy_preprocessor_line(const char* p, out_cursor& out) {
 }
 
 // Stops of the line-level scan: ";", CR, LF and NUL; quotes are noted.
-enum class scan_class : unsigned char { plain, stop, quote };
+enum class ScanClass : unsigned char { plain, stop, quote };
 
-constexpr std::array<scan_class, 256> scan_table = [] {
-    std::array<scan_class, 256> t{};
-    t[';'] = t['\r'] = t['\n'] = t['\0'] = scan_class::stop;
-    t['"'] = t['\''] = scan_class::quote;
+constexpr std::array<ScanClass, 256> scan_table = [] {
+    std::array<ScanClass, 256> t{};
+    t[';'] = t['\r'] = t['\n'] = t['\0'] = ScanClass::stop;
+    t['"'] = t['\''] = ScanClass::quote;
     return t;
 }();
 
@@ -94,7 +94,7 @@ char* brix_translate(const char* text, std::span<char> output) {
     }
     auto stmt_buffer = std::make_unique<char[]>(stmt_buffer_size);
     const std::span<char> stmt{stmt_buffer.get(), stmt_buffer_size};
-    out_cursor out = make_out_cursor(output);
+    OutCursor out = make_out_cursor(output);
     bool code_mode = false;
     bool line_start = true;
 
@@ -138,8 +138,8 @@ char* brix_translate(const char* text, std::span<char> output) {
 
         const char* q = p;
         bool quoted = false;
-        for (scan_class k; (k = scan_table[static_cast<unsigned char>(*q)]) != scan_class::stop; ++q)
-            quoted |= k == scan_class::quote;
+        for (ScanClass k; (k = scan_table[static_cast<unsigned char>(*q)]) != ScanClass::stop; ++q)
+            quoted |= k == ScanClass::quote;
         if (*q != ';' || quoted) {
             put(out, p, static_cast<std::size_t>(q - p));
             p = q;

@@ -19,13 +19,13 @@ constexpr std::size_t third = 12;
 constexpr std::size_t behind_third = 15;
 constexpr std::size_t reg_size = 3;
 
-struct operation {
+struct Operation {
     std::string_view name;
     char infix[4];     // cell of "Rd = Rs op x"
     char compound[4];  // cell of "Rd op= x"
 };
 
-constexpr std::array<operation, 10> operations{{
+constexpr std::array<Operation, 10> operations{{
     {"OR", "|  ", "|= "},
     {"XOR", "^  ", "^= "},
     {"AND", "&  ", "&= "},
@@ -40,14 +40,14 @@ constexpr std::array<operation, 10> operations{{
 
 bool cell_is(const char* cell, const char* want) { return std::memcmp(cell, want, 3) == 0; }
 
-const operation* infix_op(const char* cell) {
-    for (const operation& op : operations)
+const Operation* infix_op(const char* cell) {
+    for (const Operation& op : operations)
         if (cell_is(cell, op.infix)) return &op;
     return nullptr;
 }
 
-const operation* compound_op(const char* cell) {
-    for (const operation& op : operations)
+const Operation* compound_op(const char* cell) {
+    for (const Operation& op : operations)
         if (cell_is(cell, op.compound)) return &op;
     return nullptr;
 }
@@ -60,10 +60,10 @@ bool is_unary_cell(const char* t) {
     return (t[0] == '!' || t[0] == '~' || t[0] == '+' || t[0] == '-') && t[1] == ' ';
 }
 
-void put_reg(out_cursor& out, const char* t, std::size_t pos) { put(out, t + pos, reg_size); }
+void put_reg(OutCursor& out, const char* t, std::size_t pos) { put(out, t + pos, reg_size); }
 
 // NAME(Rd,Ra,Rb);
-void put_three_regs(out_cursor& out, std::string_view name, const char* t, std::size_t a,
+void put_three_regs(OutCursor& out, std::string_view name, const char* t, std::size_t a,
                     std::size_t b) {
     put(out, name);
     put(out, '(');
@@ -76,7 +76,7 @@ void put_three_regs(out_cursor& out, std::string_view name, const char* t, std::
 }
 
 // NAMEI(Rd,Ra,c); for the constant at t[c]
-void put_immediate(out_cursor& out, std::string_view name, const char* t, std::size_t a,
+void put_immediate(OutCursor& out, std::string_view name, const char* t, std::size_t a,
                    std::size_t c) {
     put(out, name);
     put(out, "I(");
@@ -107,13 +107,13 @@ std::size_t const_length(const char* t) {
     return n;
 }
 
-std::size_t copy_const(const char* t, std::size_t pos, out_cursor& out) {
+std::size_t copy_const(const char* t, std::size_t pos, OutCursor& out) {
     std::size_t n = const_length(t + pos);
     put(out, t + pos, n);
     return pos + n;
 }
 
-bool translate_stmt(const char* t, out_cursor& out) {
+bool translate_stmt(const char* t, OutCursor& out) {
     if (is_rreg(t)) {
         // Form 1: Rd = ...
         if (cell_is(t + first_cell, "=  ")) {
@@ -135,7 +135,7 @@ bool translate_stmt(const char* t, out_cursor& out) {
                     put(out, ");");
                     return true;
                 }
-                if (const operation* op = infix_op(t + second_cell)) {
+                if (const Operation* op = infix_op(t + second_cell)) {
                     if (is_rreg(t + third)) {
                         if (t[behind_third] != ';') return false;
                         put_three_regs(out, op->name, t, second, third);
@@ -152,7 +152,7 @@ bool translate_stmt(const char* t, out_cursor& out) {
             // statement with "=  " in its first cell, but are tried in turn.
         }
         // Form 2: Rd op= ...
-        if (const operation* op = compound_op(t + first_cell)) {
+        if (const Operation* op = compound_op(t + first_cell)) {
             if (is_rreg(t + second)) {
                 if (t[second_cell] != ';') return false;
                 put_three_regs(out, op->name, t, dest, second);

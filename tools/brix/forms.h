@@ -33,10 +33,10 @@ std::size_t const_length(const char* t);
 // Copies the constant at t[pos] to the output (each unary cell whole, then
 // the word up to an operator character or a code of 32 or less) and answers
 // the position where the copy stopped.
-std::size_t copy_const(const char* t, std::size_t pos, out_cursor& out);
+std::size_t copy_const(const char* t, std::size_t pos, OutCursor& out);
 
 // Writes the KURVM text of the normalized statement `t` and answers true,
 // or writes nothing and answers false when the statement fits no form.
-bool translate_stmt(const char* t, out_cursor& out);
+bool translate_stmt(const char* t, OutCursor& out);
 
 }  // namespace tools

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "getnum.h"
+#include "t01_version.h"
 #include "tool_exit.h"
 #include "tool_files.h"
 
@@ -19,8 +20,16 @@ const char* find_arg(int argc, char** argv, const char* key) {
     return nullptr;
 }
 
-void tool_main(int argc, char** argv, const tool_step& step) {
+void tool_main(int argc, char** argv, const ToolStep& step) {
     output::ignore_file_size_signal();
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(step.help, stdout);
+        tool_exit(0);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", step.name, t01::toolchain_version);
+        tool_exit(0);
+    }
     auto input = std::make_unique_for_overwrite<char[]>(input_buffer_size);
     auto output = std::make_unique_for_overwrite<char[]>(output_buffer_size);
 
@@ -54,12 +63,12 @@ void tool_main(int argc, char** argv, const tool_step& step) {
 
     read_input(in_name, {input.get(), input_buffer_size});
 
-    tool_run run{argc, argv, input.get(), {output.get(), output_buffer_size}, flags, mul};
+    ToolRun run{argc, argv, input.get(), {output.get(), output_buffer_size}, flags, mul};
     char* end = step.pass(run);
 
     out_name = find_arg(argc, argv, "out:");
     if (!out_name || !end) tool_exit(0);
-    out_file file = create_output(out_name);
+    OutFile file = create_output(out_name);
     write_output(file, output.get(), static_cast<std::size_t>(end - output.get()));
     close_output(file);
     tool_exit(0);

@@ -4,8 +4,11 @@
 // key and its value in one argument), read their input whole into a fixed
 // buffer, run one pass over it into a fixed output buffer, and write the
 // output file when the pass succeeded. `tool_main` runs those steps in their
-// fixed order; a tool brings only its usage line and its pass (`tool_step`):
+// fixed order; a tool brings only its texts and its pass (`ToolStep`):
 //
+//   0. "--help" or "--version" as the only argument: the tool's help or
+//      "<name> <version>" on standard output, exit 0 (any other run
+//      without "in:", these words among others included, meets step 3)
 //   1. allocate the input and output buffers
 //   2. find "in:"; read "flags:" (default 0) and "mul:" (default 1) with
 //      getnum, so a bad number ends with code 2 even without "in:"
@@ -37,7 +40,7 @@ constexpr std::int32_t flag_report = 1;       // nestlab: report line on stdout
 constexpr std::int32_t flag_keep_output = 2;  // do not delete the old output
 
 // What the frame hands to a tool's pass.
-struct tool_run {
+struct ToolRun {
     int argc;
     char** argv;             // for the tool's own keys ("lst:")
     const char* text;        // the input, NUL-terminated
@@ -47,14 +50,16 @@ struct tool_run {
 };
 
 // What a tool brings to the frame.
-struct tool_step {
+struct ToolStep {
     const char* usage;                  // the usage line with its "\n"
-    char* (*pass)(const tool_run& run); // end of the output, or nullptr
+    char* (*pass)(const ToolRun& run); // end of the output, or nullptr
     const char* other_output_key;       // a key naming a further output ("lst:"), or nullptr
+    const char* name;                   // the program's name, for --version
+    const char* help;                   // what --help prints: every key, the exit codes
 };
 
 // Runs the whole tool; ends through tool_exit.
-[[noreturn]] void tool_main(int argc, char** argv, const tool_step& step);
+[[noreturn]] void tool_main(int argc, char** argv, const ToolStep& step);
 
 // The text behind `key` in the first argument after the program name that
 // begins with `key`, or nullptr when none does.

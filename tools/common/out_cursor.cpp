@@ -6,7 +6,7 @@
 
 namespace tools {
 
-void output_full(const out_cursor& out) {
+void output_full(const OutCursor& out) {
     std::fprintf(stderr, "too large output: over %zu bytes\n",
                  static_cast<std::size_t>(out.end - out.begin));
     tool_exit(1);

@@ -1,7 +1,7 @@
 // Where a text pass writes its output.
 //
 // The passes write into the frame's fixed output buffer through an
-// `out_cursor`. Every write checks the room that is left first; a pass whose
+// `OutCursor`. Every write checks the room that is left first; a pass whose
 // output does not fit ends the run through `output_full` (a message on
 // standard error and exit code 1, before any output file is written), so the
 // buffer is never written past. The check is one compare per piece written
@@ -15,29 +15,29 @@
 
 namespace tools {
 
-struct out_cursor {
+struct OutCursor {
     char* begin;  // start of the buffer
     char* pos;    // next byte to write
     char* end;    // one past the last byte of the buffer
 };
 
-inline out_cursor make_out_cursor(std::span<char> buffer) {
+inline OutCursor make_out_cursor(std::span<char> buffer) {
     return {buffer.data(), buffer.data(), buffer.data() + buffer.size()};
 }
 
 // Writes "too large output: over %u bytes\n" with the buffer's size to
 // standard error and ends the run with exit code 1.
-[[noreturn]] void output_full(const out_cursor& out);
+[[noreturn]] void output_full(const OutCursor& out);
 
-inline void put(out_cursor& out, const char* bytes, std::size_t n) {
+inline void put(OutCursor& out, const char* bytes, std::size_t n) {
     if (n > static_cast<std::size_t>(out.end - out.pos)) output_full(out);
     std::memcpy(out.pos, bytes, n);
     out.pos += n;
 }
 
-inline void put(out_cursor& out, std::string_view text) { put(out, text.data(), text.size()); }
+inline void put(OutCursor& out, std::string_view text) { put(out, text.data(), text.size()); }
 
-inline void put(out_cursor& out, char c) {
+inline void put(OutCursor& out, char c) {
     if (out.pos == out.end) output_full(out);
     *out.pos++ = c;
 }

@@ -9,7 +9,7 @@
 namespace tools {
 namespace {
 
-[[noreturn]] void output_failed(const out_file& file) {
+[[noreturn]] void output_failed(const OutFile& file) {
     const char* what = file.file.failed == output::OutputStep::close    ? "fclose"
                        : file.file.failed == output::OutputStep::rename ? "rename"
                                                                         : "fwrite";
@@ -48,17 +48,17 @@ std::size_t read_input(const char* name, std::span<char> buffer) {
     return n;
 }
 
-out_file create_output(const char* name) {
-    out_file file{{}, name};
+OutFile create_output(const char* name) {
+    OutFile file{{}, name};
     if (!output::output_open(file.file, name)) fopen_failed(name);
     return file;
 }
 
-void write_output(out_file& file, const char* bytes, std::size_t n) {
+void write_output(OutFile& file, const char* bytes, std::size_t n) {
     if (!output::output_write(file.file, bytes, n)) output_failed(file);
 }
 
-void close_output(out_file& file) {
+void close_output(OutFile& file) {
     if (!output::output_commit(file.file)) output_failed(file);
 }
 

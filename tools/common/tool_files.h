@@ -22,17 +22,17 @@ namespace tools {
 // read, or when it fills buffer.size() - 2 bytes ("too large infile").
 std::size_t read_input(const char* name, std::span<char> buffer);
 
-struct out_file {
+struct OutFile {
     output::OutputFile file;
     const char* name;  // as the user wrote it, for messages
 };
 
 // Opens the output; ends with "fopen error" when it cannot.
-out_file create_output(const char* name);
+OutFile create_output(const char* name);
 
 // Write and close; on failure: "fwrite error: '%s': %s\n" (or fclose,
 // rename) with the name and the reason, nothing left behind, exit code 1.
-void write_output(out_file& file, const char* bytes, std::size_t n);
-void close_output(out_file& file);
+void write_output(OutFile& file, const char* bytes, std::size_t n);
+void close_output(OutFile& file);
 
 }  // namespace tools

@@ -60,14 +60,14 @@ std::int32_t wrap_mul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
-void put_decimal(out_cursor& out, std::int32_t value) {
+void put_decimal(OutCursor& out, std::int32_t value) {
     char digits[12];
     auto r = std::to_chars(digits, digits + sizeof digits, value);
     put(out, digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
 // "DB(0x%02X,0x%02X,0x%02X,0x%02X", most significant byte first.
-void put_data_head(out_cursor& out, std::uint32_t address) {
+void put_data_head(OutCursor& out, std::uint32_t address) {
     static constexpr char hex[] = "0123456789ABCDEF";
     char text[] = "DB(0x00,0x00,0x00,0x00";
     for (int b = 0; b < 4; ++b) {
@@ -93,7 +93,7 @@ bool stack_number_ok(const char* directive, std::int32_t s) {
 
 // Carries out the directive `kind` ('0' to '5') whose arguments begin at
 // `c`; answers where the walk goes on, or nullptr after a directive error.
-const char* run_directive(char kind, const char* c, LabelState& st, FilenameTable& table, out_cursor& out) {
+const char* run_directive(char kind, const char* c, LabelState& st, FilenameTable& table, OutCursor& out) {
     switch (kind) {
     case '0':
         return skip_stmt(c);
@@ -186,7 +186,7 @@ char* lbstk_expand(const char* text, std::span<char> output, FilenameTable& tabl
     st->flags = flags;
     if (flags & flag_report) std::printf("lbstk0=%d, mul=%d, flags=%d\n", st->next_label, mul, flags);
 
-    out_cursor out = make_out_cursor(output);
+    OutCursor out = make_out_cursor(output);
     const std::string_view all(text);
     std::size_t pos = 0;
     for (;;) {

@@ -18,7 +18,7 @@ void write_listing(const char* path, const FilenameTable& table) {
         text.append(e.name, filename_length(e));
         text += "\"\n";
     }
-    out_file file = create_output(path);
+    OutFile file = create_output(path);
     write_output(file, text.data(), text.size());
     close_output(file);
 }
