@@ -44,7 +44,9 @@ TEST(Malformed, TruncatedAtEveryByteFails) {
 // What must hold for any bytes behind a container's header: what
 // cmp_getsize calls no container does not decode; anything else decodes
 // into exactly the size it declares, or fails. Declared sizes beyond the
-// runtime's 1 MiB areas are not decoded, as no caller would.
+// runtime's areas are not decoded, as no caller would.
+constexpr std::int32_t largest_decoded = 1 << 20;
+
 struct Outcomes {
     int decoded = 0;
     int failed = 0;
@@ -55,7 +57,7 @@ void decode_any(const bytes& c, Outcomes& seen) {
     if (size < 0) {
         EXPECT_FALSE(decode_exact(c, 9)) << "no container decoded";
         ++seen.failed;
-    } else if (size > 1 << 20) {
+    } else if (size > largest_decoded) {
         return;
     } else if (decode_exact(c, static_cast<std::uint32_t>(size))) {
         ++seen.decoded;

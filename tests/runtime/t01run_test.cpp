@@ -64,11 +64,11 @@ TEST(StartUp, FourNamesInOrder) {
     fs::create_directory(dir.file("bin"));
     fs::create_directory(dir.file("work"));
     fs::copy_file(t01run_path, dir.file("bin/t01run"));
-    fs::copy_file(guest_image("ends"), dir.file("bin/beside.t01"));            // candidate 4
-    fs::copy_file(guest_image("ends_no_newline"), dir.file("bin/plain"));      // candidate 3
-    fs::copy_file(guest_image("ends_no_newline"), dir.file("work/both"));      // candidate 1 ...
-    fs::copy_file(guest_image("ends"), dir.file("work/both.t01"));             // ... before 2
-    fs::copy_file(guest_image("ends"), dir.file("work/typed.t01"));            // candidate 2
+    fs::copy_file(guest_image("ends"), dir.file("bin/beside.t01"));        // candidate 4
+    fs::copy_file(guest_image("ends_no_newline"), dir.file("bin/plain"));  // candidate 3
+    fs::copy_file(guest_image("ends_no_newline"), dir.file("work/both"));  // candidate 1 ...
+    fs::copy_file(guest_image("ends"), dir.file("work/both.t01"));         // ... before 2
+    fs::copy_file(guest_image("ends"), dir.file("work/typed.t01"));        // candidate 2
     const std::string runtime = dir.file("bin/t01run");
     struct Case {
         const char* arg;
