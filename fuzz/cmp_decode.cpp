@@ -26,7 +26,7 @@ namespace {
 constexpr std::uint32_t largest_output = 1u << 20;
 constexpr std::size_t area_size = 64 * 1024;
 
-void decode_container(const t01fuzz::exact_bytes& src) {
+void decode_container(const t01test::ExactBytes& src) {
     std::uint32_t size = 0;
     if (src.size > t01::container_size_at) {
         t01::ByteSource at{src.data + t01::container_size_at, src.data + src.size};
@@ -37,13 +37,13 @@ void decode_container(const t01fuzz::exact_bytes& src) {
         }
     }
     if (size > largest_output) return;
-    const t01fuzz::exact_bytes dst(size);
+    const t01test::ExactBytes dst(size);
     int r = t01::cmp_decode(src.data, dst.data, src.size);
     if (r != 0 && r != -1) std::abort();
 }
 
 void start_up_steps(int mode, const std::vector<std::uint8_t>& bytes) {
-    static const t01fuzz::exact_bytes file(area_size), code(area_size);
+    static const t01test::ExactBytes file(area_size), code(area_size);
     const t01::UnpackAreas w{file.data, area_size, code.data, area_size};
     std::size_t length = 0;
     if (mode == 2) {
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = in.byte() % 3;
     const std::vector<std::uint8_t> rest = in.rest();
     if (mode == 0)
-        decode_container(t01fuzz::exact_bytes(rest));
+        decode_container(t01test::ExactBytes(rest));
     else
         start_up_steps(mode, rest);
     return 0;

@@ -15,9 +15,9 @@
 #include "format/header_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const t01fuzz::exact_bytes bytes(std::span<const std::uint8_t>(data, size));
+    const t01test::ExactBytes bytes(std::span<const std::uint8_t>(data, size));
 
-    const t01fuzz::exact_bytes probe(t01::container_probe_bytes);
+    const t01test::ExactBytes probe(t01::container_probe_bytes);
     for (std::size_t i = 0; i < bytes.size && i < t01::container_probe_bytes; ++i) probe.data[i] = bytes.data[i];
     const std::int32_t detected = t01::cmp_getsize(probe.data);
     if (detected < -1) std::abort();

@@ -28,8 +28,8 @@ constexpr t01::ChangePolicy policies[] = {t01::ChangePolicy::keep, t01::ChangePo
 
 void round_trip(const std::vector<std::uint8_t>& data, const t01::EncodeOptions& o) {
     if (!t01::encode_refusal(data.size(), o).empty()) return;
-    const t01fuzz::exact_bytes src(t01::encode_container(data.data(), data.size(), o));
-    const t01fuzz::exact_bytes dst(data.size());
+    const t01test::ExactBytes src(t01::encode_container(data.data(), data.size(), o));
+    const t01test::ExactBytes dst(data.size());
     if (t01::cmp_decode(src.data, dst.data, src.size) != 0) std::abort();
     if (!data.empty() && std::memcmp(dst.data, data.data(), data.size()) != 0) std::abort();
 }
@@ -43,7 +43,7 @@ void compact_round_trip(const std::vector<std::uint8_t>& body, unsigned nibble, 
     const std::vector<std::uint8_t> compact =
         t01::encode_compact_image(image.data(), image.size(), nibble, o.level, o.range_lz);
     const std::size_t area = 64 * 1024;
-    static const t01fuzz::exact_bytes file(area), code(area);
+    static const t01test::ExactBytes file(area), code(area);
     if (compact.size() > area - t01::read_ahead_room) return;
     std::memcpy(file.data, compact.data(), compact.size());
     const t01::UnpackAreas w{file.data, area, code.data, area};

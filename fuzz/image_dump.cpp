@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::FILE* out = std::fopen("/dev/null", "w");
-    const t01fuzz::exact_bytes image(std::span<const std::uint8_t>(data, size));
+    const t01test::ExactBytes image(std::span<const std::uint8_t>(data, size));
     const int status =
         t01test::exit_status_of([&] { pack::dump_image({image.data, image.size}, "fuzz.t01", out); });
     if (status != -1 && status != 1) std::abort();

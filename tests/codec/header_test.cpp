@@ -82,33 +82,27 @@ TEST(HeaderNumber, FixedFiveByteFormReadsBack) {
     }
 }
 
-// cmp_getsize is handed 32 bytes, those behind the data set to 0.
-std::int32_t getsize_of(bytes b) {
-    b.resize(t01::container_probe_bytes, 0);
-    return t01::cmp_getsize(b.data());
-}
-
 TEST(Detection, SignatureFirstThenMethodThenSize) {
     for (std::uint8_t method : bytes{0x83, 0x85, 0x89})
-        EXPECT_EQ(getsize_of(container_head(method) + from_hex("02 91")), 200) << int(method);
-    EXPECT_EQ(getsize_of(container_head(0x87) + from_hex("0B")), -1);
-    EXPECT_EQ(getsize_of(container_head(0x00) + from_hex("0B")), -1);
+        EXPECT_EQ(declared_size(container_head(method) + from_hex("02 91")), 200) << int(method);
+    EXPECT_EQ(declared_size(container_head(0x87) + from_hex("0B")), -1);
+    EXPECT_EQ(declared_size(container_head(0x00) + from_hex("0B")), -1);
     for (std::size_t i = 1; i < 16; ++i) {
         bytes b = container_head(0x83) + from_hex("0B");
         b[i] ^= 0x20;
-        EXPECT_EQ(getsize_of(b), -1) << "signature byte " << i;
+        EXPECT_EQ(declared_size(b), -1) << "signature byte " << i;
     }
-    EXPECT_EQ(getsize_of(container_head(0x85) + from_hex("01")), 0);
-    EXPECT_EQ(getsize_of(container_head(0x89) + from_hex("00 00 0B")), 5);
-    EXPECT_EQ(getsize_of(container_head(0x89) + from_hex("FE FE FE FE FF")), 0x7FFFFFFF);
+    EXPECT_EQ(declared_size(container_head(0x85) + from_hex("01")), 0);
+    EXPECT_EQ(declared_size(container_head(0x89) + from_hex("00 00 0B")), 5);
+    EXPECT_EQ(declared_size(container_head(0x89) + from_hex("FE FE FE FE FF")), 0x7FFFFFFF);
 }
 
 TEST(Detection, SizeThatDoesNotEndWithinTheProbeIsNoContainer) {
     // A short file: the size runs into the zero filler.
-    EXPECT_EQ(getsize_of(container_head(0x89) + from_hex("02")), -1);
-    EXPECT_EQ(getsize_of(container_head(0x89)), -1);
+    EXPECT_EQ(declared_size(container_head(0x89) + from_hex("02")), -1);
+    EXPECT_EQ(declared_size(container_head(0x89)), -1);
     // Fifteen zero groups and a last byte at offset 31 still end in time...
-    EXPECT_EQ(getsize_of(container_head(0x89) + bytes(15, 0) + from_hex("0B")), 5);
+    EXPECT_EQ(declared_size(container_head(0x89) + bytes(15, 0) + from_hex("0B")), 5);
     // ...one more does not, though the byte that would end it is there.
     bytes longer = container_head(0x89) + bytes(16, 0) + from_hex("0B");
     EXPECT_EQ(t01::cmp_getsize(longer.data()), -1);

@@ -1,8 +1,9 @@
 // Broken containers of every method: truncated at every byte, bytes
 // flipped at random, bad type bytes, sizes far beyond the data, distances
 // before the start. Each decode runs on buffers of exactly the source length
-// and the declared size, so the sanitizer build reports any byte touched
-// outside them; here it must simply end, with a result.
+// and the declared size, which end where their bytes do in every build
+// (exact_bytes.h), so any byte touched outside them is a finding; here it
+// must end with a result, 0 or -1.
 #include "container_bytes.h"
 
 #include <gtest/gtest.h>
@@ -40,23 +41,48 @@ TEST(Malformed, TruncatedAtEveryByteFails) {
     }
 }
 
+// What must hold for any bytes behind a container's header: what
+// cmp_getsize calls no container does not decode; anything else decodes
+// into exactly the size it declares, or fails. Declared sizes beyond the
+// runtime's areas are not decoded, as no caller would.
+constexpr std::int32_t largest_decoded = 1 << 20;
+
+struct Outcomes {
+    int decoded = 0;
+    int failed = 0;
+};
+
+void decode_any(const bytes& c, Outcomes& seen) {
+    const std::int32_t size = declared_size(c);
+    if (size < 0) {
+        EXPECT_FALSE(decode_exact(c, 9)) << "no container decoded";
+        ++seen.failed;
+    } else if (size > largest_decoded) {
+        return;
+    } else if (decode_exact(c, static_cast<std::uint32_t>(size))) {
+        ++seen.decoded;
+    } else {
+        ++seen.failed;
+    }
+}
+
 TEST(Malformed, RandomBitFlipsEndWithAResult) {
     std::mt19937 rng(20240611);
     for (const auto& s : samples()) {
+        Outcomes seen;
         for (int round = 0; round < 3000; ++round) {
             bytes c = s.container;
             const int flips = 1 + static_cast<int>(rng() % 3);
             for (int i = 0; i < flips; ++i) {
-                // Keep the header intact most of the time, so the decoder is reached.
+                // Keep the header intact, so the decoder is reached.
                 const std::size_t at = 16 + rng() % (c.size() - 16);
                 c[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
             }
-            bytes probe = c;
-            probe.resize(std::max<std::size_t>(probe.size(), 32), 0);
-            std::int32_t size = t01::cmp_getsize(probe.data());
-            if (size < 0 || size > 100000) size = 9;  // the caller's room, not the header's
-            decode_exact(c, static_cast<std::uint32_t>(size));
+            decode_any(c, seen);
         }
+        // The flips reach both ends of the decoder.
+        EXPECT_GT(seen.decoded, 0) << s.what;
+        EXPECT_GT(seen.failed, 0) << s.what;
     }
 }
 
@@ -67,15 +93,18 @@ TEST(Malformed, RandomDataBehindEachHeader) {
         from_hex("11"), from_hex("15"), from_hex("19 7f"), from_hex("09 ff ff"), from_hex("01 ff"),
     };
     for (std::uint8_t method : bytes{0x83, 0x85, 0x89}) {
+        Outcomes seen;
         for (const auto& head : heads) {
             for (int round = 0; round < 400; ++round) {
                 const std::uint32_t size = 1 + rng() % 3000;
                 bytes c = container_head(method) + hdr_number(size) + head;
                 const std::size_t n = rng() % 200;
                 for (std::size_t i = 0; i < n; ++i) c.push_back(static_cast<std::uint8_t>(rng()));
-                decode_exact(c, size);
+                ASSERT_EQ(declared_size(c), static_cast<std::int32_t>(size));
+                decode_any(c, seen);
             }
         }
+        EXPECT_GT(seen.failed, 0) << int(method);
     }
 }
 

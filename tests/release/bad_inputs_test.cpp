@@ -123,13 +123,14 @@ std::string repeat(const std::string& s, std::size_t n) {
     return out;
 }
 
-// The inputs too large for fixture files.
+// The inputs too large for fixture files, made once for all rows.
 void make_large_inputs(const fs::path& dir) {
     put(dir / "big.brix", std::string(1048574, ' '));
     put(dir / "big.nl", std::string(1048574, ' '));
     put(dir / "long_statement.brix", "R00 = " + std::string(70000, '1') + ";\n");
     put(dir / "wide.brix", repeat("R00++;", 170000));
-    put(dir / "wide.nl", repeat("lbstk5(\"\",0)", 80000));
+    // Plain text, then data heads of 22 bytes from 12 that pass 1 MiB.
+    put(dir / "wide.nl", std::string(1040000, ' ') + repeat("lbstk5(\"\",0)", 400));
     std::string names;
     for (int i = 0; i < 1024; ++i) names += "lbstk5(\"n" + std::to_string(i) + "\",0);\n";
     put(dir / "many_names.nl", names);
@@ -147,12 +148,9 @@ void make_large_inputs(const fs::path& dir) {
     // long as fits, of bytes that do not compress, so that a container of
     // it is longer.
     put(dir / "big_code.bin", std::string(1048558, '\0'));
-    static const std::string noise = [] {
-        std::mt19937 rng(3);
-        std::string bytes(1048557, '\0');
-        for (char& c : bytes) c = static_cast<char>(rng());
-        return bytes;
-    }();
+    std::mt19937 rng(3);
+    std::string noise(1048557, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
     put(dir / "noise.bin", noise);
 }
 
@@ -176,6 +174,8 @@ std::vector<std::string> output_files_of(const row& r) {
 
 TEST(BadInputs, EveryRowOfTheTable) {
     const std::vector<row> rows = table_rows();
+    const t01test::scratch_dir large;
+    make_large_inputs(large.path);
     std::map<std::string, int> per_program;
     for (const row& r : rows) {
         SCOPED_TRACE(r.program + ": " + r.what);
@@ -186,9 +186,9 @@ TEST(BadInputs, EveryRowOfTheTable) {
         ++per_program[r.program];
 
         t01test::scratch_dir dir;
-        for (const auto& e : fs::directory_iterator(p.data))
-            if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.path) / e.path().filename());
-        make_large_inputs(dir.path);
+        for (const fs::path& from : {fs::path(p.data), fs::path(large.path)})
+            for (const auto& e : fs::directory_iterator(from))
+                if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.path) / e.path().filename());
         make_links(dir.path);
         // What each output named before the run: its bytes, or nothing.
         std::map<std::string, std::optional<std::string>> outputs_before;

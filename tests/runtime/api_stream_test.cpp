@@ -90,22 +90,43 @@ TEST(GetnumApi, ByteHalvesOfARegister) {
     EXPECT_EQ(r.read(), 0x56u);
 }
 
-TEST(RegisterOperands, WritesReachEveryPlace) {
-    Frame f;
-    ApiStream api{};
-    api.regs = &f.regs;
-    api.stack_words = f.stack_address();
-    f.reg(0) = 0x12345678;
-    t01::write_reg32(api, 0x7ffffffc, 0x1ff);  // AH
-    EXPECT_EQ(f.reg(0), 0x1234ff78u);
-    t01::write_reg32(api, 0x7ffffff9, 0xab);   // CL
-    EXPECT_EQ(f.reg(1), 0xabu);
-    t01::write_reg32(api, 0x7ffffff4, 99);     // dropped
-    t01::write_reg32(api, 10, 0xdead);         // stack word 2
-    EXPECT_EQ(f.stack[2], 0xdeadu);
-    t01::write_reg32(api, 7, 5);
-    EXPECT_EQ(f.reg(7), 5u);
-    EXPECT_EQ(t01::read_reg32(api, 10), 0xdeadu);
+// The frame word by word: the saved registers, then the stack words.
+std::vector<std::uint32_t> words(const Frame& f) {
+    std::vector<std::uint32_t> w(sizeof f / sizeof(std::uint32_t));
+    std::memcpy(w.data(), &f, sizeof f);
+    return w;
+}
+
+// Each write changes its own place and nothing else, and reads back
+// through its index; a write to the zero register changes nothing.
+TEST(RegisterOperands, WritesReachTheirPlaceAndNothingElse) {
+    const struct {
+        std::uint32_t index;
+        std::uint32_t value;
+        int reg;              // the register it changes, or -1
+        int stack;            // the stack word it changes, or -1
+        std::uint32_t after;  // that place afterwards
+        std::uint32_t reads;  // what the index reads afterwards
+    } cases[] = {
+        {0x7ffffffc, 0x1ff, 0, -1, 0x1111ff11, 0xff},  // AH
+        {0x7ffffff9, 0xab, 1, -1, 0x222222ab, 0xab},   // CL
+        {0x7ffffff4, 99, -1, -1, 0, 0},                // the zero register: dropped
+        {10, 0xdead, -1, 2, 0xdead, 0xdead},           // stack word 2
+        {7, 5, 7, -1, 5, 5},                           // EDI
+    };
+    for (const auto& c : cases) {
+        Frame f;
+        set_registers(f);
+        ApiStream api{};
+        api.regs = &f.regs;
+        api.stack_words = f.stack_address();
+        Frame expected = f;
+        if (c.reg >= 0) expected.reg(c.reg) = c.after;
+        if (c.stack >= 0) expected.stack[c.stack] = c.after;
+        t01::write_reg32(api, c.index, c.value);
+        EXPECT_EQ(words(f), words(expected)) << std::hex << c.index;
+        EXPECT_EQ(t01::read_reg32(api, c.index), c.reads) << std::hex << c.index;
+    }
 }
 
 struct FatalCase {

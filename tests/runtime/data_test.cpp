@@ -31,6 +31,7 @@ TEST(JunkPakk, SizeAndUnpackOnContainersOfEveryMethod) {
         process_result r = run_t01({"-noadc", guest_image("data"), "in.cmp", "out:copy"}, dir.path);
         EXPECT_EQ(r.out, "size=" + std::to_string(content.size()) + " decode=0\n") << method;
         EXPECT_EQ(r.exit_code, 0) << method;
+        EXPECT_EQ(r.err, "") << method;
         std::string copy = read_file(dir.file("copy"));
         EXPECT_EQ(copy.size(), content.size()) << method;
         EXPECT_TRUE(copy == content) << method;
@@ -57,6 +58,7 @@ TEST(JunkPakk, BrokenAndEmptyContainers) {
         process_result r = run_t01({"-noadc", guest_image("data"), c.file}, dir.path);
         EXPECT_EQ(r.out, c.out) << c.file;
         EXPECT_EQ(r.exit_code, 0) << c.file;
+        EXPECT_EQ(r.err, "") << c.file;
     }
 }
 
@@ -74,6 +76,7 @@ TEST(JunkMalloc, DistinctAlignedExecutableBlocks) {
     process_result r = run_t01({guest_image("data"), "a"});
     EXPECT_EQ(r.out, "aligned=0 16 16 16 called\n");
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(DataStreams, ResultsAndReports) {

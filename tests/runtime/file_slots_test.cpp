@@ -17,8 +17,8 @@ using namespace t01test;
 const std::string plain = "hello world, this is a file of some bytes.\n";
 const std::string decoded = "these bytes came out of a packed file";
 // The documented examples of the two byte-oriented methods.
-const std::string hello_container = std::string("\x83\xff\xff\xff\x01\x00\x00\x00VELTACMP\x0b\x03\x01\x15hello", 25);
-const std::string abc_container = std::string("\x85\xff\xff\xff\x01\x00\x00\x00VELTACMP\x13\x03\x01\x0c" "abc\x55", 24);
+const std::string hello_container = as_text(container_head(0x83) + from_hex("0b 03 01 15") + text_bytes("hello"));
+const std::string abc_container = as_text(container_head(0x85) + from_hex("13 03 01 0c 61 62 63 55"));
 
 // What the guest prints for reading `content` in pieces of `n` bytes with
 // kind 2: each count and the piece (up to a 0 byte, which ends its text),
@@ -87,6 +87,7 @@ std::string copied(const scratch_dir& dir, std::vector<std::string> args) {
         if (a == "files") a = guest_image("files");
     process_result r = run_t01(args, dir.path);
     EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.err, "");
     return read_file(dir.file("copy.bin"));
 }
 
@@ -203,6 +204,7 @@ TEST_F(FileSlots, OpenFilesAreFlushedAtEveryEnd) {
         std::remove(dir.file("copy.txt").c_str());
         process_result r = run_t01(args, dir.path);
         EXPECT_EQ(r.exit_code, end.status) << end.args[0];
+        EXPECT_EQ(r.err, "") << end.args[0];
         std::string copy = read_file(dir.file("copy.txt"));
         EXPECT_EQ(copy.size(), expected.size()) << end.args[0];
         EXPECT_TRUE(copy == expected) << end.args[0];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "container_bytes.h"
 #include "process.h"
 
 namespace t01test {
@@ -62,27 +63,21 @@ inline void expect_stream_runs(std::span<const stream_case> cases) {
         process_result r = run_t01({"s.t01"}, dir.path);
         EXPECT_EQ(r.out, c.out) << c.stream;
         EXPECT_EQ(r.exit_code, c.status) << c.stream;
+        EXPECT_EQ(r.err, "") << c.stream;
     }
 }
 
-}  // namespace t01test
-
-namespace t01test {
-
-// A header number: 7 bits a byte, high group first, bit 0 set in the last.
-inline std::string header_number(std::uint32_t v) {
-    std::string out(1, static_cast<char>(((v & 0x7f) << 1) | 1));
-    for (v >>= 7; v != 0; v >>= 7) out.insert(out.begin(), static_cast<char>((v & 0x7f) << 1));
-    return out;
-}
-
-// A container of method 0x83 that holds `content` as one run of literals.
+// A container of method 0x83 that holds `content` as one run of literals:
+// the options (the smallest size class that holds it), the reserved 0, and
+// one group whose counts follow as numbers, `content.size()` literals and a
+// match that is never reached.
 inline std::string literal_container(const std::string& content) {
-    std::uint32_t w = 0;
-    while ((std::uint64_t{1} << (8 + w)) < content.size()) ++w;
-    return std::string("\x83\xff\xff\xff\x01\x00\x00\x00VELTACMP", 16) + header_number(static_cast<std::uint32_t>(content.size())) +
-           header_number(1 | (w << 1)) + header_number(0) + std::string(1, '\0') +
-           header_number(static_cast<std::uint32_t>(content.size())) + header_number(1) + content;
+    const auto size = static_cast<std::uint32_t>(content.size());
+    std::uint32_t size_class = 0;
+    while ((std::uint64_t{1} << (8 + size_class)) < size) ++size_class;
+    const std::uint32_t options = t01::option_set | (size_class << t01::option_size_class_shift);
+    return as_text(container_head(0x83) + hdr_number(size) + hdr_number(options) + hdr_number(0) + bytes{0} +
+                   hdr_number(size) + hdr_number(1) + text_bytes(content));
 }
 
 }  // namespace t01test

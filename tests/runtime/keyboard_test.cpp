@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <iterator>
 #include <poll.h>
 #include <pty.h>
@@ -60,6 +62,7 @@ TEST(KeysFromAPipe, CodesAndWhatIsDropped) {
         }(), {.input = c.input, .cwd = "", .timeout_s = 10});
         EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.input);
         EXPECT_EQ(r.exit_code, c.status) << testing::PrintToString(c.input);
+        EXPECT_EQ(r.err, "") << testing::PrintToString(c.input);
     }
 }
 
@@ -71,6 +74,7 @@ TEST(KeysFromAPipe, RejectedBytesDoNotWaitOneByOne) {
                                    {.input = std::string(20000, '\x80') + "q", .cwd = "", .timeout_s = 20});
     EXPECT_EQ(r.out, "113 \n");
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 // A file's bytes are all there from the start, so polls see them in order.
@@ -97,6 +101,7 @@ TEST(KeyStreams, BadOption) {
         process_result r = run_t01({"s.t01"}, dir.path);
         EXPECT_EQ(r.out, std::string("c_api: junk_inkey: bad option (") + option + ")\n");
         EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "");
     }
 }
 
@@ -132,6 +137,7 @@ TEST(Clock, Waiting) {
         process_result quick_run = run_process(args, {.input = "", .cwd = "", .timeout_s = 10});
         EXPECT_EQ(quick_run.out, "slept\n") << q[0];
         EXPECT_EQ(quick_run.exit_code, 0) << q[0];
+        EXPECT_EQ(quick_run.err, "") << q[0];
     }
 }
 
@@ -153,6 +159,38 @@ bool wait_until(F&& ready, std::chrono::milliseconds limit = 5000ms) {
     }
     return ready();
 }
+
+// How far the runtime has got with the keys typed so far, as /proc shows
+// it, so that a test types its next keys when the outcome no longer
+// depends on how fast either side runs: the bytes it has read (after
+// start-up every read is of key bytes), and whether it sleeps in its wait
+// for a key, which it does only once it has dealt with all it read.
+struct RuntimeProgress {
+    pid_t pid;
+
+    std::string proc(const char* name) const {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/" + name);
+        return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    }
+    std::uint64_t bytes_read() const {
+        std::istringstream io(proc("io"));
+        for (std::string key; io >> key;) {
+            std::uint64_t value = 0;
+            io >> value;
+            if (key == "rchar:") return value;
+        }
+        return 0;
+    }
+    bool sleeps() const {
+        // i386 nanosleep, clock_nanosleep, clock_nanosleep_time64.
+        const long call = std::atol(proc("syscall").c_str());
+        return call == 162 || call == 267 || call == 407;
+    }
+    // Waits until `total` bytes are read and dealt with.
+    bool took(std::uint64_t total) const {
+        return wait_until([&] { return bytes_read() >= total && sleeps(); });
+    }
+};
 
 // A tmux pane running one shell script (bash, no job control, so the shell
 // itself never touches the terminal's settings) in a scratch folder.
@@ -221,10 +259,14 @@ TEST(KeysInATerminal, CodesWithoutEchoAndTheTerminalRestored) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TmuxPane pane(keys_script(""));
     ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << "never switched to key mode";
+    // Each group is typed once the runtime has dealt with the one before,
+    // as many bytes as tmux sends: Escape alone, then x on its own.
+    const RuntimeProgress runtime{pane.pid()};
+    std::uint64_t typed = runtime.bytes_read();
     pane.keys({"a", "b", "Enter", "BSpace", "Tab", "Escape"});
-    std::this_thread::sleep_for(300ms);  // Escape alone, then x on its own
-    pane.keys({"x", "Up", "F1", "Left", "PageDown"});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(runtime.took(typed += 6));
+    pane.keys({"x", "Up", "F1", "Left", "PageDown"});  // x \e[A \eOP \e[D \e[6~
+    ASSERT_TRUE(runtime.took(typed += 14));
     pane.keys({"q"});
     ASSERT_TRUE(pane.wait_file("done"));
     EXPECT_EQ(trimmed(first_line(pane.screen())), "97 98 13 8 9 120 113");
@@ -283,14 +325,16 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
 // ---------------------------------------------------------------- job control
 
 // The runtime on a pseudo-terminal in a process group of its own, under a
-// small job-control leader in the child: the leader reports stops and the
-// end ('S', then 'E' and the status byte) and on request continues the job
-// in the foreground ('C') or brings it there ('F').
+// small job-control leader in the child: the leader reports the job's pid,
+// then stops and the end ('S', then 'E' and the status byte), and on
+// request continues the job in the foreground ('C') or brings it there
+// ('F').
 struct PtyJob {
     int master = -1;
     int to_leader = -1;
     int from_leader = -1;
     pid_t leader = -1;
+    pid_t runtime = -1;
     termios start{};
 
     PtyJob(const std::vector<std::string>& args, bool foreground) {
@@ -315,6 +359,7 @@ struct PtyJob {
         close(up[1]);
         to_leader = down[1];
         from_leader = up[0];
+        EXPECT_EQ(read(from_leader, &runtime, sizeof runtime), static_cast<ssize_t>(sizeof runtime));
     }
     ~PtyJob() {
         if (leader > 0) {
@@ -341,6 +386,7 @@ struct PtyJob {
             _exit(127);
         }
         setpgid(job, job);
+        if (write(reports, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) _exit(1);
         sigprocmask(SIG_BLOCK, &ttou, nullptr);  // the leader gives the terminal away from the background
         for (;;) {
             pollfd p{commands, POLLIN, 0};
@@ -416,20 +462,33 @@ TEST(KeysOnAPseudoTerminal, StopAndContinue) {
     EXPECT_TRUE(job.same_as_start(job.settings()));
 }
 
-// The rest of a cursor key that arrives a moment after its escape byte
-// goes with it; so does everything typed along with a key that is dropped.
+// The rest of a cursor key that arrives after the runtime has read its
+// escape byte goes with it; so does everything typed along with a key that
+// is dropped. Each group is typed once the runtime has dealt with the one
+// before, which leaves only its own wait for the rest of a sequence (100
+// ms) to timing: an attempt in which typing the rest took that long says
+// nothing, and is made again.
 TEST(KeysOnAPseudoTerminal, LateSequencesAndTypeAhead) {
-    PtyJob job({t01run_path, guest_image("keys")}, true);
-    ASSERT_TRUE(wait_until([&] { return key_mode(job.settings()); }));
-    job.type("\x1b");
-    std::this_thread::sleep_for(20ms);
-    job.type("[B");
-    std::this_thread::sleep_for(300ms);
-    job.type("\x01yz");  // a rejected key and what came with it
-    std::this_thread::sleep_for(300ms);
-    job.type("q");
-    ASSERT_EQ(job.report(), 'E');
-    EXPECT_EQ(job.output(), "113 \r\n");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PtyJob job({t01run_path, guest_image("keys")}, true);
+        ASSERT_TRUE(wait_until([&] { return key_mode(job.settings()); }));
+        const RuntimeProgress runtime{job.runtime};
+        const std::uint64_t start = runtime.bytes_read();
+        const auto escape_typed = std::chrono::steady_clock::now();
+        job.type("\x1b");
+        ASSERT_TRUE(wait_until([&] { return runtime.bytes_read() > start; }));
+        job.type("[B");
+        const bool in_time = std::chrono::steady_clock::now() - escape_typed < 100ms;
+        ASSERT_TRUE(runtime.took(start + 3));
+        job.type("\x01yz");  // a rejected key and what came with it
+        ASSERT_TRUE(runtime.took(start + 6));
+        job.type("q");
+        ASSERT_EQ(job.report(), 'E');
+        if (!in_time) continue;
+        EXPECT_EQ(job.output(), "113 \r\n");
+        return;
+    }
+    GTEST_SKIP() << "too busy to type the rest of a sequence within 100 ms";
 }
 
 TEST(KeysOnAPseudoTerminal, TheBackgroundLeavesTheTerminalAlone) {

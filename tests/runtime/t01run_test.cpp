@@ -11,42 +11,13 @@
 #include <vector>
 
 #include "format/rjc.h"
-#include "process.h"
+#include "guest_run.h"
 #include "runtime_test_util.h"
 
 namespace {
 
 using namespace t01test;
 namespace fs = std::filesystem;
-
-const std::string t01run = T01RUN;
-std::string guest(const std::string& name) { return std::string(GUESTS) + "/" + name + ".t01"; }
-
-process_result run(std::vector<std::string> args, const std::string& cwd = "") {
-    args.insert(args.begin(), t01run);
-    return run_process(args, {.input = "", .cwd = cwd});
-}
-
-// A simple-form image whose code is an API call (the FF 16 prefix) over
-// `stream`, then the RET behind the code: flags 5 (prefix, no conversion).
-std::string prefixed_image(const std::vector<std::uint8_t>& stream) {
-    std::string image = "T\x01\x05";
-    image.append(stream.begin(), stream.end());
-    return image;
-}
-
-std::vector<std::uint8_t> nibbles(const std::string& digits) {
-    std::vector<std::uint8_t> out;
-    bool high = true;
-    for (char c : digits) {
-        if (c == ' ') continue;
-        unsigned n = static_cast<unsigned>(std::stoul(std::string(1, c), nullptr, 16));
-        if (high) out.push_back(static_cast<std::uint8_t>(n << 4));
-        else out.back() |= static_cast<std::uint8_t>(n);
-        high = !high;
-    }
-    return out;
-}
 
 struct Expect {
     std::vector<std::string> args;
@@ -74,7 +45,7 @@ TEST(StartUp, MissingOrUnusableAppFile) {
     };
     const std::string usage = "usage: t01run [-lc] [-noadc] app-file [arguments for the application...]\n";
     for (const Expect& c : cases) {
-        process_result r = run(c.args, dir.path);
+        process_result r = run_t01(c.args, dir.path);
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0].substr(0, 20));
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.exit_code, c.status);
@@ -83,7 +54,7 @@ TEST(StartUp, MissingOrUnusableAppFile) {
     }
 
     // Where both streams reach one file, the message comes first.
-    process_result both = run_process({"/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1", t01run, dir.file("both")});
+    process_result both = run_process({"/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1", t01run_path, dir.file("both")});
     EXPECT_EQ(both.exit_code, 1);
     EXPECT_EQ(read_file(dir.file("both")), "Can't open app-file.\n" + usage);
 }
@@ -92,12 +63,12 @@ TEST(StartUp, FourNamesInOrder) {
     scratch_dir dir;
     fs::create_directory(dir.file("bin"));
     fs::create_directory(dir.file("work"));
-    fs::copy_file(t01run, dir.file("bin/t01run"));
-    fs::copy_file(guest("ends"), dir.file("bin/beside.t01"));            // candidate 4
-    fs::copy_file(guest("ends_no_newline"), dir.file("bin/plain"));      // candidate 3
-    fs::copy_file(guest("ends_no_newline"), dir.file("work/both"));      // candidate 1 ...
-    fs::copy_file(guest("ends"), dir.file("work/both.t01"));             // ... before 2
-    fs::copy_file(guest("ends"), dir.file("work/typed.t01"));            // candidate 2
+    fs::copy_file(t01run_path, dir.file("bin/t01run"));
+    fs::copy_file(guest_image("ends"), dir.file("bin/beside.t01"));        // candidate 4
+    fs::copy_file(guest_image("ends_no_newline"), dir.file("bin/plain"));  // candidate 3
+    fs::copy_file(guest_image("ends_no_newline"), dir.file("work/both"));  // candidate 1 ...
+    fs::copy_file(guest_image("ends"), dir.file("work/both.t01"));         // ... before 2
+    fs::copy_file(guest_image("ends"), dir.file("work/typed.t01"));        // candidate 2
     const std::string runtime = dir.file("bin/t01run");
     struct Case {
         const char* arg;
@@ -113,13 +84,15 @@ TEST(StartUp, FourNamesInOrder) {
         process_result r = run_process({runtime, c.arg}, {.input = "", .cwd = dir.file("work")});
         EXPECT_EQ(r.out, c.out) << c.arg;
         EXPECT_EQ(r.exit_code, 0) << c.arg;
+        EXPECT_EQ(r.err, "") << c.arg;
     }
 }
 
 TEST(StartUp, OptionsBeforeTheAppFileAreTakenOrIgnored) {
-    process_result r = run({"-x", "-lc", "-noadc", guest("ends"), "-lc", "more"});
+    process_result r = run_t01({"-x", "-lc", "-noadc", guest_image("ends"), "-lc", "more"});
     EXPECT_EQ(r.out, "abc\n");
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 // The file is read only up to 0xffff0 bytes: code copied from offset 3 ends
@@ -136,9 +109,10 @@ TEST(StartUp, LongFileIsCut) {
     image.resize(0x100000, '\x90');
     scratch_dir dir;
     write_file(dir.file("long.t01"), image);
-    process_result r = run({dir.file("long.t01")});
+    process_result r = run_t01({dir.file("long.t01")});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.exit_code, 0xc3);
+    EXPECT_EQ(r.err, "");
 }
 
 // Images made by the build, cut at every length: an image that ends inside
@@ -152,14 +126,14 @@ TEST(StartUp, EveryCutOfAnImageIsRefusedBeforeItRuns) {
     } images[] = {
         {EXAMPLE_IMAGE,
          " t01run example \nHello from i386 code running inside t01run.\nCounting: 1 2 3 4 5 6 7 8 9\n", 0},
-        {guest("relocated"), "go\n", 9},  // data, relocations of both kinds
+        {guest_image("relocated"), "go\n", 9},  // data, relocations of both kinds
     };
     scratch_dir dir;
     for (const auto& image : images) {
         const std::string bytes = read_file(image.path);
         for (std::size_t n = 0; n <= bytes.size(); ++n) {
             write_file(dir.file("cut.t01"), bytes.substr(0, n));
-            process_result r = run({dir.file("cut.t01")});
+            process_result r = run_t01({dir.file("cut.t01")});
             SCOPED_TRACE(image.path + " cut at " + std::to_string(n));
             if (n == bytes.size()) {
                 EXPECT_EQ(r.out, image.out);
@@ -186,7 +160,7 @@ std::string pack_file(const scratch_dir& dir, const std::string& input, const st
 // that holds a cut image is refused like the cut image. A cut of the packed
 // file itself does not decode.
 TEST(StartUp, PackedImagesEndWithTheirDecodedImage) {
-    const std::string bytes = read_file(guest("relocated"));
+    const std::string bytes = read_file(guest_image("relocated"));
     const struct {
         std::vector<std::string> options;
         const char* cut_out;  // a cut of the packed file
@@ -203,18 +177,20 @@ TEST(StartUp, PackedImagesEndWithTheirDecodedImage) {
         // data's relocations.
         for (std::size_t n : {6u, 40u, 83u, 95u, 104u}) {
             write_file(dir.file("cut.t01"), bytes.substr(0, n));
-            process_result r = run({pack_file(dir, "cut.t01", form.options)});
+            process_result r = run_t01({pack_file(dir, "cut.t01", form.options)});
             EXPECT_EQ(r.out, "load_sections: image too short\n") << n;
             EXPECT_EQ(r.exit_code, 1) << n;
+            EXPECT_EQ(r.err, "") << n;
         }
         write_file(dir.file("whole.t01"), bytes);
         const std::string packed = read_file(pack_file(dir, "whole.t01", form.options));
-        EXPECT_EQ(run({dir.file("packed.t01")}).exit_code, 9);
+        EXPECT_EQ(run_t01({dir.file("packed.t01")}).exit_code, 9);
         for (std::size_t n = 3; n < packed.size(); ++n) {
             write_file(dir.file("cut.t01"), packed.substr(0, n));
-            process_result r = run({dir.file("cut.t01")});
+            process_result r = run_t01({dir.file("cut.t01")});
             EXPECT_EQ(r.out, form.cut_out) << n;
             EXPECT_EQ(r.exit_code, 1) << n;
+            EXPECT_EQ(r.err, "") << n;
         }
     }
 }
@@ -222,7 +198,7 @@ TEST(StartUp, PackedImagesEndWithTheirDecodedImage) {
 // t01run started by a shell that first runs `shell_setup` on itself (a
 // redirection, a limit).
 process_result run_from_shell(const std::string& shell_setup, std::vector<std::string> args, const std::string& cwd) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", shell_setup + "; exec \"$0\" \"$@\"", t01run};
+    std::vector<std::string> argv = {"/bin/sh", "-c", shell_setup + "; exec \"$0\" \"$@\"", t01run_path};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv, {.input = "", .cwd = cwd});
 }
@@ -240,9 +216,10 @@ TEST(StartUp, ClosedStandardDescriptorsAreNotTheApplicationsFiles) {
     scratch_dir dir;
     for (const auto& c : cases) {
         std::remove(dir.file("o.txt").c_str());
-        process_result r = run_from_shell(c.redirection, {guest("files"), "out:o.txt", "w:abc", "w:de"}, dir.path);
+        process_result r = run_from_shell(c.redirection, {guest_image("files"), "out:o.txt", "w:abc", "w:de"}, dir.path);
         EXPECT_EQ(r.exit_code, 0) << c.redirection;
         EXPECT_EQ(r.out, c.out) << c.redirection;
+        EXPECT_EQ(r.err, "") << c.redirection;
         EXPECT_EQ(read_file(dir.file("o.txt")), "abcabcdede") << c.redirection;
     }
 }
@@ -251,35 +228,38 @@ TEST(StartUp, ClosedStandardDescriptorsAreNotTheApplicationsFiles) {
 // the signal ending the run mid-write.
 TEST(StartUp, AWriteBeyondTheFileSizeLimitIsReported) {
     scratch_dir dir;
-    std::vector<std::string> args = {guest("files"), "out:o.txt"};
+    std::vector<std::string> args = {guest_image("files"), "out:o.txt"};
     for (int i = 0; i < 5; ++i) args.push_back("w:" + std::string(4000, 'q'));  // 40,000 bytes
     process_result r = run_from_shell("ulimit -f 1", args, dir.path);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_TRUE(r.out.ends_with("File write error: (filepath)\n")) << r.out;
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Launch, StateAtTheEntry) {
-    process_result r = run({guest("entry_state")});
+    process_result r = run_t01({guest_image("entry_state")});
     EXPECT_EQ(r.exit_code, 0) << "first failed check";
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");  // the sanitizer build reports here
 }
 
 TEST(Launch, ApiCallsKeepTheCallersState) {
-    process_result r = run({guest("api_calls")});
+    process_result r = run_t01({guest_image("api_calls")});
     EXPECT_EQ(r.exit_code, 0x56) << "a check failed when below 12";
     EXPECT_EQ(r.out, "xyab\n");
     EXPECT_EQ(r.err, "");
 }
 
 TEST(Launch, ReturnFromTheEntryEndsThroughTheExitStub) {
-    process_result with = run({guest("ends")});
+    process_result with = run_t01({guest_image("ends")});
     EXPECT_EQ(with.out, "abc\n");
     EXPECT_EQ(with.exit_code, 0);
-    process_result without = run({guest("ends_no_newline")});
+    EXPECT_EQ(with.err, "");
+    process_result without = run_t01({guest_image("ends_no_newline")});
     EXPECT_EQ(without.out, "abc");
     EXPECT_EQ(without.exit_code, 0);
+    EXPECT_EQ(without.err, "");
 }
 
 // A directive-form image around assembled code: the code block in the
@@ -315,29 +295,23 @@ TEST(Launch, DirectiveFormWithDataAndRelocations) {
 
     scratch_dir dir;
     write_file(dir.file("d.t01"), image);
-    process_result r = run({dir.file("d.t01")});
+    process_result r = run_t01({dir.file("d.t01")});
     EXPECT_EQ(r.exit_code, 9) << "the failing check";
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
 }
 
 TEST(TextOutput, CurrentAndLegacyForms) {
-    process_result r = run({guest("text")});
+    process_result r = run_t01({guest_image("text")});
     EXPECT_EQ(r.out, "abchi!xyzok\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
 }
 
-struct StreamCase {
-    const char* stream;
-    const char* out;
-    int status;
-};
-
 // Streams run by the image's own prefix call; a service that returns sends
 // the call behind its stream, onto the loader's RET and the exit stub.
 TEST(Streams, ServicesAndTheirReports) {
-    const StreamCase cases[] = {
+    const stream_case cases[] = {
         {"4 3 a a", "", 42},
         {"4 3 b d", "", 128},          // scaled: 128
         {"4 3 6 8 8", "", 2},          // the return word: the stream, code_buffer + 2
@@ -356,28 +330,23 @@ TEST(Streams, ServicesAndTheirReports) {
         {"f e f f f f f f 8 c 4 c 5 1 9 9 4 c 5 0 b a 0", "", 0},  // 81x25, 80x58 pass
         {"f e f f f f f f 8 c 3 2 8 7 8 9 1 8 a 5 0", "", 0},      // no terminal: nothing
     };
-    scratch_dir dir;
-    for (const StreamCase& c : cases) {
-        write_file(dir.file("s.t01"), prefixed_image(nibbles(c.stream)));
-        process_result r = run({dir.file("s.t01")});
-        EXPECT_EQ(r.out, c.out) << c.stream;
-        EXPECT_EQ(r.exit_code, c.status) << c.stream;
-        EXPECT_EQ(r.err, "") << c.stream;
-    }
+    expect_stream_runs(cases);
 }
 
 TEST(Example, BannerRuns) {
-    process_result r = run({EXAMPLE_IMAGE});
+    process_result r = run_t01({EXAMPLE_IMAGE});
     EXPECT_EQ(r.out,
               " t01run example \nHello from i386 code running inside t01run.\n"
               "Counting: 1 2 3 4 5 6 7 8 9\n");
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Console, RedirectedOutputHoldsOnlyTheText) {
-    process_result r = run({guest("console")});
+    process_result r = run_t01({guest_image("console")});
     EXPECT_EQ(r.out, "junkXYZ[\n");
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
 }
 
 // The console guest in an 80x25 tmux pane; the screen as tmux holds it.
@@ -400,7 +369,7 @@ TmuxScreen run_in_tmux(const std::string& image) {
     // The shell stays behind the run so the pane keeps its screen as the
     // application left it.
     tmux_do({"new-session", "-d", "-x", "80", "-y", "25",
-             t01run + " " + image + "; touch " + done + "; sleep 60"});
+             t01run_path + " " + image + "; touch " + done + "; sleep 60"});
     for (int i = 0; i < 500 && !file_exists(done); ++i) usleep(10000);
     TmuxScreen screen{tmux_do({"capture-pane", "-p"}).out, tmux_do({"capture-pane", "-p", "-e"}).out};
     tmux_do({"kill-server"});
@@ -423,7 +392,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(Console, LocateColourAndClearInATerminal) {
     if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
-    TmuxScreen s = run_in_tmux(guest("console"));
+    TmuxScreen s = run_in_tmux(guest_image("console"));
     std::vector<std::string> plain = lines_of(s.plain);
     ASSERT_GE(plain.size(), 6u) << s.plain;
     EXPECT_EQ(plain[0].substr(0, 1), "[");

@@ -1,16 +1,20 @@
 // Small helpers for container tests: hex fixtures, header assembly, and a
-// decode into buffers of exactly the declared size, so that the sanitizer
-// build catches any read past the source or write past the output.
+// decode into buffers of exactly the declared size (exact_bytes.h), so that
+// any read past the source or write past the output is a finding in every
+// build.
 #pragma once
 
-#include "codec/container/container.h"
+#include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "codec/container/container.h"
+#include "exact_bytes.h"
+#include "format/header_number.h"
 
 namespace t01test {
 
@@ -38,6 +42,7 @@ inline bytes from_hex(const std::string& hex) {
 }
 
 inline bytes text_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+inline std::string as_text(const bytes& b) { return std::string(b.begin(), b.end()); }
 
 inline bytes operator+(bytes a, const bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -46,8 +51,8 @@ inline bytes operator+(bytes a, const bytes& b) {
 
 // The shortest header number of v.
 inline bytes hdr_number(std::uint32_t v) {
-    bytes out{static_cast<std::uint8_t>(((v & 0x7F) << 1) | 1)};
-    for (v >>= 7; v != 0; v >>= 7) out.insert(out.begin(), static_cast<std::uint8_t>((v & 0x7F) << 1));
+    bytes out;
+    t01::put_hdr(out, v);
     return out;
 }
 
@@ -58,24 +63,30 @@ inline bytes container_head(std::uint8_t method) {
     return h;
 }
 
+// The size the container declares, or -1 when the bytes are none; the
+// bytes are handed over as the callers of cmp_getsize do, zero-padded.
+inline std::int32_t declared_size(bytes c) {
+    c.resize(t01::container_probe_bytes, 0);
+    return t01::cmp_getsize(c.data());
+}
+
 // Decodes the first `src_len` bytes of `c` (all of them by default) into a
-// buffer of exactly `size` bytes; nullopt when cmp_decode fails.
+// buffer of exactly `size` bytes; nullopt when cmp_decode fails. A result
+// other than 0 or -1 is a test failure.
 inline std::optional<bytes> decode_exact(const bytes& c, std::uint32_t size,
                                          std::size_t src_len = SIZE_MAX) {
     if (src_len > c.size()) src_len = c.size();
-    // Own heap copies of exact length: one byte too far is a sanitizer report.
-    std::unique_ptr<std::uint8_t[]> src(new std::uint8_t[src_len ? src_len : 1]);
-    std::copy(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(src_len), src.get());
-    std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[size ? size : 1]);
-    if (t01::cmp_decode(src.get(), dst.get(), src_len) != 0) return std::nullopt;
-    return bytes(dst.get(), dst.get() + size);
+    const ExactBytes src(std::span<const std::uint8_t>(c).first(src_len));
+    const ExactBytes dst(size);
+    const int result = t01::cmp_decode(src.data, dst.data, src_len);
+    EXPECT_TRUE(result == 0 || result == -1) << "cmp_decode answered " << result;
+    if (result != 0) return std::nullopt;
+    return bytes(dst.data, dst.data + size);
 }
 
 // Decodes with the size the container declares.
 inline std::optional<bytes> decode_declared(const bytes& c) {
-    bytes probe = c;
-    probe.resize(std::max<std::size_t>(probe.size(), t01::container_probe_bytes), 0);
-    const std::int32_t size = t01::cmp_getsize(probe.data());
+    const std::int32_t size = declared_size(c);
     if (size < 0) return std::nullopt;
     return decode_exact(c, static_cast<std::uint32_t>(size));
 }

@@ -211,8 +211,10 @@ TEST_F(nestlab_run, report_line_to_a_full_device_exits_1) {
 }
 
 TEST_F(nestlab_run, output_larger_than_its_buffer_fails_the_run) {
-    std::string source = "lbstk5(\"n\",0);";
-    for (int i = 0; i < 60000; ++i) source += "lbstk5(\"n\",0)\n";  // 14 bytes in, 23 out
+    // Plain text copied as it is, then data heads that pass 1 MiB: 1,040,000
+    // + 400 * 23 bytes out of 1,045,614 in.
+    std::string source = "lbstk5(\"n\",0);" + std::string(1040000, 'x');
+    for (int i = 0; i < 400; ++i) source += "lbstk5(\"n\",0)\n";  // 14 bytes in, 23 out
     write_file(in, source);
     auto r = run({"in:" + in, "out:" + out});
     EXPECT_EQ(r.exit_code, 1);
