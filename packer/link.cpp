@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "format/byte_order.h"
 #include "format/image.h"
@@ -77,15 +79,70 @@ struct Target {
     std::uint32_t value;
 };
 
+// Where a global name is defined: the object and its symbol, and for a
+// common symbol the size and alignment that all commons of the name ask for.
+struct Definition {
+    std::uint32_t object;
+    std::uint32_t symbol;
+    std::uint32_t common_size = 0;
+    std::uint32_t common_align = 1;
+};
+
+using SymbolTable = std::unordered_map<std::string, Definition>;
+
 struct Layout {
-    std::vector<Placement> sections;      // by section index
-    std::vector<std::uint32_t> commons;   // data offset by symbol index (common symbols)
+    std::vector<std::vector<Placement>> sections;  // by object, by section index
+    std::unordered_map<std::string, std::uint32_t> commons;  // data offset by name
     std::uint64_t code_size = 0;
     std::uint64_t data_size = 0;
 };
 
 bool starts_with(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
+}
+
+bool is_global(const ObjectSymbol& s) {
+    return (s.bind == STB_GLOBAL || s.bind == STB_WEAK) && !s.name.empty() && s.type != STT_SECTION;
+}
+
+bool is_strong_definition(const ObjectSymbol& s) {
+    return s.bind == STB_GLOBAL && s.shndx != SHN_UNDEF && s.shndx != SHN_COMMON;
+}
+
+// One definition per global name: a strong one (two are refused) wins over
+// commons and weak ones, a common over a weak one, and of several commons
+// the largest size and alignment are kept; otherwise the first one counts.
+SymbolTable define_globals(const std::vector<ObjectFile>& objects) {
+    SymbolTable table;
+    for (std::uint32_t oi = 0; oi < objects.size(); ++oi) {
+        const ObjectFile& o = objects[oi];
+        for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
+            const ObjectSymbol& s = o.symbols[i];
+            if (!is_global(s) || s.shndx == SHN_UNDEF) continue;
+            Definition d{oi, i};
+            if (s.shndx == SHN_COMMON) {
+                d.common_size = s.size;
+                d.common_align = s.value == 0 ? 1 : s.value;
+                if ((d.common_align & (d.common_align - 1)) != 0)
+                    fail("%s: common symbol '%s' has alignment %u, not a power of two", o.path.c_str(),
+                         s.name.c_str(), s.value);
+            }
+            auto [at, fresh] = table.try_emplace(s.name, d);
+            if (fresh) continue;
+            Definition& old = at->second;
+            const ObjectSymbol& os = objects[old.object].symbols[old.symbol];
+            if (is_strong_definition(s) && is_strong_definition(os))
+                fail("%s: '%s' is defined here and in %s", o.path.c_str(), s.name.c_str(),
+                     objects[old.object].path.c_str());
+            if (s.shndx == SHN_COMMON && os.shndx == SHN_COMMON) {
+                old.common_size = std::max(old.common_size, d.common_size);
+                old.common_align = std::max(old.common_align, d.common_align);
+            } else if (is_strong_definition(s) || (s.shndx == SHN_COMMON && os.bind == STB_WEAK)) {
+                old = d;
+            }
+        }
+    }
+    return table;
 }
 
 Region classify(const ObjectFile& o, std::uint32_t index) {
@@ -109,42 +166,54 @@ void check_size(const ObjectFile& o, std::uint64_t size, std::uint64_t limit, co
              static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
 }
 
-Layout place_sections(const ObjectFile& o) {
+// Code of every object in order, then the initialised data of every object,
+// then their zeroed sections, then the common symbols: the zeros come last,
+// where the image can leave out what the loader clears.
+Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable& globals) {
     Layout l;
-    l.sections.resize(o.sections.size());
-    l.commons.resize(o.symbols.size(), 0);
-    std::vector<Region> kind(o.sections.size());
-    for (std::uint32_t i = 0; i < o.sections.size(); ++i) kind[i] = classify(o, i);
-
-    for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-        if (kind[i] != Region::code) continue;
-        l.code_size = align_up(l.code_size, o.sections[i].align);
-        l.sections[i] = {Region::code, static_cast<std::uint32_t>(l.code_size)};
-        l.code_size += o.sections[i].size;
-        check_size(o, l.code_size, code_limit, "code");
+    std::vector<std::vector<Region>> kind(objects.size());
+    l.sections.resize(objects.size());
+    for (std::size_t oi = 0; oi < objects.size(); ++oi) {
+        const ObjectFile& o = objects[oi];
+        l.sections[oi].resize(o.sections.size());
+        kind[oi].resize(o.sections.size());
+        for (std::uint32_t i = 0; i < o.sections.size(); ++i) kind[oi][i] = classify(o, i);
     }
-    // Initialised data, then zeros: the loader clears 32 bytes behind the
-    // data, so a short .bss at the end costs nothing in the image.
-    for (bool zeros : {false, true}) {
+    for (std::size_t oi = 0; oi < objects.size(); ++oi) {
+        const ObjectFile& o = objects[oi];
         for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-            if (kind[i] != Region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
-            l.data_size = align_up(l.data_size, o.sections[i].align);
-            l.sections[i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
-            l.data_size += o.sections[i].size;
-            check_size(o, l.data_size, data_limit, "data");
+            if (kind[oi][i] != Region::code) continue;
+            l.code_size = align_up(l.code_size, o.sections[i].align);
+            l.sections[oi][i] = {Region::code, static_cast<std::uint32_t>(l.code_size)};
+            l.code_size += o.sections[i].size;
+            check_size(o, l.code_size, code_limit, "code");
         }
     }
-    for (std::uint32_t i = 0; i < o.symbols.size(); ++i) {
-        const ObjectSymbol& s = o.symbols[i];
-        if (s.shndx != SHN_COMMON) continue;
-        std::uint32_t align = s.value == 0 ? 1 : s.value;
-        if ((align & (align - 1)) != 0)
-            fail("%s: common symbol '%s' has alignment %u, not a power of two", o.path.c_str(),
-                 s.name.c_str(), s.value);
-        l.data_size = align_up(l.data_size, align);
-        l.commons[i] = static_cast<std::uint32_t>(l.data_size);
-        l.data_size += s.size;
-        check_size(o, l.data_size, data_limit, "data");
+    for (bool zeros : {false, true}) {
+        for (std::size_t oi = 0; oi < objects.size(); ++oi) {
+            const ObjectFile& o = objects[oi];
+            for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
+                if (kind[oi][i] != Region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
+                l.data_size = align_up(l.data_size, o.sections[i].align);
+                l.sections[oi][i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
+                l.data_size += o.sections[i].size;
+                check_size(o, l.data_size, data_limit, "data");
+            }
+        }
+    }
+    // In the order the objects define them, so that a run places them alike.
+    for (std::uint32_t oi = 0; oi < objects.size(); ++oi) {
+        const ObjectFile& o = objects[oi];
+        for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
+            const ObjectSymbol& s = o.symbols[i];
+            if (s.shndx != SHN_COMMON || !is_global(s)) continue;
+            const Definition& d = globals.at(s.name);
+            if (d.object != oi || d.symbol != i) continue;
+            l.data_size = align_up(l.data_size, d.common_align);
+            l.commons[s.name] = static_cast<std::uint32_t>(l.data_size);
+            l.data_size += d.common_size;
+            check_size(o, l.data_size, data_limit, "data");
+        }
     }
     return l;
 }
@@ -156,18 +225,37 @@ std::string site(const ObjectFile& o, const ObjectSection& section, std::uint32_
     return o.path + ": " + section.name + buf;
 }
 
-Target resolve(const ObjectFile& o, const Layout& l, std::uint32_t index, const std::string& at) {
-    if (index == 0) return {Region::absolute, 0};
+struct Program {
+    const std::vector<ObjectFile>& objects;
+    const SymbolTable& globals;
+    const Layout& layout;
+};
+
+// The place of a symbol that is defined where it stands.
+Target defined_at(const Program& p, std::uint32_t oi, std::uint32_t index, const std::string& at) {
+    const ObjectFile& o = p.objects[oi];
     const ObjectSymbol& s = o.symbols[index];
-    if (s.shndx == SHN_UNDEF)
-        fail("%s: undefined symbol '%s'", at.c_str(), s.name.c_str());
     if (s.shndx == SHN_ABS) return {Region::absolute, s.value};
-    if (s.shndx == SHN_COMMON) return {Region::data, l.commons[index]};
-    const Placement& p = l.sections[s.shndx];
-    if (p.where == Region::none)
+    if (s.shndx == SHN_COMMON) return {Region::data, p.layout.commons.at(s.name)};
+    const Placement& place = p.layout.sections[oi][s.shndx];
+    if (place.where == Region::none)
         fail("%s: refers to '%s' in %s, a section that is not packed", at.c_str(),
              symbol_label(o, s).c_str(), o.sections[s.shndx].name.c_str());
-    return {p.where, p.offset + s.value};
+    return {place.where, place.offset + s.value};
+}
+
+Target resolve(const Program& p, std::uint32_t oi, std::uint32_t index, const std::string& at) {
+    if (index == 0) return {Region::absolute, 0};
+    const ObjectSymbol& s = p.objects[oi].symbols[index];
+    if (is_global(s)) {
+        auto d = p.globals.find(s.name);
+        if (d != p.globals.end()) return defined_at(p, d->second.object, d->second.symbol, at);
+        // An undefined weak reference is the address 0, as a C program
+        // that tests `&symbol` expects.
+        if (s.bind == STB_WEAK) return {Region::absolute, 0};
+    }
+    if (s.shndx == SHN_UNDEF) fail("%s: undefined symbol '%s'", at.c_str(), s.name.c_str());
+    return defined_at(p, oi, index, at);
 }
 
 unsigned field_width(std::uint32_t type) {
@@ -201,9 +289,9 @@ bool fits(std::int64_t v, unsigned width, bool pc_relative) {
     return v >= low && v <= high;
 }
 
-void apply(const ObjectFile& o, const Layout& l, const ObjectRelocList& list,
-           LinkedProgram& out) {
-    const Placement& where = l.sections[list.target];
+void apply(const Program& prog, std::uint32_t oi, const ObjectRelocList& list, LinkedProgram& out) {
+    const ObjectFile& o = prog.objects[oi];
+    const Placement& where = prog.layout.sections[oi][list.target];
     if (where.where == Region::none) return;  // relocations of a dropped section
     const ObjectSection& section = o.sections[list.target];
     if (section.type == SHT_NOBITS)
@@ -237,7 +325,7 @@ void apply(const ObjectFile& o, const Layout& l, const ObjectRelocList& list,
         const std::uint32_t field = where.offset + r.offset;  // in its region
         std::uint8_t* p = bytes.data() + field;
         const std::int64_t addend = r.explicit_addend ? r.addend : load_field(p, width);
-        const Target t = resolve(o, l, r.symbol, at);
+        const Target t = resolve(prog, oi, r.symbol, at);
         const std::string label =
             r.symbol ? "'" + symbol_label(o, o.symbols[r.symbol]) + "'" : "an absolute address";
 
@@ -281,43 +369,55 @@ void apply(const ObjectFile& o, const Layout& l, const ObjectRelocList& list,
     }
 }
 
-void copy_contents(const ObjectFile& o, const Layout& l, LinkedProgram& out) {
+void copy_contents(const std::vector<ObjectFile>& objects, const Layout& l, LinkedProgram& out) {
     // Both sizes were checked against their limits (check_size), far below
     // what a size_t holds.
     out.code.assign(static_cast<std::size_t>(l.code_size), 0x90);  // gaps in code: NOP
     out.data.assign(static_cast<std::size_t>(l.data_size), 0);
-    for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-        const Placement& p = l.sections[i];
-        if (p.where == Region::none) continue;
-        std::span<const std::uint8_t> b = section_bytes(o, i);
-        std::uint8_t* dest = (p.where == Region::code ? out.code.data() : out.data.data()) + p.offset;
-        if (o.sections[i].type == SHT_NOBITS) std::fill_n(dest, o.sections[i].size, 0);
-        else std::copy(b.begin(), b.end(), dest);
+    for (std::size_t oi = 0; oi < objects.size(); ++oi) {
+        const ObjectFile& o = objects[oi];
+        for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
+            const Placement& p = l.sections[oi][i];
+            if (p.where == Region::none) continue;
+            std::span<const std::uint8_t> b = section_bytes(o, i);
+            std::uint8_t* dest = (p.where == Region::code ? out.code.data() : out.data.data()) + p.offset;
+            if (o.sections[i].type == SHT_NOBITS) std::fill_n(dest, o.sections[i].size, 0);
+            else std::copy(b.begin(), b.end(), dest);
+        }
     }
 }
 
-void find_entry(const ObjectFile& o, const Layout& l, const LinkOptions& options,
-                LinkedProgram& out) {
+// The entry: the global symbol of the name, else the first local one.
+void find_entry(const Program& p, const LinkOptions& options, LinkedProgram& out) {
     out.entry = 0;
-    std::uint32_t found = 0;  // none: symbol 0 is the null symbol, never a candidate
-    for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
-        const ObjectSymbol& s = o.symbols[i];
-        if (s.name != options.entry_symbol || s.shndx == SHN_UNDEF || s.type == STT_SECTION)
-            continue;
-        // A global definition wins over a local one of the same name.
-        if (found == 0 || (o.symbols[found].bind == STB_LOCAL && s.bind != STB_LOCAL)) found = i;
+    const std::string& name = options.entry_symbol;
+    std::uint32_t oi = 0, found = 0;  // none: symbol 0 is the null symbol, never a candidate
+    if (auto d = p.globals.find(name); d != p.globals.end()) {
+        oi = d->second.object;
+        found = d->second.symbol;
     }
+    for (std::uint32_t i = 0; found == 0 && i < p.objects.size(); ++i) {
+        const ObjectFile& o = p.objects[i];
+        for (std::uint32_t j = 1; j < o.symbols.size() && found == 0; ++j) {
+            const ObjectSymbol& s = o.symbols[j];
+            if (s.name == name && s.shndx != SHN_UNDEF && s.type != STT_SECTION) {
+                oi = i;
+                found = j;
+            }
+        }
+    }
+    const ObjectFile& first = p.objects.front();
     if (found == 0) {
         if (options.entry_given)
-            fail("%s: entry symbol '%s' is not defined", o.path.c_str(),
-                 options.entry_symbol.c_str());
+            fail("%s: entry symbol '%s' is not defined", first.path.c_str(), name.c_str());
         return;
     }
+    const ObjectFile& o = p.objects[oi];
     const ObjectSymbol& s = o.symbols[found];
     Target t{Region::none, 0};
     if (s.shndx == SHN_ABS) t = {Region::absolute, s.value};
     else if (s.shndx == SHN_COMMON) t = {Region::data, 0};
-    else t = {l.sections[s.shndx].where, l.sections[s.shndx].offset + s.value};
+    else t = {p.layout.sections[oi][s.shndx].where, p.layout.sections[oi][s.shndx].offset + s.value};
     if (t.where != Region::code)
         fail("%s: entry symbol '%s' is not in the code", o.path.c_str(), s.name.c_str());
     // A symbol's value may lie anywhere; the entry must be inside its
@@ -330,8 +430,8 @@ void find_entry(const ObjectFile& o, const Layout& l, const LinkOptions& options
 }
 
 // The loader adds the bases list by list, all words of base 0 first, so two
-// relocated words that share a byte would come out other than the object
-// means; no sensible object has them.
+// relocated words that share a byte would come out other than the objects
+// mean; no sensible object has them.
 void refuse_overlaps(const ObjectFile& o, const std::vector<RelocatedWord>& words, const char* region) {
     for (std::size_t i = 1; i < words.size(); ++i)
         if (words[i].offset < words[i - 1].offset + 4)
@@ -339,22 +439,64 @@ void refuse_overlaps(const ObjectFile& o, const std::vector<RelocatedWord>& word
                  words[i - 1].offset, words[i].offset);
 }
 
+// Archive members that define a name some object needs, until none is
+// missing that a member defines: members may need each other in any
+// order, as in one group of archives.
+void take_members(std::vector<ObjectFile>& objects, const std::vector<Archive>& archives) {
+    std::unordered_set<std::string> defined, wanted;
+    auto note = [&](const ObjectFile& o) {
+        for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
+            const ObjectSymbol& s = o.symbols[i];
+            if (!is_global(s)) continue;
+            if (s.shndx != SHN_UNDEF) defined.insert(s.name);
+            else if (s.bind == STB_GLOBAL) wanted.insert(s.name);  // a weak reference takes nothing
+        }
+    };
+    for (const ObjectFile& o : objects) note(o);
+    std::vector<std::vector<bool>> taken(archives.size());
+    for (std::size_t a = 0; a < archives.size(); ++a) taken[a].assign(archives[a].members.size(), false);
+    for (bool more = true; more;) {
+        more = false;
+        for (std::size_t a = 0; a < archives.size(); ++a) {
+            for (const ArchiveSymbol& sym : archives[a].index) {
+                if (taken[a][sym.member] || !wanted.contains(sym.name) || defined.contains(sym.name)) continue;
+                taken[a][sym.member] = true;
+                const Archive& ar = archives[a];
+                objects.push_back(read_object(ar.path + "(" + ar.members[sym.member].name + ")",
+                                              member_bytes(ar, sym.member)));
+                note(objects.back());
+                more = true;
+            }
+        }
+    }
+}
+
 }  // namespace
 
-LinkedProgram link_object(const ObjectFile& object, const LinkOptions& options) {
-    Layout l = place_sections(object);
+LinkedProgram link_objects(std::vector<ObjectFile> objects, const std::vector<Archive>& archives,
+                           const LinkOptions& options) {
+    if (objects.empty()) fail("no object to link");
+    take_members(objects, archives);
+    const SymbolTable globals = define_globals(objects);
+    const Layout l = place_sections(objects, globals);
+    const Program prog{objects, globals, l};
     LinkedProgram out;
-    copy_contents(object, l, out);
-    for (const ObjectRelocList& list : object.relocations) apply(object, l, list, out);
+    copy_contents(objects, l, out);
+    for (std::uint32_t oi = 0; oi < objects.size(); ++oi)
+        for (const ObjectRelocList& list : objects[oi].relocations) apply(prog, oi, list, out);
     auto by_offset = [](const RelocatedWord& a, const RelocatedWord& b) {
         return a.offset < b.offset;
     };
     std::stable_sort(out.code_relocs.begin(), out.code_relocs.end(), by_offset);
     std::stable_sort(out.data_relocs.begin(), out.data_relocs.end(), by_offset);
-    refuse_overlaps(object, out.code_relocs, "code");
-    refuse_overlaps(object, out.data_relocs, "data");
-    find_entry(object, l, options, out);
+    refuse_overlaps(objects.front(), out.code_relocs, "code");
+    refuse_overlaps(objects.front(), out.data_relocs, "data");
+    find_entry(prog, options, out);
     return out;
+}
+
+LinkedProgram link_object(const ObjectFile& object, const LinkOptions& options) {
+    return link_objects({object}, {}, options);
 }
 
 }  // namespace pack

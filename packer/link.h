@@ -1,14 +1,23 @@
-// Laying out one relocatable object as the runtime will hold it, and
-// resolving its relocations.
+// Linking relocatable objects, and the archive members they need, into one
+// program as the runtime will hold it, and resolving their relocations.
 //
 // The runtime places an image's code at the start of its code area and its
 // data at the start of its data region, each at an address only known when
-// it runs. So the packer lays the object out in two regions, each counted
-// from 0: every executable section (.text and .text.*) goes into the code,
-// every other allocated section into the data (initialised data first, then
-// .bss and common symbols, so the zeros come last), each at its own
-// alignment. .eh_frame, .note* and everything not allocated (.comment,
-// debug information, the tables themselves) are dropped.
+// it runs. So the packer lays the objects out in two regions, each counted
+// from 0: every executable section (.text and .text.*) of every object, in
+// order, goes into the code, every other allocated section into the data
+// (initialised data first, then .bss and common symbols, so the zeros come
+// last), each at its own alignment. .eh_frame, .note* and everything not
+// allocated (.comment, debug information, the tables themselves) are
+// dropped.
+//
+// Global names are resolved across the objects: a definition is used by
+// every object, two strong definitions of one name are refused, a strong
+// one wins over a weak one or a common symbol, commons of one name become
+// one (the largest), and an undefined weak reference is 0. An archive
+// member is taken when it defines a name that a taken object needs and no
+// object defines; the archives are searched again until nothing more is
+// taken, so their order does not matter.
 //
 // Then each relocation is settled:
 //   - an absolute 32-bit word (R_386_32) against code or data keeps the
@@ -30,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_reader.h"
 #include "elf_reader.h"
 
 namespace pack {
@@ -56,6 +66,10 @@ struct LinkOptions {
     bool entry_given = false;  // the user named it: it must exist
 };
 
+LinkedProgram link_objects(std::vector<ObjectFile> objects, const std::vector<Archive>& archives,
+                           const LinkOptions& options);
+
+// One object alone.
 LinkedProgram link_object(const ObjectFile& object, const LinkOptions& options);
 
 }  // namespace pack

@@ -1,5 +1,5 @@
-// t01pack: packs an i386 relocatable object (or raw code) into a TOMBOL01
-// image, or prints what an image holds.
+// t01pack: links i386 relocatable objects and archives (or takes raw code)
+// into a TOMBOL01 image, or prints what an image holds.
 //
 // The options are one table below (name, whether a value follows, what it
 // sets, its help line); the run is read input -> build image -> write. A
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive_reader.h"
 #include "container_pack.h"
 #include "elf_reader.h"
 #include "image_dump.h"
@@ -27,7 +28,8 @@ namespace pack {
 namespace {
 
 struct PackOptions {
-    std::string input;
+    std::vector<std::string> inputs;  // objects and archives, in order
+    std::string input;                // the first: the only one but for linking
     std::string output;
     bool dump = false;
     bool raw = false;
@@ -148,7 +150,7 @@ const OptionDef option_table[] = {
 };
 
 void usage(std::FILE* out) {
-    std::fputs("usage: t01pack [options] INPUT.o [-o OUTPUT.t01]\n"
+    std::fputs("usage: t01pack [options] INPUT.o [MORE.o LIB.a ...] [-o OUTPUT.t01]\n"
                "       t01pack --raw [options] CODE.bin -o OUTPUT.t01\n"
                "       t01pack --dump IMAGE.t01\n"
                "       t01pack --data --pack METHOD [options] FILE -o OUTPUT\n"
@@ -189,13 +191,15 @@ PackOptions parse_options(int argc, char** argv) {
             def->apply(o, def->name, value);
             continue;
         }
-        if (!o.input.empty()) fail_usage("more than one input ('%s' and '%s')", o.input.c_str(), argv[i]);
-        o.input = argv[i];
+        o.inputs.push_back(argv[i]);
     }
-    if (o.input.empty()) {
+    if (o.inputs.empty()) {
         usage(stderr);
         pack_exit(status_usage);
     }
+    o.input = o.inputs.front();
+    if (o.inputs.size() > 1 && (o.dump || o.raw || o.container.data || o.container.unpack))
+        fail_usage("more than one input ('%s' and '%s')", o.inputs[0].c_str(), o.inputs[1].c_str());
     if ((o.container.data || o.container.unpack) && o.output.empty())
         fail_usage("%s needs -o OUTPUT", o.container.unpack ? "--unpack" : "--data");
     if (o.container.data && o.container.method == 0 && !o.container.compact)
@@ -232,6 +236,9 @@ std::vector<std::uint8_t> read_input(const std::string& path) {
     return bytes;
 }
 
+// Fewer stored zeros than this go without a note.
+constexpr std::size_t stored_zeros_note = 4096;
+
 // The simple form holds code only, entered at its first byte.
 void check_simple(const PackOptions& o, const LinkedProgram& p) {
     const char* in = o.input.c_str();
@@ -244,11 +251,34 @@ void check_simple(const PackOptions& o, const LinkedProgram& p) {
              p.entry_name.c_str(), p.entry);
 }
 
+LinkedProgram link_inputs(const PackOptions& o) {
+    std::vector<ObjectFile> objects;
+    std::vector<Archive> archives;
+    for (const std::string& path : o.inputs) {
+        std::vector<std::uint8_t> bytes = read_input(path);
+        if (is_archive(bytes)) archives.push_back(read_archive(path, std::move(bytes)));
+        else objects.push_back(read_object(path, std::move(bytes)));
+    }
+    if (objects.empty()) fail("%s: only archives given; name at least one object", o.input.c_str());
+    return link_objects(std::move(objects), archives, o.link);
+}
+
+// Zeros that the image has to carry: the loader clears only 32 bytes behind
+// the data, so a large .bss is stored byte by byte unless compressed.
+void note_stored_zeros(const PackOptions& o, const LinkedProgram& p) {
+    std::size_t zeros = 0;
+    while (zeros < p.data.size() && p.data[p.data.size() - 1 - zeros] == 0) ++zeros;
+    if (zeros <= stored_zeros_note || o.container.compact || o.container.method != 0) return;
+    std::fprintf(stderr,
+                 "t01pack: %s: the image stores %zu zero bytes (.bss and common symbols); "
+                 "--compact keeps them in a few bytes\n",
+                 o.output.c_str(), zeros - t01::data_block_padding);
+}
+
 std::vector<std::uint8_t> build_image(const PackOptions& o) {
-    std::vector<std::uint8_t> input = read_input(o.input);
-    if (o.raw) return simple_image(input, o.image);
-    ObjectFile object = read_object(o.input, std::move(input));
-    LinkedProgram program = link_object(object, o.link);
+    if (o.raw) return simple_image(read_input(o.input), o.image);
+    LinkedProgram program = link_inputs(o);
+    note_stored_zeros(o, program);
     if (o.image.simple) {
         check_simple(o, program);
         return simple_image(program.code, o.image);
