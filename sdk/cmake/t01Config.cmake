@@ -1,0 +1,43 @@
+# find_package(t01): building applications for t01run with the C kit.
+#
+#     find_package(t01 REQUIRED)
+#     t01_add_application(viewer main.c screen.c keys.s)
+#
+# t01_add_application(NAME [SOURCES] source... [OPTIONS option...])
+#   Builds NAME.t01 in the current binary folder from C and assembler
+#   sources with t01cc, as part of `all`; OPTIONS go to t01cc (gcc's
+#   options and t01pack's, default -O2). The target NAME stands for the
+#   image, whose path is its property T01_IMAGE.
+#
+# Also set: T01CC and T01RUN, the kit's t01cc and the runtime beside it.
+# The package is found relative to its own folder, lib/cmake/t01 under the
+# kit's prefix, so an installed tree can be moved as a whole.
+get_filename_component(_t01_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+set(T01CC "${_t01_prefix}/bin/t01cc")
+set(T01RUN "${_t01_prefix}/bin/t01run")
+set(_t01_kit_files "${T01CC}" "${_t01_prefix}/include/t01.h" "${_t01_prefix}/lib/t01/crt0.o"
+    "${_t01_prefix}/lib/t01/libt01.a")
+
+function(t01_add_application name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;OPTIONS" ${ARGN})
+  set(sources ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+  if(NOT sources)
+    message(FATAL_ERROR "t01_add_application(${name}): no sources")
+  endif()
+  if(NOT DEFINED ARG_OPTIONS)
+    set(ARG_OPTIONS -O2)
+  endif()
+  set(paths)
+  foreach(src ${sources})
+    get_filename_component(abs "${src}" ABSOLUTE)
+    list(APPEND paths "${abs}")
+  endforeach()
+  set(image "${CMAKE_CURRENT_BINARY_DIR}/${name}.t01")
+  add_custom_command(OUTPUT "${image}"
+    COMMAND "${T01CC}" ${ARG_OPTIONS} ${paths} -o "${image}"
+    DEPENDS ${paths} ${_t01_kit_files}
+    COMMENT "Building ${name}.t01"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS "${image}")
+  set_target_properties(${name} PROPERTIES T01_IMAGE "${image}")
+endfunction()
