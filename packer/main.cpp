@@ -296,7 +296,7 @@ int run(int argc, char** argv) {
         dump_image(image, o.input, stdout);
         return 0;
     }
-    check_output_is_not_input(o.output, o.input);
+    for (const std::string& input : o.inputs) check_output_is_not_input(o.output, input);
     if (o.container.unpack) {
         unpack_file(o.input, o.output);
         return 0;

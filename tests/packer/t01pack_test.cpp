@@ -153,6 +153,39 @@ TEST(T01Pack, PackedProgramsRunUnderT01run) {
     }
 }
 
+// Several objects and an archive, in any order, make one program; each
+// refusal names the object and the symbol.
+TEST(T01Pack, LinksObjectsAndTheArchiveMembersTheyNeed) {
+    const std::string out =
+        "greet from another object\nstrong text\nno maybe\nchained from a member\n"
+        "finish from an archive member\n";
+    const std::vector<std::vector<std::string>> orders = {
+        {object("link_main.o"), object("link_other.o"), object("liblink.a")},
+        {object("liblink.a"), object("link_other.o"), object("link_main.o")},
+    };
+    for (const auto& inputs : orders) {
+        t01test::scratch_dir dir;
+        std::vector<std::string> args = inputs;
+        args.insert(args.end(), {"-o", dir.file("linked.t01")});
+        auto run = pack(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        auto app = t01test::run_process({T01RUN, dir.file("linked.t01")});
+        EXPECT_EQ(app.out, out) << inputs.front();
+        EXPECT_EQ(app.exit_code, 3) << inputs.front();  // shared_count, one word of the common
+    }
+    const refusal cases[] = {
+        {{object("link_main.o"), object("liblink.a")}, 1, "link_main.o: .text+0x1: undefined symbol 'greet'"},
+        {{object("link_main.o"), object("link_other.o"), object("link_other.o")}, 1,
+         "link_other.o: 'greet' is defined here and in"},
+        {{object("link_main.o"), object("link_other.o"), object("member_UNUSED.o"), object("liblink.a")}, 1,
+         "member_UNUSED.o: .text+0x1: undefined symbol 'nowhere'"},
+        {{object("link_main.o"), object("link_other.o"), object("liblink_noindex.a")}, 1,
+         "liblink_noindex.a: archive without a symbol index"},
+        {{object("liblink.a")}, 1, "only archives given"},
+    };
+    for (const auto& c : cases) expect_refused(c);
+}
+
 TEST(T01Pack, NoConvertAndNoNewlineGoInAFlagsDirective) {
     packed p;
     pack_into(p, object("layout.o"), {"--no-convert", "--no-newline"});
@@ -299,7 +332,8 @@ TEST(T01Pack, RefusesWhatAnImageCannotExpress) {
         {{"--eax", "0x100000000", object("simple.o")}, 2, "is not a 32-bit number"},
         {{"--number-form", "plain9", object("simple.o")}, 2, "no number form 'plain9'"},
         {{"--frobnicate", object("simple.o")}, 2, "unknown option '--frobnicate'"},
-        {{object("simple.o"), object("layout.o")}, 2, "more than one input"},
+        {{"--raw", object("simple.o"), object("layout.o")}, 2, "more than one input"},
+        {{"--dump", object("simple.o"), object("layout.o")}, 2, "more than one input"},
     };
     for (const auto& c : cases) expect_refused(c);
 }
@@ -463,6 +497,7 @@ TEST(T01Pack, RefusesAnOutputThatIsTheInput) {
         {{x, "-o", dir.file("link.o")}, dir.file("link.o"), x},
         {{dir.file("link.o"), "-o", x}, x, dir.file("link.o")},
         {{x, "-o", dir.file("hard.o")}, dir.file("hard.o"), x},
+        {{object("layout.o"), x, "-o", dir.file("link.o")}, dir.file("link.o"), x},  // any of the inputs
         {{"--raw", dir.file("code.t01")}, dir.file("code.t01"), dir.file("code.t01")},  // the default name
         {{"--unpack", dir.file("c.cmp"), "-o", dir.file("c.cmp")}, dir.file("c.cmp"), dir.file("c.cmp")},
     };
