@@ -15,10 +15,12 @@
 get_filename_component(_t01_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 set(T01CC "${_t01_prefix}/bin/t01cc")
 set(T01RUN "${_t01_prefix}/bin/t01run")
-set(_t01_kit_files "${T01CC}" "${_t01_prefix}/include/t01.h" "${_t01_prefix}/lib/t01/crt0.o"
-    "${_t01_prefix}/lib/t01/libt01.a")
 
 function(t01_add_application name)
+  # Variables of the folder that found the package are not seen in its
+  # subfolders; the function's own file is.
+  get_filename_component(prefix "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../../.." ABSOLUTE)
+  set(t01cc "${prefix}/bin/t01cc")
   cmake_parse_arguments(ARG "" "" "SOURCES;OPTIONS" ${ARGN})
   set(sources ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   if(NOT sources)
@@ -34,8 +36,8 @@ function(t01_add_application name)
   endforeach()
   set(image "${CMAKE_CURRENT_BINARY_DIR}/${name}.t01")
   add_custom_command(OUTPUT "${image}"
-    COMMAND "${T01CC}" ${ARG_OPTIONS} ${paths} -o "${image}"
-    DEPENDS ${paths} ${_t01_kit_files}
+    COMMAND "${t01cc}" ${ARG_OPTIONS} ${paths} -o "${image}"
+    DEPENDS ${paths} "${t01cc}" "${prefix}/include/t01.h" "${prefix}/lib/t01/crt0.o" "${prefix}/lib/t01/libt01.a"
     COMMENT "Building ${name}.t01"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${image}")

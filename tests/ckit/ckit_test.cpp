@@ -1,0 +1,189 @@
+// Applications written in C with the kit, built by the build with t01cc
+// through the kit's CMake package, run under t01run as a user runs them:
+// argv under the default option table and under an application's own,
+// the library's functions, the calling convention of every wrapper, a
+// missing symbol named by t01cc, and the viewer example in a tmux pane.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string app(const std::string& name) { return std::string(APPS) + "/" + name + ".t01"; }
+
+t01test::process_result run_app(const std::string& name, std::vector<std::string> args,
+                                const t01test::process_options& options = {}) {
+    args.insert(args.begin(), {T01RUN, app(name)});
+    return t01test::run_process(args, options);
+}
+
+TEST(CKit, ArgvUnderTheDefaultTable) {
+    const std::string name = "ckit_args_default.t01";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{}, "[" + name + "]\n", 1},
+        // name:value, an empty argument, the runtime's own and one that
+        // begins with ':' never reach argv; "a::b" stays as typed.
+        {{"a", "b c", "a::b", "k:v", "", "-t01run-lc", ":x", "-x"}, "[" + name + "]\n[a]\n[b c]\n[a::b]\n[-x]\n", 5},
+        {{"a", "-usage"}, "usage>" + name + "   - legacy-mode -\n", 0},
+    };
+    for (const auto& c : cases) {
+        auto run = run_app("ckit_args_default", c.args);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.exit_code, c.status) << run.out;
+    }
+}
+
+TEST(CKit, AnOwnTableIsDefinedBeforeTheCommandLineIsRead) {
+    t01test::scratch_dir dir;
+    const std::string in = dir.file("in.txt");
+    t01test::write_file(in, "first line\n");
+    const std::string name = "ckit_args_table.t01";
+    const std::string usage = "usage>" + name +
+                              " [in:]input-file [[n:]n=count] [v (verbose)]\n"
+                              "         [[t:]=text] [[t:]=text]... w:=word [files:] [files:]...\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } cases[] = {
+        // Bare arguments fill the entries from 0 on: the repeatable t takes
+        // them once in, n and v are given; argv holds every copied one.
+        {{"in:" + in, "n:2k+1", "v", "t:x", "t:y", "w:hello", "extra", "more"},
+         "in: first line\nn: 1 2049\nv: 1\nt: x y extra more\nw: 5 hello\nargv: " + name + " v extra more\n", 0},
+        {{in, "w:a"}, "in: first line\nn: 0 -7\nv: 0\nt:\nw: 1 a\nargv: " + name + " " + in + "\n", 0},
+        {{"in:" + in}, usage, 1},                  // w is required
+        {{"in:" + in, "w:a", "-usage"}, usage, 0},
+    };
+    for (const auto& c : cases) {
+        auto run = run_app("ckit_args_table", c.args);
+        EXPECT_EQ(run.out, c.out) << c.args.back();
+        EXPECT_EQ(run.exit_code, c.status) << c.args.back();
+    }
+}
+
+TEST(CKit, LibraryFunctionsAndServices) {
+    t01test::scratch_dir dir;
+    auto run = run_app("ckit_library", {dir.file("written.txt")}, {"k\n", "", 30.0});
+    EXPECT_EQ(run.out.find("FAILED"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ok key from the input\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(t01test::read_file(dir.file("written.txt")), "written\n");
+}
+
+TEST(CKit, EveryWrapperKeepsTheRegistersCRelieson) {
+    auto run = run_app("ckit_registers", {"a"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 15), "registers kept\n") << run.out;
+}
+
+TEST(CKit, T01ccNamesAMissingSymbol) {
+    t01test::scratch_dir dir;
+    t01test::write_file(dir.file("app.c"), "int helper(void);\nint main(void) { return helper(); }\n");
+    auto run = t01test::run_process({T01CC, "app.c", "-o", "app.t01"}, {"", dir.path, 60.0});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("t01pack: app.o: .text"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("undefined symbol 'helper'"), std::string::npos) << run.err;
+    EXPECT_FALSE(t01test::file_exists(dir.file("app.t01")));
+}
+
+// ---------------------------------------------------------------- the viewer
+
+template <typename F>
+bool wait_until(F&& ready, std::chrono::milliseconds limit = 10000ms) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return ready();
+}
+
+struct Pane {
+    t01test::scratch_dir dir;
+    explicit Pane(const std::string& script) {
+        t01test::write_file(dir.file("tmux.conf"), "set -g status off\n");
+        t01test::write_file(dir.file("run.sh"), "cd " + dir.path + "\n" + script);
+        tmux({"new-session", "-d", "-x", "80", "-y", "24", "bash " + dir.file("run.sh")});
+    }
+    ~Pane() { tmux({"kill-server"}); }
+    t01test::process_result tmux(std::vector<std::string> args) {
+        std::vector<std::string> all = {"/usr/bin/tmux", "-S", dir.file("tmux.sock"), "-f", dir.file("tmux.conf")};
+        all.insert(all.end(), args.begin(), args.end());
+        return t01test::run_process(all);
+    }
+    std::string screen(bool colours = false) {
+        return colours ? tmux({"capture-pane", "-p", "-e"}).out : tmux({"capture-pane", "-p"}).out;
+    }
+    bool shows(const std::string& text) {
+        return wait_until([&] { return screen().find(text) != std::string::npos; });
+    }
+};
+
+std::string row(const std::string& screen, int n) {
+    std::size_t at = 0;
+    for (int i = 0; i < n && at != std::string::npos; ++i) at = screen.find('\n', at) + 1;
+    return screen.substr(at, screen.find('\n', at) - at);
+}
+
+TEST(CKit, TheViewerPagesThroughAFileInATerminal) {
+    if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+    Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
+              " " + VIEWER_IMAGE + " sample.txt\necho $? > status\nsleep 60\n");
+    ASSERT_TRUE(pane.shows("lines 1-22 of 60")) << pane.screen();
+    std::string screen = pane.screen();
+    EXPECT_EQ(row(screen, 0), "    1 text of line 1");
+    EXPECT_EQ(row(screen, 21), "   22 text of line 22");
+    EXPECT_EQ(row(screen, 22).substr(0, 11), " sample.txt");
+    // The status line in white on dark blue, the line numbers dark yellow.
+    const std::string colours = pane.screen(true);
+    EXPECT_NE(colours.find("\x1b[97m\x1b[44m sample.txt"), std::string::npos) << colours;
+    EXPECT_NE(colours.find("\x1b[33m    2 \x1b[37mtext of line 2"), std::string::npos) << colours;
+
+    const struct {
+        const char* key;
+        const char* status;
+        const char* first_row;
+    } steps[] = {
+        {"Space", "lines 23-44 of 60", "   23 text of line 23"},
+        {"j", "lines 24-45 of 60", "   24 text of line 24"},
+        {"G", "lines 39-60 of 60", "   39 text of line 39"},
+        {"Space", "lines 39-60 of 60", "   39 text of line 39"},  // the end stays
+        {"b", "lines 17-38 of 60", "   17 text of line 17"},
+        {"g", "lines 1-22 of 60", "    1 text of line 1"},
+        {"k", "lines 1-22 of 60", "    1 text of line 1"},      // the top stays
+    };
+    for (const auto& s : steps) {
+        pane.tmux({"send-keys", s.key});
+        ASSERT_TRUE(pane.shows(s.status)) << s.key << "\n" << pane.screen();
+        EXPECT_EQ(row(pane.screen(), 0), s.first_row) << s.key;
+    }
+    pane.tmux({"send-keys", "q"});
+    ASSERT_TRUE(wait_until([&] { return t01test::file_exists(pane.dir.file("status")); }));
+    EXPECT_EQ(t01test::read_file(pane.dir.file("status")), "0\n");
+}
+
+TEST(CKit, TheViewerWithoutATerminalWritesLines) {
+    auto run = t01test::run_process({T01RUN, VIEWER_IMAGE, VIEWER_SOURCE}, {" q", "", 30.0});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    const std::string first = run.out.substr(0, run.out.find('\n'));
+    EXPECT_EQ(first.substr(0, 9), "    1 /* ");
+    EXPECT_EQ(first.size(), 79u);
+    EXPECT_NE(run.out.find(" lines 23-44 of "), std::string::npos);
+    auto usage = t01test::run_process({T01RUN, VIEWER_IMAGE});
+    EXPECT_EQ(usage.out, "usage: viewer FILE\n");
+    EXPECT_EQ(usage.exit_code, 2);
+}
+
+}  // namespace
