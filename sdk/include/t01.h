@@ -33,6 +33,12 @@ void *memset(void *dest, int c, t01_size_t n);
 int memcmp(const void *a, const void *b, t01_size_t n);
 t01_size_t strlen(const char *s);
 
+/* The runtime's launch record, saved by the start-up: assembler code of
+ * an application loads ESI from it before `call *(%esi)` (with the macros
+ * of t01api.inc: movl t01_launch, %esi), since C code keeps ESI for
+ * itself. */
+extern void *t01_launch;
+
 /* ---- program end (service 4) */
 __attribute__((noreturn)) void t01_exit(int status);
 

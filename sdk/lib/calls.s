@@ -2,7 +2,7 @@
 #
 # Each function is cdecl: its arguments on the stack, its result in EAX,
 # and EBX, ESI, EDI and EBP as the caller left them. A call into the
-# runtime needs ESI = the launch record (reloaded from t01__launch, which
+# runtime needs ESI = the launch record (reloaded from t01_launch, which
 # the start-up saved) and EDI = 0 (the stream lies behind the call); the
 # runtime keeps every register but the ones a service writes. So each
 # function saves the four registers C relies on, sets ESI and EDI, loads
@@ -16,7 +16,7 @@
         pushl %ebx
         pushl %esi
         pushl %edi
-        movl t01__launch, %esi
+        movl t01_launch, %esi
         xorl %edi, %edi
 .endm
 

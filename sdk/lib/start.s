@@ -11,14 +11,14 @@
         .text
         .globl _start
 _start:
-        movl %esi, t01__launch
+        movl %esi, t01_launch
         xorl %ebp, %ebp                 # the outermost frame
         andl $-16, %esp
         call t01__start
         hlt                             # not reached
 
         .data
-        .globl t01__launch
+        .globl t01_launch
         .balign 4
-t01__launch:
+t01_launch:
         .long 0

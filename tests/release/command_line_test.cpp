@@ -24,6 +24,7 @@ const program programs[] = {
     {"kur_brix", KUR_BRIX, "usage: kur_brix in:infile [out:outfile] [flags:#] [mul:#]\n"},
     {"nestlab", NESTLAB, "usage: nestlab in:infile [out:outfile] [flags:#] [mul:#] [lst:listfile]\n"},
     {"t01pack", T01PACK, "usage: t01pack [options] INPUT.o [MORE.o LIB.a ...] [-o OUTPUT.t01]\n"},
+    {"t01cc", T01CC, "usage: t01cc [options] SOURCE|OBJECT|ARCHIVE ... [-o OUTPUT.t01]\n"},
 };
 
 // The options a help text lists: the first word of each line indented by

@@ -1,5 +1,8 @@
-// `cmake --install` into a DESTDIR: the four programs, runnable from there,
-// and a man page for each with the sections a reader looks for.
+// `cmake --install` into a DESTDIR: the programs, runnable from there, and
+// a man page for each with the sections a reader looks for; into a fresh
+// prefix: the C kit, with which an application is built from a folder
+// outside the checkout, by t01cc and by the CMake package, and run under
+// the installed t01run.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -32,6 +35,7 @@ TEST(Install, ProgramsAndManPagesIntoDestdir) {
         {"kur_brix", {}, 1, "usage>kur_brix in:infile"},
         {"nestlab", {}, 1, "usage>nestlab in:infile"},
         {"t01pack", {}, 2, "usage: t01pack"},
+        {"t01cc", {}, 2, "usage: t01cc"},
     };
     for (const program& p : programs) {
         SCOPED_TRACE(p.name);
@@ -51,6 +55,91 @@ TEST(Install, ProgramsAndManPagesIntoDestdir) {
         for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"})
             EXPECT_NE(man.find(section), std::string::npos) << section;
     }
+}
+
+// A program that calls memset (with a size gcc cannot inline), divides
+// 64-bit numbers (libgcc), keeps a zeroed array of 300 KiB (.bss), prints
+// its arguments, and calls an assembler function written with t01api.inc.
+const char app_c[] = R"(#include "t01.h"
+static unsigned char table[300 * 1024];
+void say_hello(void);
+static void put_u64(unsigned long long v) {
+    char d[24];
+    int n = 0;
+    do d[n++] = (char)('0' + v % 10); while (v /= 10);
+    while (n) t01_putc(d[--n]);
+}
+int main(int argc, char **argv) {
+    memset(table, 1, (t01_size_t)argc * 100000);
+    unsigned long long total = 0;
+    for (unsigned i = 0; i < sizeof table; ++i) total += table[i];
+    unsigned long long big = total * 1000000007ULL;
+    put_u64(big / 1000003ULL);
+    t01_putc(' ');
+    put_u64(big % 1000003ULL);
+    t01_puts("");
+    say_hello();
+    for (int i = 1; i < argc; ++i) t01_puts(argv[i]);
+    return argc;
+}
+)";
+
+const char util_s[] = R"(        .include "t01api.inc"
+        .text
+        .globl say_hello
+say_hello:
+        pushl %esi
+        pushl %edi
+        movl t01_launch, %esi
+        xorl %edi, %edi
+        t01_print "hello from assembler\n"
+        popl %edi
+        popl %esi
+        ret
+)";
+
+const char project_cmake[] = R"(cmake_minimum_required(VERSION 3.20)
+project(hello NONE)
+find_package(t01 REQUIRED)
+t01_add_application(hello app.c util.s)
+t01_add_application(hello_compact app.c util.s OPTIONS -O2 --compact)
+)";
+
+TEST(Install, TheCKitBuildsAnApplicationOutsideTheCheckout) {
+    t01test::scratch_dir dir;
+    const std::string prefix = dir.file("prefix");
+    auto install = t01test::run_process({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, {"", "", 120.0});
+    ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+    for (const char* file : {"bin/t01cc", "bin/t01pack", "bin/t01run", "include/t01.h", "lib/t01/crt0.o",
+                             "lib/t01/libt01.a", "share/t01/t01api.inc", "lib/cmake/t01/t01Config.cmake",
+                             "lib/cmake/t01/t01ConfigVersion.cmake", "share/man/man1/t01cc.1"})
+        EXPECT_TRUE(t01test::file_exists(prefix + "/" + file)) << file;
+
+    const std::string src = dir.file("src");
+    t01test::run_process({"/bin/mkdir", src});
+    t01test::write_file(src + "/app.c", app_c);
+    t01test::write_file(src + "/util.s", util_s);
+    t01test::write_file(src + "/CMakeLists.txt", project_cmake);
+    const std::string expected = "299999102 102694\nhello from assembler\none\ntwo words\n";
+
+    auto cc = t01test::run_process({prefix + "/bin/t01cc", "-O2", "app.c", "util.s", "-o", "app.t01"},
+                                   {"", src, 120.0});
+    ASSERT_EQ(cc.exit_code, 0) << cc.err;
+    EXPECT_NE(cc.err.find("--compact"), std::string::npos) << cc.err;  // 300 KiB of stored zeros
+
+    const std::string build = dir.file("build");
+    auto configure = t01test::run_process({CMAKE_COMMAND, "-S", src, "-B", build, "-DCMAKE_PREFIX_PATH=" + prefix},
+                                          {"", "", 120.0});
+    ASSERT_EQ(configure.exit_code, 0) << configure.out << configure.err;
+    auto made = t01test::run_process({CMAKE_COMMAND, "--build", build}, {"", "", 120.0});
+    ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+
+    for (const std::string& image : {src + "/app.t01", build + "/hello.t01", build + "/hello_compact.t01"}) {
+        auto run = t01test::run_process({prefix + "/bin/t01run", image, "one", "two words"});
+        EXPECT_EQ(run.out, expected) << image;
+        EXPECT_EQ(run.exit_code, 3) << image;
+    }
+    EXPECT_LT(t01test::read_file(build + "/hello_compact.t01").size(), 8192u);
 }
 
 }  // namespace
