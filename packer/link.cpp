@@ -92,7 +92,8 @@ using SymbolTable = std::unordered_map<std::string, Definition>;
 
 struct Layout {
     std::vector<std::vector<Placement>> sections;  // by object, by section index
-    std::unordered_map<std::string, std::uint32_t> commons;  // data offset by name
+    std::unordered_map<std::string, std::uint32_t> commons;  // data offset by global name
+    std::vector<std::vector<std::uint32_t>> local_commons;    // by object, by symbol index
     std::uint64_t code_size = 0;
     std::uint64_t data_size = 0;
 };
@@ -201,17 +202,29 @@ Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable&
             }
         }
     }
-    // In the order the objects define them, so that a run places them alike.
+    // In the order the objects define them, so that a run places them
+    // alike; a global name once, with the size all its commons ask for.
+    l.local_commons.resize(objects.size());
     for (std::uint32_t oi = 0; oi < objects.size(); ++oi) {
         const ObjectFile& o = objects[oi];
+        l.local_commons[oi].resize(o.symbols.size(), 0);
         for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
             const ObjectSymbol& s = o.symbols[i];
-            if (s.shndx != SHN_COMMON || !is_global(s)) continue;
-            const Definition& d = globals.at(s.name);
-            if (d.object != oi || d.symbol != i) continue;
-            l.data_size = align_up(l.data_size, d.common_align);
-            l.commons[s.name] = static_cast<std::uint32_t>(l.data_size);
-            l.data_size += d.common_size;
+            if (s.shndx != SHN_COMMON) continue;
+            std::uint32_t size = s.size, align = s.value == 0 ? 1 : s.value;
+            if (is_global(s)) {
+                const Definition& d = globals.at(s.name);  // define_globals took every global common
+                if (d.object != oi || d.symbol != i) continue;
+                size = d.common_size;
+                align = d.common_align;
+            } else if ((align & (align - 1)) != 0) {
+                fail("%s: common symbol '%s' has alignment %u, not a power of two", o.path.c_str(),
+                     s.name.c_str(), s.value);
+            }
+            l.data_size = align_up(l.data_size, align);
+            if (is_global(s)) l.commons[s.name] = static_cast<std::uint32_t>(l.data_size);
+            else l.local_commons[oi][i] = static_cast<std::uint32_t>(l.data_size);
+            l.data_size += size;
             check_size(o, l.data_size, data_limit, "data");
         }
     }
@@ -236,7 +249,8 @@ Target defined_at(const Program& p, std::uint32_t oi, std::uint32_t index, const
     const ObjectFile& o = p.objects[oi];
     const ObjectSymbol& s = o.symbols[index];
     if (s.shndx == SHN_ABS) return {Region::absolute, s.value};
-    if (s.shndx == SHN_COMMON) return {Region::data, p.layout.commons.at(s.name)};
+    if (s.shndx == SHN_COMMON)
+        return {Region::data, is_global(s) ? p.layout.commons.at(s.name) : p.layout.local_commons[oi][index]};
     const Placement& place = p.layout.sections[oi][s.shndx];
     if (place.where == Region::none)
         fail("%s: refers to '%s' in %s, a section that is not packed", at.c_str(),

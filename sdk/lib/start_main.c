@@ -119,8 +119,10 @@ static void raw(struct stream *s, const char *text, int length) {
 enum { entry_room = 110, stream_tail = 16 };
 
 static void define(const struct t01_options *table) {
-    if (table->count < 0 || table->count > max_entries)
-        entry_fault("T01_OPTIONS", table->count, " is one too many (at most 64 entries)");
+    if (table->count < 0 || table->count > max_entries) {
+        t01_puts("T01_OPTIONS: a table has at most 64 entries");
+        t01_exit(1);
+    }
     struct stream s = {t01_malloc(table->count * entry_room + stream_tail), 0, 0, -1};
     number(&s, 6, 0);
     nibble(&s, 5); /* the definition */
