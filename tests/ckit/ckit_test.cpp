@@ -89,6 +89,25 @@ TEST(CKit, EveryWrapperKeepsTheRegistersCRelieson) {
     EXPECT_EQ(run.out.substr(run.out.size() - 15), "registers kept\n") << run.out;
 }
 
+TEST(CKit, TheKitRefusesATableOrQueryItCannotWrite) {
+    const struct {
+        const char* app;
+        const char* arg;
+        const char* out;
+    } cases[] = {
+        {"ckit_bad_table", "", "T01_OPTIONS: entry 0: a name has 1 to 31 bytes\n"},
+        {"ckit_misuse", "n", "t01_arg_number: entry 0 has another type\n"},
+        {"ckit_misuse", "f", "t01_arg_file: entry 1 has another type\n"},
+        {"ckit_misuse", "s", "t01_arg_switch: entry 1 has another type\n"},
+        {"ckit_misuse", "o", "func6: internal error (8)\n"},
+    };
+    for (const auto& c : cases) {
+        auto run = run_app(c.app, {c.arg});
+        EXPECT_EQ(run.out, c.out) << c.app << " " << c.arg;
+        EXPECT_EQ(run.exit_code, 1) << c.app << " " << c.arg;
+    }
+}
+
 TEST(CKit, T01ccNamesAMissingSymbol) {
     t01test::scratch_dir dir;
     t01test::write_file(dir.file("app.c"), "int helper(void);\nint main(void) { return helper(); }\n");
