@@ -9,10 +9,10 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "process.h"
+#include "wait.h"
 
 namespace {
 
@@ -120,15 +120,6 @@ TEST(CKit, T01ccNamesAMissingSymbol) {
 
 // ---------------------------------------------------------------- the viewer
 
-template <typename F>
-bool wait_until(F&& ready, std::chrono::milliseconds limit = 10000ms) {
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return ready();
-}
-
 struct Pane {
     t01test::scratch_dir dir;
     explicit Pane(const std::string& script) {
@@ -146,7 +137,7 @@ struct Pane {
         return colours ? tmux({"capture-pane", "-p", "-e"}).out : tmux({"capture-pane", "-p"}).out;
     }
     bool shows(const std::string& text) {
-        return wait_until([&] { return screen().find(text) != std::string::npos; });
+        return t01test::wait_until([&] { return screen().find(text) != std::string::npos; }, 10000ms);
     }
 };
 
@@ -189,7 +180,7 @@ TEST(CKit, TheViewerPagesThroughAFileInATerminal) {
         EXPECT_EQ(row(pane.screen(), 0), s.first_row) << s.key;
     }
     pane.tmux({"send-keys", "q"});
-    ASSERT_TRUE(wait_until([&] { return t01test::file_exists(pane.dir.file("status")); }));
+    ASSERT_TRUE(t01test::wait_until([&] { return t01test::file_exists(pane.dir.file("status")); }, 10000ms));
     EXPECT_EQ(t01test::read_file(pane.dir.file("status")), "0\n");
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "guest_run.h"
+#include "wait.h"
 
 namespace {
 
@@ -149,15 +150,6 @@ bool key_mode(const termios& t) {
 
 bool cooked(const termios& t) {
     return (t.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO) && (t.c_iflag & ICRNL) != 0;
-}
-
-template <typename F>
-bool wait_until(F&& ready, std::chrono::milliseconds limit = 5000ms) {
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return ready();
 }
 
 // How far the runtime has got with the keys typed so far, as /proc shows
