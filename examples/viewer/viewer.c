@@ -105,8 +105,12 @@ static void draw(const struct text *t, const char *name, int top) {
         int line = top + y;
         t01_locate(0, y);
         t01_color(T01_DARK_YELLOW, T01_BLACK);
-        if (line < t->lines) format_number(row, gutter - 1, line + 1);
-        else memset(row, ' ', gutter - 1), row[gutter - 2] = '~';
+        if (line < t->lines) {
+            format_number(row, gutter - 1, line + 1);
+        } else {
+            memset(row, ' ', gutter - 1);
+            row[gutter - 2] = '~'; /* behind the end */
+        }
         row[gutter - 1] = ' ';
         t01_write(row, gutter);
         t01_color(T01_LIGHT_GREY, T01_BLACK);
@@ -130,7 +134,10 @@ static void draw(const struct text *t, const char *name, int top) {
     memset(row, ' ', columns);
     int room = columns - r - 2;
     int length = (int)strlen(name);
-    if (length > room) name += length - room, length = room;
+    if (length > room) {
+        name += length - room;
+        length = room;
+    }
     memcpy(row + 1, name, (t01_size_t)length);
     memcpy(row + columns - r, right, (t01_size_t)r);
     row[columns] = '\n';

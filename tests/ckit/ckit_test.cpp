@@ -108,7 +108,7 @@ TEST(CKit, TheKitRefusesATableOrQueryItCannotWrite) {
     }
 }
 
-TEST(CKit, T01ccNamesAMissingSymbol) {
+TEST(CKit, T01ccNamesAMissingSymbolAndLinksArchives) {
     t01test::scratch_dir dir;
     t01test::write_file(dir.file("app.c"), "int helper(void);\nint main(void) { return helper(); }\n");
     auto run = t01test::run_process({T01CC, "app.c", "-o", "app.t01"}, {"", dir.path, 60.0});
@@ -116,6 +116,14 @@ TEST(CKit, T01ccNamesAMissingSymbol) {
     EXPECT_NE(run.err.find("t01pack: app.o: .text"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("undefined symbol 'helper'"), std::string::npos) << run.err;
     EXPECT_FALSE(t01test::file_exists(dir.file("app.t01")));
+
+    // Defined in an archive of objects that t01cc -c compiled.
+    t01test::write_file(dir.file("helper.c"), "int helper(void) { return 7; }\n");
+    ASSERT_EQ(t01test::run_process({T01CC, "-c", "-O2", "helper.c"}, {"", dir.path, 60.0}).exit_code, 0);
+    ASSERT_EQ(t01test::run_process({"/usr/bin/ar", "rcs", "libhelp.a", "helper.o"}, {"", dir.path, 60.0}).exit_code, 0);
+    run = t01test::run_process({T01CC, "app.c", "-L.", "-lhelp", "-o", "app.t01"}, {"", dir.path, 60.0});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(t01test::run_process({T01RUN, dir.file("app.t01")}).exit_code, 7);
 }
 
 // ---------------------------------------------------------------- the viewer
