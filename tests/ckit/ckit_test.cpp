@@ -74,6 +74,29 @@ TEST(CKit, AnOwnTableIsDefinedBeforeTheCommandLineIsRead) {
     }
 }
 
+// Every form a query takes by the entry's flags; a repeatable entry's k-th
+// argument, and what is there when it is not.
+TEST(CKit, QueriesByTheEntrysFlags) {
+    t01test::scratch_dir dir;
+    t01test::write_file(dir.file("f1"), "one\n");
+    t01test::write_file(dir.file("g1"), "two\n");
+    t01test::write_file(dir.file("g2"), "three\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"n:1", "n:2k", "s", "s:x", "f:f1", "g:g1", "g:g2", "t:a", "t:b", "p:pp", "bare", "sp ace"},
+         "n: 1/1 1/2048 0/-1\ns: 1 1 0\nf: one\ng: two\ng: three\ng: none\n"
+         "c: 32 ckit_queries.t01 s bare \"sp ace\"\np: p:pp pp\nt: t:b a\n"},
+        {{}, "n: 0/-1\ns: 0\nf: none\ng: none\nc: 16 ckit_queries.t01\np:  \nt:  \n"},
+    };
+    for (const auto& c : cases) {
+        auto run = run_app("ckit_queries", c.args, {"", dir.path, 30.0});
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.exit_code, 0);
+    }
+}
+
 TEST(CKit, LibraryFunctionsAndServices) {
     t01test::scratch_dir dir;
     auto run = run_app("ckit_library", {dir.file("written.txt")}, {"k\n", "", 30.0});
