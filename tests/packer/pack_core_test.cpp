@@ -1,5 +1,6 @@
 // The packer's parts in-process: the object reader and linker on damaged
-// objects (they must refuse, never crash).
+// objects, the archive reader on the test archive and damaged copies of it
+// (they must refuse, never crash).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_reader.h"
 #include "capture.h"
 #include "elf_reader.h"
 #include "exit_trap.h"
@@ -48,6 +50,51 @@ TEST(ObjectReader, RefusesDamagedObjectsWithoutCrashing) {
     std::string said = quiet.take();
     EXPECT_GT(refused, 0);
     EXPECT_NE(said.find("t01pack: damaged.o: "), std::string::npos);
+}
+
+// liblink.a as `ar rcs` wrote it: a symbol index, a long-name table (for
+// member_CHAINED.o, 16 bytes) and three members.
+TEST(ArchiveReader, MembersAndTheSymbolIndex) {
+    const bytes good = packtest::read_bytes(std::string(OBJECTS) + "/liblink.a");
+    pack::Archive a = pack::read_archive("liblink.a", good);
+    ASSERT_EQ(a.members.size(), 3u);
+    EXPECT_EQ(a.members[0].name, "member_CHAINED.o");
+    EXPECT_EQ(a.members[1].name, "member_FINISH.o");
+    EXPECT_EQ(a.members[2].name, "member_UNUSED.o");
+    ASSERT_EQ(a.index.size(), 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(a.index[i].member, i);
+    EXPECT_EQ(a.index[1].name, "finish");
+    const bytes member = pack::member_bytes(a, 1);
+    EXPECT_EQ(pack::read_object("member", member).path, "member");
+}
+
+TEST(ArchiveReader, RefusesDamagedArchives) {
+    const bytes good = packtest::read_bytes(std::string(OBJECTS) + "/liblink.a");
+    const std::size_t first = 8;  // the first member's header, the symbol index's
+    auto changed = [&](std::size_t at, const std::string& text) {
+        bytes b = good;
+        std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    const struct {
+        bytes archive;
+        const char* message;
+    } cases[] = {
+        {bytes(good.begin(), good.begin() + 7), "not an archive"},
+        {bytes(good.begin(), good.begin() + 40), "member header at offset 8 runs off the file"},
+        {changed(first + 58, "x\n"), "no member header at offset 8"},
+        {changed(first + 48, "12x       "), "member at offset 8 has no size"},
+        {changed(first + 48, "9999999   "), "member at offset 8 runs off the file"},
+        {changed(first + 60, std::string("\x7f\xff\xff\xff", 4)), "symbol index of 2147483647 entries runs off its member"},
+        {changed(first + 64, std::string("\x00\x00\x00\x09", 4)), "symbol index names a member at offset 9, where none starts"},
+        {changed(first, "/ignored/       "), "archive without a symbol index"},
+    };
+    for (const auto& c : cases) {
+        t01test::stream_capture quiet(stderr);
+        EXPECT_EQ(t01test::exit_status_of([&] { pack::read_archive("damaged.a", c.archive); }), 1) << c.message;
+        const std::string said = quiet.take();
+        EXPECT_NE(said.find(std::string("t01pack: damaged.a: ") + c.message), std::string::npos) << said;
+    }
 }
 
 }  // namespace
