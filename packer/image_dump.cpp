@@ -26,6 +26,7 @@ struct DumpState {
     std::uint32_t code_at = 0;  // code area offset of the next code block
     std::uint32_t data_at = 0;  // data region offset of the next data block
     std::uint32_t entry = 0;
+    std::uint32_t empty_data_blocks = 0;  // in the run being shown as one line
 };
 
 // The reader takes bytes beyond the image as zero nibbles; a header that
@@ -48,6 +49,15 @@ void hex_lines(DumpState& d, const std::vector<std::uint8_t>& bytes, std::uint32
             std::fprintf(d.out, " %02x", bytes[k]);
         std::fputc('\n', d.out);
     }
+}
+
+// A run of data blocks of no bytes (the zeros of .bss, 32 to a block) is
+// shown as its first block and one line for the rest.
+void end_empty_run(DumpState& d) {
+    if (d.empty_data_blocks > 1)
+        std::fprintf(d.out, "  and %u more data blocks of 0 bytes, up to data offset 0x%x\n", d.empty_data_blocks - 1,
+                     d.data_at);
+    d.empty_data_blocks = 0;
 }
 
 void content_entry(DumpState& d) {
@@ -74,6 +84,13 @@ void content_entry(DumpState& d) {
         hex_lines(d, bytes, d.code_at);
         d.code_at += static_cast<std::uint32_t>(bytes.size()) + 1;
     } else {
+        if (bytes.empty() && d.empty_data_blocks > 0) {
+            ++d.empty_data_blocks;
+            d.data_at += 32;
+            return;
+        }
+        end_empty_run(d);
+        if (bytes.empty()) d.empty_data_blocks = 1;
         std::fprintf(d.out, "  data block: %zu bytes at data offset 0x%x, then 32 zero bytes\n",
                      bytes.size(), d.data_at);
         hex_lines(d, bytes, d.data_at);
@@ -107,6 +124,7 @@ void section_block(DumpState& d, std::uint32_t index) {
                  entries == 1 ? "y" : "ies", d.section);
     for (std::uint32_t i = 0; i < entries; ++i) {
         std::uint32_t tag = number(d, "a section block");
+        if (tag != t01::entry_content) end_empty_run(d);
         switch (tag) {
             case t01::entry_none:
                 break;
@@ -135,6 +153,7 @@ void section_block(DumpState& d, std::uint32_t index) {
                 fail("%s: section entry tag %u (the loader stops: \"error-2\")", d.name.c_str(), tag);
         }
     }
+    end_empty_run(d);
 }
 
 void directive_form(DumpState& d, std::uint32_t count) {

@@ -65,15 +65,29 @@ std::vector<std::uint8_t> finish(const t01::NibbleWriter& w) {
 
 }  // namespace
 
+ZeroTail zero_tail(const std::vector<std::uint8_t>& data) {
+    constexpr std::size_t pad = t01::data_block_padding;
+    ZeroTail t{0, 0, 0};
+    while (t.zeros < data.size() && data[data.size() - 1 - t.zeros] == 0) ++t.zeros;
+    if (t.zeros >= pad) {
+        t.empty_blocks = (t.zeros - pad) / pad;
+        t.stored_bytes = (t.zeros - pad) % pad;
+    }
+    return t;
+}
+
+std::size_t zero_tail_cost(const ZeroTail& t) {
+    constexpr std::size_t empty_block_nibbles = 3;  // the tag 20 in two nibbles, the count 0 in one
+    return t.stored_bytes + (t.empty_blocks * empty_block_nibbles + 1) / 2;
+}
+
 std::vector<std::uint8_t> directive_image(const LinkedProgram& p, const ImageOptions& o) {
     if (p.code.empty()) fail("no code to pack (no .text section with contents)");
     std::vector<std::uint8_t> code = p.code;
     if (o.convert) store_converted(code);
 
-    std::vector<std::uint8_t> data = p.data;
-    std::size_t drop = 0;
-    while (drop < t01::data_block_padding && drop < data.size() && data[data.size() - 1 - drop] == 0) ++drop;
-    data.resize(data.size() - drop);
+    const ZeroTail tail = zero_tail(p.data);
+    std::vector<std::uint8_t> data(p.data.begin(), p.data.end() - static_cast<std::ptrdiff_t>(tail.zeros - tail.stored_bytes));
     const bool has_data = !p.data.empty() || !p.data_relocs.empty();
 
     std::uint32_t flags =
@@ -96,8 +110,9 @@ std::vector<std::uint8_t> directive_image(const LinkedProgram& p, const ImageOpt
 
     if (has_data) {
         number(w, t01::directive_sections, o);
-        number(w, 1 + list_count(p.data_relocs), o);
+        number(w, static_cast<std::uint32_t>(1 + tail.empty_blocks + list_count(p.data_relocs)), o);
         content(w, data, o);
+        for (std::size_t i = 0; i < tail.empty_blocks; ++i) content(w, {}, o);
         relocation_lists(w, p.data_relocs, 4, o);
     }
     return finish(w);

@@ -18,8 +18,13 @@
 // the code as it runs less the bases, which undoes exactly. A relocation
 // list is its count of offsets plus one, the base kind, and the offsets as
 // distances from the end of the previously patched word (in bytes in the
-// code, in 32-bit words in the data). The loader clears 32 bytes behind the
-// data, so up to 32 zero bytes at its end are left out.
+// code, in 32-bit words in the data). The loader clears 32 bytes behind
+// every data block, so the zeros at the end of the data (.bss, common
+// symbols) are stored as that padding: behind the data block come as many
+// content blocks of no bytes as there are further whole runs of 32 zeros,
+// three nibbles each, and only fewer than 32 zero bytes are stored as
+// bytes. They come before the data's relocation lists, which the loader
+// applies after the zeros are in place.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +50,18 @@ struct ImageOptions {
 // The largest image the runtime reads of an app file (and unpacks from a
 // container or the compact form).
 inline constexpr std::size_t image_limit = t01::file_read_limit;
+
+// How the zeros at the end of the data are stored.
+struct ZeroTail {
+    std::size_t zeros;         // at the end of the data
+    std::size_t stored_bytes;  // of them stored as bytes in the data block
+    std::size_t empty_blocks;  // content blocks of no bytes behind it
+};
+
+ZeroTail zero_tail(const std::vector<std::uint8_t>& data);
+
+// What the zeros of the tail cost in the image, in bytes (rounded up).
+std::size_t zero_tail_cost(const ZeroTail& tail);
 
 // An image of `program` in the directive form.
 std::vector<std::uint8_t> directive_image(const LinkedProgram& program, const ImageOptions& options);

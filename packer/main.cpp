@@ -236,8 +236,8 @@ std::vector<std::uint8_t> read_input(const std::string& path) {
     return bytes;
 }
 
-// Fewer stored zeros than this go without a note.
-constexpr std::size_t stored_zeros_note = 4096;
+// Zeros that cost the image fewer bytes than this go without a note.
+constexpr std::size_t stored_zeros_note = 8192;
 
 // The simple form holds code only, entered at its first byte.
 void check_simple(const PackOptions& o, const LinkedProgram& p) {
@@ -263,16 +263,17 @@ LinkedProgram link_inputs(const PackOptions& o) {
     return link_objects(std::move(objects), archives, o.link);
 }
 
-// Zeros that the image has to carry: the loader clears only 32 bytes behind
-// the data, so a large .bss is stored byte by byte unless compressed.
+// The zeros at the end of the data cost an image a twentieth of their
+// size (image_writer.h): more than a few KiB of that, and the compact
+// form, which keeps them in a few bytes, is worth a note.
 void note_stored_zeros(const PackOptions& o, const LinkedProgram& p) {
-    std::size_t zeros = 0;
-    while (zeros < p.data.size() && p.data[p.data.size() - 1 - zeros] == 0) ++zeros;
-    if (zeros <= stored_zeros_note || o.container.compact || o.container.method != 0) return;
+    const ZeroTail tail = zero_tail(p.data);
+    const std::size_t cost = zero_tail_cost(tail);
+    if (cost <= stored_zeros_note || o.image.simple || o.container.compact || o.container.method != 0) return;
     std::fprintf(stderr,
-                 "t01pack: %s: the image stores %zu zero bytes (.bss and common symbols); "
-                 "--compact keeps them in a few bytes\n",
-                 o.output.c_str(), zeros - t01::data_block_padding);
+                 "t01pack: %s: %zu zero bytes at the end of the data (.bss, common symbols) take %zu bytes "
+                 "of the image; --compact keeps them in a few\n",
+                 o.output.c_str(), tail.zeros, cost);
 }
 
 std::vector<std::uint8_t> build_image(const PackOptions& o) {

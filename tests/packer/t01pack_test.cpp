@@ -186,6 +186,29 @@ TEST(T01Pack, LinksObjectsAndTheArchiveMembersTheyNeed) {
     for (const auto& c : cases) expect_refused(c);
 }
 
+// The zeros at the end of the data go in as empty data blocks (32 zeros
+// for three nibbles), before the relocations; a note suggests --compact
+// only when they still cost more than a few KiB.
+TEST(T01Pack, ZerosAtTheEndOfTheDataAreStoredAsEmptyBlocks) {
+    t01test::scratch_dir dir;
+    auto run = pack({object("zeros.o"), "-o", dir.file("zeros.t01")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // 100 KiB of zeros take about 4.8 KiB
+    EXPECT_LT(packtest::read_bytes(dir.file("zeros.t01")).size(), 5500u);
+    auto app = t01test::run_process({T01RUN, dir.file("zeros.t01")});
+    EXPECT_EQ(app.out, "zeros ok\n");
+    EXPECT_EQ(app.exit_code, 0);
+    auto dump = pack({"--dump", dir.file("zeros.t01")});
+    // 4 + 102400 zeros: 4 stored, 32 behind the block, 3199 empty blocks.
+    EXPECT_NE(dump.out.find("  data block: 4 bytes at data offset 0x0, then 32 zero bytes\n"
+                            "    000000  00 00 00 00\n"
+                            "  data block: 0 bytes at data offset 0x24, then 32 zero bytes\n"
+                            "  and 3198 more data blocks of 0 bytes, up to data offset 0x19004\n"
+                            "  relocations (base 0, the code area): 1 word in the data\n"),
+              std::string::npos)
+        << dump.out;
+}
+
 TEST(T01Pack, NoConvertAndNoNewlineGoInAFlagsDirective) {
     packed p;
     pack_into(p, object("layout.o"), {"--no-convert", "--no-newline"});
