@@ -61,8 +61,13 @@ function(t01_pack_image out_var object)
     get_filename_component(name ${object} NAME_WE)
   endif()
   set(image ${CMAKE_CURRENT_BINARY_DIR}/${name}.t01)
+  set(map)
+  if("--map" IN_LIST ARG_OPTIONS)
+    set(map BYPRODUCTS ${image}.map)
+  endif()
   add_custom_command(
     OUTPUT ${image}
+    ${map}
     COMMAND t01pack ${ARG_OPTIONS} -o ${image} ${object}
     DEPENDS ${object} t01pack
     COMMENT "Packing ${name}.t01"

@@ -329,6 +329,28 @@ void find_entry(const ObjectFile& o, const Layout& l, const LinkOptions& options
     out.entry_name = s.name;
 }
 
+// The final place of every packed section and every named symbol in
+// them, for the map (absolute and undefined symbols have no place).
+void record_placement(const ObjectFile& o, const Layout& l, LinkedProgram& out) {
+    for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
+        const Placement& p = l.sections[i];
+        if (p.where == Region::code || p.where == Region::data)
+            out.sections.push_back({o.sections[i].name, o.sections[i].name, p.where == Region::code, p.offset});
+    }
+    for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
+        const ObjectSymbol& s = o.symbols[i];
+        if (s.name.empty() || s.type == STT_SECTION || s.type == STT_FILE) continue;
+        if (s.shndx == SHN_COMMON) {
+            out.symbols.push_back({s.name, "COMMON", false, l.commons[i]});
+            continue;
+        }
+        if (s.shndx == SHN_UNDEF || s.shndx >= l.sections.size()) continue;
+        const Placement& p = l.sections[s.shndx];
+        if (p.where != Region::code && p.where != Region::data) continue;
+        out.symbols.push_back({s.name, o.sections[s.shndx].name, p.where == Region::code, p.offset + s.value});
+    }
+}
+
 // The loader adds the bases list by list, all words of base 0 first, so two
 // relocated words that share a byte would come out other than the object
 // means; no sensible object has them.
@@ -354,6 +376,7 @@ LinkedProgram link_object(const ObjectFile& object, const LinkOptions& options) 
     refuse_overlaps(object, out.code_relocs, "code");
     refuse_overlaps(object, out.data_relocs, "data");
     find_entry(object, l, options, out);
+    record_placement(object, l, out);
     return out;
 }
 
