@@ -9,6 +9,7 @@ DebugAreas debug_areas;
 namespace {
 
 constexpr std::uint32_t data_region = 0x100000;  // in guest_memory
+constexpr std::uint32_t exit_stub_size = 11;
 
 }  // namespace
 
@@ -31,6 +32,13 @@ void put_place(ReportLine& line, std::uint32_t address) {
     } else if (address - a.guest < a.guest_size) {
         put(line, "stack+");
         put_hex(line, address - a.guest);
+        return;
+    } else if (const std::uint32_t stub = a.exit_stub; stub != 0 && address - stub < exit_stub_size) {
+        put(line, "exit_stub");
+        if (address != stub) {
+            put_char(line, '+');
+            put_hex(line, address - stub);
+        }
         return;
     } else {
         put_hex(line, address);

@@ -7,7 +7,8 @@
 //                the free memory from + 0x200000 is data+0x100000 on);
 //   stack+0xffe0 an offset from the start of guest_memory, whose first
 //                megabyte is the stack (its top is stack+0xfff90);
-// anything else as the absolute address. With a symbol map (symbol_map.h)
+// the runtime's exit stub as exit_stub+0x7; anything else as the absolute
+// address. With a symbol map (symbol_map.h)
 // a code or data offset is followed by the symbol: code+0x1a4 (main+0x4).
 #pragma once
 
@@ -23,6 +24,7 @@ struct DebugAreas {
     std::uint32_t guest = 0;  // guest_memory
     std::uint32_t guest_size = 0;
     std::uint32_t page_size = 0;  // of the guard pages around them
+    std::uint32_t exit_stub = 0;  // the runtime's exit stub
 };
 
 // Set by start-up when the areas are mapped.

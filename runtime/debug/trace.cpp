@@ -152,7 +152,8 @@ void put_call_head(ReportLine& line, const TracedService& s) {
     put_char(line, ' ');
     put(line, s.name);
     put(line, " [");
-    put_hex(line, s.number);
+    if (s.extension >= 0) put_hex(line, s.number);
+    else put_decimal(line, s.number);
     if (s.extension >= 0) {
         put_char(line, ' ');
         put_decimal(line, static_cast<std::uint32_t>(s.extension));
