@@ -172,7 +172,7 @@ void start_up(int argc, char** argv) {
     std::uint32_t entry = load_sections(stream, image_end, target, record, service_state.newline_at_exit);
     if (trace_on) {
         const char* form = read_as_image ? (compact ? "compact" : "plain") : (compact ? "container, compact" : "container");
-        trace_image(argv[app], form, entry);
+        trace_image(work_areas.path_buffer, form, entry);  // the name that opened
     }
 
     std::uint32_t entry_address = address_of(code + entry);

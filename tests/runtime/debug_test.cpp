@@ -213,4 +213,37 @@ TEST(SymbolMap, WrittenBesideTheImage) {
               "data 0xe .bss\n");
 }
 
+// The recipe of docs/debugging.md, in a batch gdb over an installed,
+// stripped t01run: the helper places the object's symbols where this run
+// put the code, a breakpoint on one of them stops there, and at the fault
+// gdb names the function.
+TEST(Gdb, BreakpointOnAGuestSymbolAndTheFaultingFunction) {
+    scratch_dir dir;
+    fs::create_directory(dir.file("bin"));
+    fs::copy_file(t01run_path, dir.file("bin/t01run"));
+    process_result strip = run_process({"/usr/bin/strip", dir.file("bin/t01run")});
+    ASSERT_EQ(strip.exit_code, 0) << strip.err;
+    copy_guest(dir, "fault_null_write");
+    const std::string object = std::string(GUESTS) + "/fault_null_write.o";
+    process_result r = run_process({"/usr/bin/gdb", "-batch", "-nx", "-x", std::string(SDK) + "/t01gdb.py",
+                                    "-ex", "t01-start " + object, "-ex", "break fault", "-ex", "continue",
+                                    "-ex", "info symbol $pc", "-ex", "continue", "-ex", "info symbol $pc",
+                                    "--args", dir.file("bin/t01run"), "fault_null_write.t01"},
+                                   {.input = "", .cwd = dir.path});
+    const std::string& out = r.out;
+    const std::size_t entry = out.find("in _start ()");
+    const std::size_t at_break = out.find("in fault ()");
+    const std::size_t named = out.find("fault in section .text of " + object);
+    const std::size_t signal = out.find("Program received signal SIGSEGV");
+    const std::size_t at_fault = out.find("fault + 6 in section .text of " + object);
+    EXPECT_NE(entry, std::string::npos) << out << r.err;
+    EXPECT_NE(at_break, std::string::npos) << out;
+    EXPECT_NE(named, std::string::npos) << out;
+    EXPECT_NE(signal, std::string::npos) << out;
+    EXPECT_NE(at_fault, std::string::npos) << out;
+    EXPECT_LT(entry, at_break);
+    EXPECT_LT(named, signal);
+    EXPECT_LT(signal, at_fault);
+}
+
 }  // namespace
