@@ -254,7 +254,10 @@ void trace_end(int status) {
 }
 
 void trace_fatal() {
-    if (!trace_on) return;
+    // A message printed in two parts may announce itself twice.
+    static bool announced = false;
+    if (!trace_on || announced) return;
+    announced = true;
     const bool in_service = pending.due;
     emit_pending("fatal");
     if (in_service) return;
