@@ -11,16 +11,34 @@ namespace t01 {
 
 namespace {
 
-std::array<char, 4096> map_path{};  // empty: no map
+// Where the map is: T01RUN_MAP, or the app file's name (which stays in
+// start-up's path buffer for the run) with ".map"; the name is put
+// together only when the map is read, so a run that never reads it
+// touches none of these pages.
+const char* given_path = nullptr;
+const char* app_file = nullptr;
+std::array<char, 4096> map_path;
 std::array<char, 1 << 20> map_text;
 std::size_t map_length = 0;
 // 0 not read yet, 1 being read, 2 read (possibly empty). A fault while the
 // trace reads it finds 1 and goes on without symbols.
 volatile std::sig_atomic_t map_state = 0;
 
+// Puts the map's name together in map_path; false when it does not fit.
+bool build_map_path() {
+    const char* suffix = given_path != nullptr ? "" : ".map";
+    const char* path = given_path != nullptr ? given_path : app_file;
+    const std::size_t path_length = std::strlen(path);
+    const std::size_t suffix_length = std::strlen(suffix);
+    if (path_length == 0 || path_length + suffix_length + 1 > map_path.size()) return false;
+    std::memcpy(map_path.data(), path, path_length);
+    std::memcpy(map_path.data() + path_length, suffix, suffix_length + 1);
+    return true;
+}
+
 void read_map() {
     map_state = 1;
-    int fd = open(map_path.data(), O_RDONLY | O_CLOEXEC);
+    int fd = build_map_path() ? open(map_path.data(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd >= 0) {
         while (map_length < map_text.size()) {
             ssize_t n = read(fd, map_text.data() + map_length, map_text.size() - map_length);
@@ -71,18 +89,12 @@ bool parse_symbol_line(const char* p, const char* end, bool& code, std::uint32_t
 }  // namespace
 
 void symbol_map_locate(const char* app_path) {
-    const char* given = std::getenv("T01RUN_MAP");
-    const char* suffix = given != nullptr ? "" : ".map";
-    const char* path = given != nullptr ? given : app_path;
-    const std::size_t path_length = std::strlen(path);
-    const std::size_t suffix_length = std::strlen(suffix);
-    if (path_length == 0 || path_length + suffix_length + 1 > map_path.size()) return;  // no map
-    std::memcpy(map_path.data(), path, path_length);
-    std::memcpy(map_path.data() + path_length, suffix, suffix_length + 1);
+    given_path = std::getenv("T01RUN_MAP");
+    app_file = app_path;
 }
 
 bool symbol_find(bool code, std::uint32_t offset, SymbolHit& hit) {
-    if (map_path[0] == '\0') return false;
+    if (app_file == nullptr) return false;
     if (map_state == 0) read_map();
     if (map_state != 2) return false;
     bool found = false;

@@ -16,7 +16,7 @@
 namespace t01 {
 
 // Notes where the map would be; reads nothing. `app_path` is the name the
-// app file was opened under.
+// app file was opened under, which must stay in place for the run.
 void symbol_map_locate(const char* app_path);
 
 struct SymbolHit {
