@@ -24,8 +24,9 @@ namespace t01 {
 
 // The values a call's reads answered, in order, for the call trace
 // (debug/trace.h): the first read_log_size - 1 as they came, the last slot
-// holding the latest of the rest. Kept whether the trace is on or not: a
-// store per read costs less than a test of the trace's flag would.
+// holding the latest of the rest. Kept whether the trace is on or not, so
+// that no read tests the trace's flag: off, it costs a store and an
+// increment per read.
 inline constexpr std::uint32_t read_log_size = 64;
 
 struct ApiStream {
