@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "debug/places.h"
 #include "debug/report_line.h"
 #include "debug/signal_stack.h"
+#include "services/service_state.h"
 #include "services/terminal.h"
 
 namespace t01 {
@@ -86,12 +88,25 @@ void put_register(ReportLine& line, const char* name, std::uint32_t value) {
     write_line(line, STDERR_FILENO);
 }
 
+// Whether standard output and standard error reach the same file or
+// terminal (fstat is async-signal-safe).
+bool output_shared() {
+    struct stat out {}, err {};
+    return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
+           out.st_ino == err.st_ino;
+}
+
 void on_fault(int sig, siginfo_t* info, void* context) {
     const mcontext_t& m = static_cast<const ucontext_t*>(context)->uc_mcontext;
     const std::uint32_t eip = static_cast<std::uint32_t>(m.gregs[REG_EIP]);
     const bool in_application = is_place(eip);
     const bool serving = current_call.serving != 0 && !in_application;
     ReportLine line;
+
+    // Text output flushes every call, so an unfinished line of the
+    // application's is out; where the report follows it, it starts anew.
+    const std::uint8_t last = service_state.last_char;
+    if (last != 0 && last != '\n' && output_shared()) write_line(line, STDERR_FILENO);
 
     put(line, "t01run: ");
     put(line, signal_name(sig));

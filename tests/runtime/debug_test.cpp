@@ -104,6 +104,20 @@ TEST(FaultReport, EachFaultNamedWithItsPlaceAndTheSignalKept) {
     }
 }
 
+// Where the report follows the application's unfinished line in one file
+// or terminal, it starts a line of its own.
+TEST(FaultReport, AfterAnUnfinishedLineOnTheSameOutput) {
+    scratch_dir dir;
+    const std::string image = copy_guest(dir, "fault_ud2");
+    process_result r = run_process({"/bin/sh", "-c", "exec \"$0\" \"$1\" >\"$2\" 2>&1", t01run_path, image,
+                                    dir.file("both")});
+    EXPECT_EQ(r.signal, SIGILL);
+    const std::vector<std::string> lines = lines_of(read_file(dir.file("both")));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "go");
+    EXPECT_EQ(lines[1], "t01run: SIGILL (ILL_ILLOPN)");
+}
+
 TEST(FaultReport, SymbolsOnlyWithAMap) {
     scratch_dir dir;
     const std::string image = copy_guest(dir, "fault_ud2", false);
