@@ -93,13 +93,10 @@ void symbol_map_locate(const char* app_path) {
     app_file = app_path;
 }
 
-bool symbol_find(bool code, std::uint32_t offset, SymbolHit& hit) {
-    if (app_file == nullptr) return false;
-    if (map_state == 0) read_map();
-    if (map_state != 2) return false;
+bool symbol_search(const char* text, std::size_t length, bool code, std::uint32_t offset, SymbolHit& hit) {
     bool found = false;
-    const char* p = map_text.data();
-    const char* const end = p + map_length;
+    const char* p = text;
+    const char* const end = text + length;
     while (p < end) {
         const char* line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (line_end == nullptr) line_end = end;
@@ -114,6 +111,13 @@ bool symbol_find(bool code, std::uint32_t offset, SymbolHit& hit) {
         p = line_end + 1;
     }
     return found;
+}
+
+bool symbol_find(bool code, std::uint32_t offset, SymbolHit& hit) {
+    if (app_file == nullptr) return false;
+    if (map_state == 0) read_map();
+    if (map_state != 2) return false;
+    return symbol_search(map_text.data(), map_length, code, offset, hit);
 }
 
 }  // namespace t01

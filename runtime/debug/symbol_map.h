@@ -29,4 +29,7 @@ struct SymbolHit {
 // (`code`) or in the data region; false when there is none.
 bool symbol_find(bool code, std::uint32_t offset, SymbolHit& hit);
 
+// The same search in the map text [text, text + length).
+bool symbol_search(const char* text, std::size_t length, bool code, std::uint32_t offset, SymbolHit& hit);
+
 }  // namespace t01

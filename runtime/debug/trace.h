@@ -7,7 +7,8 @@
 //   t01run: code+0x1b (main+0x1b) junk_malloc [0xffffff 8]: unused=0 size=4096 (0x1000) result=0 -> eax=data+0x100000
 //   t01run: end status 0
 //
-// Off, the dispatcher tests one flag per call and nothing here runs. On,
+// Off, the dispatcher tests one flag per call and nothing here runs (the
+// parameter reader's log is kept either way, a store per read). On,
 // it runs each service through trace_service_begin and trace_service_done:
 // the values the service read are the parameter reader's log of the call
 // (api_stream.h), shown by the service's operand names; the registers the
