@@ -230,7 +230,8 @@ TEST(SymbolMap, WrittenBesideTheImage) {
 // The recipe of docs/debugging.md, in a batch gdb over an installed,
 // stripped t01run: the helper places the object's symbols where this run
 // put the code, a breakpoint on one of them stops there, and at the fault
-// gdb names the function.
+// gdb names the function and its source line (the guest is assembled with
+// -g).
 TEST(Gdb, BreakpointOnAGuestSymbolAndTheFaultingFunction) {
     scratch_dir dir;
     fs::create_directory(dir.file("bin"));
@@ -242,14 +243,16 @@ TEST(Gdb, BreakpointOnAGuestSymbolAndTheFaultingFunction) {
     process_result r = run_process({"/usr/bin/gdb", "-batch", "-nx", "-x", std::string(SDK) + "/t01gdb.py",
                                     "-ex", "t01-start " + object, "-ex", "break fault", "-ex", "continue",
                                     "-ex", "info symbol $pc", "-ex", "continue", "-ex", "info symbol $pc",
+                                    "-ex", "info line *$pc",
                                     "--args", dir.file("bin/t01run"), "fault_null_write.t01"},
                                    {.input = "", .cwd = dir.path});
     const std::string& out = r.out;
-    const std::size_t entry = out.find("in _start ()");
-    const std::size_t at_break = out.find("in fault ()");
+    const std::size_t entry = out.find("Temporary breakpoint 2, _start ()");
+    const std::size_t at_break = out.find("Breakpoint 3, fault ()");
     const std::size_t named = out.find("fault in section .text of " + object);
     const std::size_t signal = out.find("Program received signal SIGSEGV");
     const std::size_t at_fault = out.find("fault + 6 in section .text of " + object);
+    const std::size_t line = out.find("guests/faults.s\" starts at address");
     EXPECT_NE(entry, std::string::npos) << out << r.err;
     EXPECT_NE(at_break, std::string::npos) << out;
     EXPECT_NE(named, std::string::npos) << out;
@@ -258,6 +261,7 @@ TEST(Gdb, BreakpointOnAGuestSymbolAndTheFaultingFunction) {
     EXPECT_LT(entry, at_break);
     EXPECT_LT(named, signal);
     EXPECT_LT(signal, at_fault);
+    EXPECT_NE(line, std::string::npos) << out;
 }
 
 }  // namespace
