@@ -1,11 +1,11 @@
 # Building i386 guest code from assembly sources in the tree.
 #
-# t01_assemble(<out_var> <source.s> [NAME <name>] [DEFSYMS <sym>...] [DEPENDS <files...>])
+# t01_assemble(<out_var> <source.s> [NAME <name>] [DEBUG] [DEFSYMS <sym>...] [DEPENDS <files...>])
 #   Assembles <source.s> with `as --32`, the application macros of sdk/ and
 #   the source's folder on the include path, into the ELF32 relocatable
 #   object <name>.o (default: the source's name) in the current binary
-#   folder; each DEFSYMS entry is passed as --defsym <sym>=1. <out_var>
-#   receives the object's path.
+#   folder; each DEFSYMS entry is passed as --defsym <sym>=1, DEBUG adds
+#   source lines (-g) for a debugger. <out_var> receives the object's path.
 #
 # t01_raw_code(<out_var> <source.s> [NAME <name>] [DEFSYMS <sym>...] [DEPENDS <files...>])
 #   Assembles <source.s> as t01_assemble does and extracts its .text as raw
@@ -18,7 +18,7 @@
 find_program(T01_AS NAMES as REQUIRED)
 
 function(t01_assemble out_var source)
-  cmake_parse_arguments(ARG "" "NAME" "DEFSYMS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "DEBUG" "NAME" "DEFSYMS;DEPENDS" ${ARGN})
   get_filename_component(abs ${source} ABSOLUTE)
   get_filename_component(dir ${abs} DIRECTORY)
   if(ARG_NAME)
@@ -30,6 +30,9 @@ function(t01_assemble out_var source)
   foreach(sym ${ARG_DEFSYMS})
     list(APPEND defs --defsym ${sym}=1)
   endforeach()
+  if(ARG_DEBUG)
+    list(APPEND defs -g)
+  endif()
   set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
   add_custom_command(
     OUTPUT ${obj}
@@ -61,8 +64,13 @@ function(t01_pack_image out_var object)
     get_filename_component(name ${object} NAME_WE)
   endif()
   set(image ${CMAKE_CURRENT_BINARY_DIR}/${name}.t01)
+  set(map)
+  if("--map" IN_LIST ARG_OPTIONS)
+    set(map BYPRODUCTS ${image}.map)
+  endif()
   add_custom_command(
     OUTPUT ${image}
+    ${map}
     COMMAND t01pack ${ARG_OPTIONS} -o ${image} ${object}
     DEPENDS ${object} t01pack
     COMMENT "Packing ${name}.t01"

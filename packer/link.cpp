@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -231,6 +232,15 @@ Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable&
     return l;
 }
 
+// A path from the current folder made absolute; "lib.a(member.o)" keeps
+// its member behind the archive's path.
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) return path;
+    return std::string(here) + "/" + path;
+}
+
 // Where a message about a field points: "file: section+0xoffset".
 std::string site(const ObjectFile& o, const ObjectSection& section, std::uint32_t offset) {
     char buf[32];
@@ -443,6 +453,43 @@ void find_entry(const Program& p, const LinkOptions& options, LinkedProgram& out
     out.entry_name = s.name;
 }
 
+// The final place of every packed section and every named symbol in
+// them, for the map (absolute and undefined symbols have no place; of a
+// global name only the definition that counts). With several objects a
+// section is named by its object too, "PATH:SECTION", the path made
+// absolute so that a debugger finds the object from anywhere.
+void record_placement(const Program& p, LinkedProgram& out) {
+    const bool several = p.objects.size() > 1;
+    for (std::uint32_t oi = 0; oi < p.objects.size(); ++oi) {
+        const ObjectFile& o = p.objects[oi];
+        const std::string prefix = several ? absolute_path(o.path) + ":" : std::string();
+        for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
+            const Placement& place = p.layout.sections[oi][i];
+            if (place.where == Region::code || place.where == Region::data)
+                out.sections.push_back({prefix + o.sections[i].name, prefix + o.sections[i].name,
+                                        place.where == Region::code, place.offset});
+        }
+        for (std::uint32_t i = 1; i < o.symbols.size(); ++i) {
+            const ObjectSymbol& s = o.symbols[i];
+            if (s.name.empty() || s.type == STT_SECTION || s.type == STT_FILE || s.shndx == SHN_UNDEF) continue;
+            if (is_global(s)) {
+                const Definition& d = p.globals.at(s.name);  // every defined global has one
+                if (d.object != oi || d.symbol != i) continue;
+            }
+            if (s.shndx == SHN_COMMON) {
+                const std::uint32_t at = is_global(s) ? p.layout.commons.at(s.name) : p.layout.local_commons[oi][i];
+                out.symbols.push_back({s.name, prefix + "COMMON", false, at});
+                continue;
+            }
+            if (s.shndx >= o.sections.size()) continue;
+            const Placement& place = p.layout.sections[oi][s.shndx];
+            if (place.where != Region::code && place.where != Region::data) continue;
+            out.symbols.push_back({s.name, prefix + o.sections[s.shndx].name, place.where == Region::code,
+                                   place.offset + s.value});
+        }
+    }
+}
+
 // The loader adds the bases list by list, all words of base 0 first, so two
 // relocated words that share a byte would come out other than the objects
 // mean; no sensible object has them.
@@ -506,6 +553,7 @@ LinkedProgram link_objects(std::vector<ObjectFile> objects, const std::vector<Ar
     refuse_overlaps(objects.front(), out.code_relocs, "code");
     refuse_overlaps(objects.front(), out.data_relocs, "data");
     find_entry(prog, options, out);
+    record_placement(prog, out);
     return out;
 }
 

@@ -52,6 +52,15 @@ struct RelocatedWord {
     std::uint8_t base;     // base_code or base_data
 };
 
+// Where the linker put a section or a symbol: its region and its offset
+// there. `code` false means the data region.
+struct PlacedName {
+    std::string name;
+    std::string section;   // for a symbol, the section it is defined in
+    bool code;
+    std::uint32_t offset;  // in the code block or the data region
+};
+
 struct LinkedProgram {
     std::vector<std::uint8_t> code;  // as it runs, less the bases of relocated words
     std::vector<std::uint8_t> data;
@@ -59,6 +68,8 @@ struct LinkedProgram {
     std::vector<RelocatedWord> data_relocs;  // words in the data (offsets multiples of 4)
     std::uint32_t entry;                      // offset in the code
     std::string entry_name;                   // the symbol it came from, or empty
+    std::vector<PlacedName> sections;         // every packed section, in object order
+    std::vector<PlacedName> symbols;          // every named symbol placed in code or data
 };
 
 struct LinkOptions {

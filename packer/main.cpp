@@ -18,6 +18,7 @@
 #include "image_dump.h"
 #include "image_writer.h"
 #include "link.h"
+#include "map_writer.h"
 #include "output_file.h"
 #include "output_write.h"
 #include "pack_exit.h"
@@ -33,6 +34,7 @@ struct PackOptions {
     std::string output;
     bool dump = false;
     bool raw = false;
+    bool map = false;
     LinkOptions link;
     ImageOptions image;
     ContainerOptions container;
@@ -98,6 +100,8 @@ const OptionDef option_table[] = {
      },
      "write header numbers in FORM where they fit (for testing readers): shortest, plain1..8,\n"
      "                      plain16/20/24/32, bytes1..6, shift, ones, counted, le16, le32, le64"},
+    {"--map", nullptr, [](PackOptions& o, const char*, const char*) { o.map = true; },
+     "also write OUTPUT.map: every section and symbol with its offset in the code or data"},
     {"--dump", nullptr, [](PackOptions& o, const char*, const char*) { o.dump = true; },
      "print what the image INPUT holds"},
     {"--pack", "METHOD",
@@ -202,6 +206,8 @@ PackOptions parse_options(int argc, char** argv) {
         fail_usage("more than one input ('%s' and '%s')", o.inputs[0].c_str(), o.inputs[1].c_str());
     if ((o.container.data || o.container.unpack) && o.output.empty())
         fail_usage("%s needs -o OUTPUT", o.container.unpack ? "--unpack" : "--data");
+    if (o.map && (o.raw || o.dump || o.container.data || o.container.unpack))
+        fail_usage("--map needs an object to link");
     if (o.container.data && o.container.method == 0 && !o.container.compact)
         fail_usage("--data needs --pack or --compact");
     if (o.output.empty() && !o.dump) {
@@ -276,15 +282,23 @@ void note_stored_zeros(const PackOptions& o, const LinkedProgram& p) {
                  o.output.c_str(), tail.zeros, cost);
 }
 
-std::vector<std::uint8_t> build_image(const PackOptions& o) {
-    if (o.raw) return simple_image(read_input(o.input), o.image);
+struct BuiltImage {
+    std::vector<std::uint8_t> image;
+    std::string map;  // with --map
+};
+
+BuiltImage build_image(const PackOptions& o) {
+    if (o.raw) return {simple_image(read_input(o.input), o.image), {}};
     LinkedProgram program = link_inputs(o);
     note_stored_zeros(o, program);
+    std::string map;
+    // The simple form's call prefix puts the linked code 2 bytes in.
+    if (o.map) map = map_text(program, o.image.simple && o.image.prefix ? 2 : 0);
     if (o.image.simple) {
         check_simple(o, program);
-        return simple_image(program.code, o.image);
+        return {simple_image(program.code, o.image), std::move(map)};
     }
-    return directive_image(program, o.image);
+    return {directive_image(program, o.image), std::move(map)};
 }
 
 }  // namespace
@@ -302,9 +316,14 @@ int run(int argc, char** argv) {
         unpack_file(o.input, o.output);
         return 0;
     }
-    std::vector<std::uint8_t> image = o.container.data ? read_input(o.input) : build_image(o);
-    const std::vector<std::uint8_t> packed = apply_container_options(std::move(image), o.container, o.input);
+    const std::string map_path = o.output + ".map";
+    if (o.map)
+        for (const std::string& input : o.inputs) check_output_is_not_input(map_path, input);
+    BuiltImage built = o.container.data ? BuiltImage{read_input(o.input), {}} : build_image(o);
+    const std::vector<std::uint8_t> packed = apply_container_options(std::move(built.image), o.container, o.input);
     write_output_file(o.output, packed.data(), packed.size());
+    if (o.map)
+        write_output_file(map_path, reinterpret_cast<const std::uint8_t*>(built.map.data()), built.map.size());
     return 0;
 }
 

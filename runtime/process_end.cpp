@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "debug/trace.h"
 #include "services/run_end.h"
 
 namespace t01 {
@@ -9,6 +10,10 @@ namespace t01 {
 // The files in slots and standard output are flushed and closed first,
 // where their failures can still change the status; the standard process
 // exit then has nothing left to write.
-void process_end(int status) { std::exit(finish_run(service_state, status)); }
+void process_end(int status) {
+    const int final_status = finish_run(service_state, status);
+    trace_end(final_status);
+    std::exit(final_status);
+}
 
 }  // namespace t01

@@ -12,6 +12,9 @@
 //   10  a nibble stream at byte 2, limited to the image's end
 //   11  the launch record and load_sections
 //   12  entry and exit-stub words on the application's stack, and the launch
+// Along the way the fault report is installed (once the areas are mapped)
+// and the trace and the symbol map are located (once the app file is open);
+// nothing of them is read or formatted unless it is asked for.
 #include "startup.h"
 
 #include <cstdio>
@@ -19,6 +22,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "debug/fault_report.h"
+#include "debug/places.h"
+#include "debug/symbol_map.h"
+#include "debug/trace.h"
 #include "end/process_end.h"
 #include "format/image.h"
 #include "format/nibble_stream.h"
@@ -114,6 +121,10 @@ int take_runtime_options(int argc, char** argv, std::uint32_t& option_flags) {
 void start_up(int argc, char** argv) {
     set_up_process();
     allocate_work_areas();
+    debug_areas = DebugAreas{address_of(work_areas.code_buffer), code_buffer_size,
+                             address_of(work_areas.guest_memory), guest_memory_size, work_areas.guard_size,
+                             address_of(exit_stub)};
+    install_fault_report();
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
 
     const int app = take_runtime_options(argc, argv, service_state.option_flags);
@@ -125,15 +136,21 @@ void start_up(int argc, char** argv) {
 
     int fd = open_app_file(invocation, argv[app]);
     if (fd < 0) no_app_file();
+    symbol_map_locate(work_areas.path_buffer);
+    trace_start(fd);
     std::uint8_t* const image = work_areas.file_buffer;
     const UnpackAreas areas{image, file_buffer_size, work_areas.code_buffer, code_buffer_size};
+    const std::size_t bytes_read = read_app_file(fd);
+    // A container begins with its method byte, never with the magic.
+    const bool read_as_image = has_image_magic(image);
     // A container whose decoded size does not fit leaves the file as read,
     // like one that does not decode, and fails the magic check below.
-    std::size_t image_length = unwrap_container(areas, read_app_file(fd));
+    std::size_t image_length = unwrap_container(areas, bytes_read);
 
     if (!has_image_magic(image)) fatal_line("Not TOMBOL01 file.");
 
-    if (image_length > 2 && image[2] == compact_form_marker) image_length = expand_compact(areas, image_length);
+    const bool compact = image_length > 2 && image[2] == compact_form_marker;
+    if (compact) image_length = expand_compact(areas, image_length);
     const std::uint8_t* image_end = image + image_length;
 
     NibbleStream stream;
@@ -153,6 +170,10 @@ void start_up(int argc, char** argv) {
                           0};
     const LoadTarget target{code, code_buffer_size, guest, guest_memory_size};
     std::uint32_t entry = load_sections(stream, image_end, target, record, service_state.newline_at_exit);
+    if (trace_on) {
+        const char* form = read_as_image ? (compact ? "compact" : "plain") : (compact ? "container, compact" : "container");
+        trace_image(work_areas.path_buffer, form, entry);  // the name that opened
+    }
 
     std::uint32_t entry_address = address_of(code + entry);
     std::uint32_t stub_address = address_of(exit_stub);

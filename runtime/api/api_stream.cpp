@@ -20,6 +20,7 @@
 
 #include "api/guest_access.h"
 #include "api/registers.h"
+#include "debug/trace.h"
 #include "end/process_end.h"
 
 #include <cstdio>
@@ -171,6 +172,7 @@ std::uint32_t getnum_api_general(ApiStream& api, int kind) {
                     std::uint32_t index = getreg32idx(api);
                     if (index - 64 <= 0x7fffffb3u) {
                         if (index != value_block_register) {
+                            trace_fatal();  // its line before the message's first half
                             std::fputs("getnum_api: internal error: 6...\n", stdout);
                             fatal_verbatim("i=%d", static_cast<int>(index));
                         }

@@ -13,12 +13,21 @@
 // outer block's saved stream and count.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "format/nibble_stream.h"
 #include "launch/records.h"
 
 namespace t01 {
+
+// The values a call's reads answered, in order, for the call trace
+// (debug/trace.h): the first read_log_size - 1 as they came, the last slot
+// holding the latest of the rest. Kept whether the trace is on or not, so
+// that no read tests the trace's flag: off, it costs a store and an
+// increment per read.
+inline constexpr std::uint32_t read_log_size = 64;
 
 struct ApiStream {
     NibbleStream stream;         // the stream being read
@@ -32,6 +41,8 @@ struct ApiStream {
     std::uint8_t terminated;     // the open block ends at a terminator
     std::uint8_t block_open;     // a value block is open (nesting is refused)
     std::uint8_t opening;        // the open block's header is being read
+    std::uint32_t read_count;    // reads answered in this call
+    std::array<std::uint32_t, read_log_size> read_log;  // what they answered
 };
 
 // Element modes (elem_mode): nibble numbers, or raw elements of the width
@@ -71,9 +82,16 @@ inline void api_stream_start(ApiStream& api, const std::uint8_t* address) {
     api.terminated = 0;
     api.block_open = 0;
     api.opening = 0;
+    api.read_count = 0;
 }
 
 std::uint32_t getnum_api_general(ApiStream& api, int kind);
+
+inline std::uint32_t api_logged(ApiStream& api, std::uint32_t value) {
+    api.read_log[std::min(api.read_count, read_log_size - 1)] = value;
+    ++api.read_count;
+    return value;
+}
 
 // One parameter value. Most values that calls carry, service numbers first,
 // are one-nibble numbers 0..5 (neither the marker 6 nor the escape 7) read
@@ -85,9 +103,14 @@ inline std::uint32_t getnum_api(ApiStream& api, int kind) {
     if (api.elem_mode == elem_numbers && char_mode.mode == 0 && !api.terminated && api.remaining > 1 &&
         s.held > ring_slots - 2 && nibble_peek(s) < 6) {
         api.remaining -= 1;
-        return nibble_consume(s);
+        return api_logged(api, nibble_consume(s));
     }
-    return getnum_api_general(api, kind);
+    // The reads inside this one (a register index, a block's header) are
+    // part of its value, not values of their own.
+    const std::uint32_t mark = api.read_count;
+    const std::uint32_t value = getnum_api_general(api, kind);
+    api.read_count = mark;
+    return api_logged(api, value);
 }
 
 // One raw byte: the first byte the stream has not touched (its stream end).

@@ -1,18 +1,21 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "debug/trace.h"
 #include "end/process_end.h"
 #include "format/stream_fault.h"
 
 namespace t01 {
 
 void fatal_line(const char* message) {
+    trace_fatal();
     std::fputs(message, stdout);
     std::fputc('\n', stdout);
     process_end(1);
 }
 
 void fatal_verbatim(const char* format, ...) {
+    trace_fatal();
     va_list args;
     va_start(args, format);
     std::vfprintf(stdout, format, args);

@@ -7,6 +7,11 @@
 // process. The application may patch its own code (it gets code_buffer's
 // start in EBX) and may place code in its data and memory, so both are
 // readable, writable and executable.
+//
+// A page without any access lies below guest_memory and one behind the code
+// area, inside the same mappings: a guest stack that runs down out of
+// guest_memory, or code that runs off the end of the code area, faults at
+// once instead of reaching whatever happens to be mapped there.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +37,7 @@ struct WorkAreas {
     std::uint8_t* code_buffer;
     std::uint8_t* guest_memory;
     char* path_buffer;
+    std::uint32_t guard_size;  // of each guard page
 };
 
 extern WorkAreas work_areas;

@@ -6,11 +6,19 @@
 // numbers, which a second 3 closes. 0 is a service that does nothing.
 //
 // The service tables are one line per service: a service joins the runtime
-// by adding its line.
+// by adding its line, with its name and the names of its operands for the
+// call trace (debug/trace.h).
+//
+// The dispatcher leaves the call's site and the service it runs in
+// current_call for the fault report. With the trace on, the same loop runs
+// in a second instance that brackets each service with the trace's two
+// calls; off, the trace costs the one test of its flag per call.
 #include <array>
 #include <cstdio>
 
 #include "api/guest_access.h"
+#include "debug/call_record.h"
+#include "debug/trace.h"
 #include "end/process_end.h"
 #include "launch/fiber.h"
 #include "services/dispatcher.h"
@@ -23,32 +31,34 @@ namespace {
 struct ServiceLine {
     std::uint32_t number;
     ServiceHandler handler;
+    const char* name;
+    const char* operands;  // as the trace names them (TracedService)
 };
 
 constexpr ServiceLine service_lines[] = {
-    {4, func4},
-    {5, func5},
-    {6, func6},
+    {4, func4, "func4", "code status"},
+    {5, func5, "func5", "mode count text*"},
+    {6, func6, "func6", ""},
 };
 
 constexpr ServiceLine extension_lines[] = {
-    {1, kt01_getcmdlin},
-    {2, junk_fclose},
-    {3, junk_fopen},
-    {4, junk_freadwrite},
-    {7, junk_pakk},
-    {8, junk_malloc},
-    {9, junk_nop},
-    {10, junk_sleep},
-    {11, junk_inkey},
-    {12, junk_consctrl},
-    {13, junk_time},
+    {1, kt01_getcmdlin, "kt01_getcmdlin", ""},
+    {2, junk_fclose, "junk_fclose", "unused slot"},
+    {3, junk_fopen, "junk_fopen", "mode slot kind name$"},
+    {4, junk_freadwrite, "junk_freadwrite", "mode slot kind"},
+    {7, junk_pakk, "junk_pakk", "operation"},
+    {8, junk_malloc, "junk_malloc", "unused size result"},
+    {9, junk_nop, "junk_nop", "unused unused unused"},
+    {10, junk_sleep, "junk_sleep", "unused exponent amount"},
+    {11, junk_inkey, "junk_inkey", "option register"},
+    {12, junk_consctrl, "junk_consctrl", ""},
+    {13, junk_time, "junk_time", "unused register"},
 };
 
 template <std::size_t N, std::size_t M>
-constexpr std::array<ServiceHandler, N> make_table(const ServiceLine (&lines)[M]) {
-    std::array<ServiceHandler, N> table{};
-    for (const ServiceLine& line : lines) table[line.number] = line.handler;
+constexpr std::array<ServiceLine, N> make_table(const ServiceLine (&lines)[M]) {
+    std::array<ServiceLine, N> table{};
+    for (const ServiceLine& line : lines) table[line.number] = line;
     return table;
 }
 
@@ -59,27 +69,25 @@ constexpr std::uint32_t extension_number = 0xffffff;
 constexpr std::uint32_t service_none = 0;
 constexpr std::uint32_t service_run = 3;
 
-void run_extension(ApiStream& api) {
-    const std::uint32_t service = getnum_api(api, read_ordinary);
-    ServiceHandler handler = service < extension_services.size() ? extension_services[service] : nullptr;
-    if (handler == nullptr) fatal_verbatim("c_api: junk_error i=%d\n", static_cast<int>(service));
-    handler(api, service_state);
+template <bool traced>
+inline void run_service(ApiStream& api, const ServiceLine& line, std::uint32_t number, std::int32_t extension) {
+    current_call.service = line.name;
+    if constexpr (traced) trace_service_begin({line.name, number, extension, line.operands}, api);
+    line.handler(api, service_state);
+    if constexpr (traced) trace_service_done();
 }
 
-}  // namespace
+template <bool traced>
+void run_extension(ApiStream& api) {
+    const std::uint32_t service = getnum_api(api, read_ordinary);
+    const ServiceLine* line = service < extension_services.size() ? &extension_services[service] : nullptr;
+    if (line == nullptr || line->handler == nullptr)
+        fatal_verbatim("c_api: junk_error i=%d\n", static_cast<int>(service));
+    run_service<traced>(api, *line, extension_number, static_cast<std::int32_t>(service));
+}
 
-extern "C" void c_api(SavedRegisters* regs) {
-    fiber_finish_switch_once();
-
-    const std::uintptr_t return_word = return_word_address(regs);
-    const bool stream_behind_call = regs->word[saved_word_of(7)] == 0;
-    const std::uint32_t start = stream_behind_call ? guest_load32(return_word) : regs->word[saved_word_of(7)];
-
-    ApiStream api;
-    api_stream_start(api, guest_bytes(start));
-    api.regs = regs;
-    api.stack_words = return_word;
-
+template <bool traced>
+void dispatch(ApiStream& api) {
     // The run counter: numbers this call may still read, modulo 256.
     for (std::uint8_t run = 1; run != 0;) {
         --run;
@@ -91,16 +99,42 @@ extern "C" void c_api(SavedRegisters* regs) {
             continue;
         }
         if (service == extension_number) {
-            run_extension(api);
+            run_extension<traced>(api);
             continue;
         }
-        ServiceHandler handler = service < services.size() ? services[service] : nullptr;
-        if (handler == nullptr) fatal_verbatim("c_api: error i=%d\n", static_cast<int>(service));
-        handler(api, service_state);
+        const ServiceLine* line = service < services.size() ? &services[service] : nullptr;
+        if (line == nullptr || line->handler == nullptr)
+            fatal_verbatim("c_api: error i=%d\n", static_cast<int>(service));
+        run_service<traced>(api, *line, service, -1);
     }
+}
+
+}  // namespace
+
+extern "C" void c_api(SavedRegisters* regs) {
+    fiber_finish_switch_once();
+
+    const std::uintptr_t return_word = return_word_address(regs);
+    const bool stream_behind_call = regs->word[saved_word_of(7)] == 0;
+    const std::uint32_t site = guest_load32(return_word);
+    const std::uint32_t start = stream_behind_call ? site : regs->word[saved_word_of(7)];
+    current_call.site = site;
+    current_call.regs = regs;
+    current_call.serving = 1;
+
+    ApiStream api;
+    api_stream_start(api, guest_bytes(start));
+    api.regs = regs;
+    api.stack_words = return_word;
+
+    if (trace_on) [[unlikely]]
+        dispatch<true>(api);
+    else
+        dispatch<false>(api);
 
     if (stream_behind_call)
         guest_store32(return_word, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(api_stream_end(api))));
+    current_call.serving = 0;
 }
 
 }  // namespace t01

@@ -1,11 +1,12 @@
 #include "services/terminal.h"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <termios.h>
 #include <unistd.h>
+
+#include "debug/signal_stack.h"
 
 namespace t01 {
 
@@ -36,8 +37,6 @@ constexpr bool ends_by_default(int sig) {
     }
 }
 
-alignas(16) std::array<unsigned char, 64 * 1024> signal_stack;
-
 bool in_foreground() {
     pid_t group = tcgetpgrp(STDIN_FILENO);
     // A terminal that is not our controlling one has no foreground group.
@@ -51,15 +50,6 @@ void set_handler(int sig, void (*handler)(int)) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_ONSTACK | SA_RESTART;
     sigaction(sig, &sa, nullptr);
-}
-
-void raise_default(int sig) {
-    set_handler(sig, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
 }
 
 bool apply_key_mode() {
@@ -97,18 +87,17 @@ void on_continue(int) {
 void restore_at_exit() { terminal_restore(); }
 
 void install_handlers() {
-    stack_t ss{};
-    ss.ss_sp = signal_stack.data();
-    ss.ss_size = signal_stack.size();
-    sigaltstack(&ss, nullptr);
-    // A signal that was ignored when the runtime started stays ignored. The
+    signal_stack_install();
+    // A signal that was ignored when the runtime started stays ignored, and
+    // one that already has a handler keeps it: the fault report's handlers
+    // (installed at start-up) restore the terminal themselves. The
     // real-time signals that the C library keeps for itself refuse a
     // handler, which leaves them as they are.
     for (int sig = 1; sig < NSIG; ++sig) {
         if (!ends_by_default(sig)) continue;
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) != 0) continue;
-        if (old.sa_handler != SIG_IGN) set_handler(sig, on_ending_signal);
+        if (old.sa_handler == SIG_DFL) set_handler(sig, on_ending_signal);
     }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);

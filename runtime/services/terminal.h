@@ -8,7 +8,8 @@
 // exit), every signal whose default action ends the process (SIGINT,
 // SIGTERM, SIGHUP, SIGUSR1, SIGALRM, the real-time signals, ...) and a
 // fault or breakpoint in the application's code (SIGSEGV, SIGILL, SIGFPE,
-// SIGBUS, SIGTRAP). Those handlers run on an alternate signal stack
+// SIGBUS, SIGTRAP; the fault report's handlers, which restore the terminal
+// behind their report). Those handlers run on an alternate signal stack
 // (the application's stack may be what faulted), print nothing, restore
 // the settings and raise the signal again with its default action, so
 // whoever started the runtime sees the real cause. A stop (SIGTSTP) puts

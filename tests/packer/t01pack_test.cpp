@@ -124,6 +124,34 @@ TEST(T01Pack, PacksWhatGccCompiles) {
     expect_refused({{object("cprog_pie.o")}, 1, "needs a global offset table"});
 }
 
+// --map writes OUTPUT.map beside the image: sections and symbols where the
+// runtime will hold them, by offset, code first (the map of a guest with
+// .text.startup is checked with the runtime's tests).
+TEST(T01Pack, MapBesideTheImage) {
+    struct {
+        std::vector<std::string> options;
+        const char* input;
+        const char* map;
+    } cases[] = {
+        // Initialised data, then the zeros.
+        {{"--map"}, "cprog.o",
+         "# area offset section [symbol]\n"
+         "code 0x0 .text\ncode 0x0 .text get_message\ncode 0x10 .text _start\n"
+         "data 0x0 .data\ndata 0x0 .data where\ndata 0x4 .data table\n"
+         "data 0x14 .rodata\ndata 0x14 .rodata message\ndata 0x24 .bss\ndata 0x24 .bss counter\n"},
+        // Behind the simple form's call prefix, the code starts 2 bytes in.
+        {{"--map", "--prefix"}, "simple.o",
+         "# area offset section [symbol]\n"
+         "code 0x2 .text\ncode 0x2 .text _start\ncode 0x16 .text back\ndata 0x0 .data\ndata 0x0 .bss\n"},
+    };
+    for (const auto& c : cases) {
+        packed p;
+        pack_into(p, object(c.input), c.options);
+        EXPECT_EQ(t01test::read_file(p.dir.file("out.t01.map")), c.map) << c.input;
+    }
+    expect_refused({{"--map", "--raw", object("simple.o")}, 2, "--map needs an object to link"});
+}
+
 // What t01pack writes runs: relocations, conversion and entry as the
 // runtime applies them.
 TEST(T01Pack, PackedProgramsRunUnderT01run) {

@@ -1,0 +1,24 @@
+// The report t01run writes to standard error when the application's code
+// faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP), or when its own code
+// faults while serving a call (a bad pointer the application passed):
+//
+//   t01run: SIGSEGV (SEGV_MAPERR) at address 0x0
+//   t01run: at code+0x1a (null_write+0x3), in the application's code
+//   t01run:   eax 0x00000000
+//   ...
+//   t01run:   eflags 0x00010246
+//   t01run: last API call: func5 from code+0xe (main+0xe)
+//
+// The handlers run on the alternate signal stack (a guest stack that ran
+// into its guard page is full), write with nothing but write(2), then put
+// the terminal back and raise the signal again with its default action:
+// the exit status stays the signal's.
+#pragma once
+
+namespace t01 {
+
+// Installs the handlers; start-up calls it once the work areas are mapped
+// and debug_areas is set.
+void install_fault_report();
+
+}  // namespace t01

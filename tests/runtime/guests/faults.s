@@ -1,0 +1,49 @@
+# Faults in each way the fault report names, one per build of this source
+# (DEFSYMS): a null write, a write into the guard page behind the code
+# area, ud2, a divide by zero, int3, a stack that overflows into the guard
+# page below guest memory, and a bad pointer passed to a service. Each
+# first writes "go" (the last API call the report names), then calls the
+# function that faults, so the report's symbols have a caller to show.
+        .include "guest.inc"
+        GUEST_START
+        t01_print "go"
+        call    fault
+        t01_exit 0
+
+        .globl  fault
+fault:
+        nop
+.ifdef NULL_WRITE
+        movl    $0, %eax
+        movl    $7, (%eax)
+.endif
+.ifdef CODE_GUARD
+        leal    0x100000(%ebx), %eax    # the first byte behind the code area
+        movl    $7, (%eax)
+.endif
+.ifdef UD2
+        ud2
+.endif
+.ifdef DIVIDE
+        xorl    %ecx, %ecx
+        movl    $1, %eax
+        cltd
+        idivl   %ecx
+.endif
+.ifdef INT3
+        int3
+.endif
+.ifdef STACK_OVERFLOW
+        call    recurse
+.endif
+.ifdef BAD_POINTER
+        movl    $16, %ecx
+        t01_fopen ecx, 5                # the name lies at address 16
+.endif
+        ret
+
+        .globl  recurse
+recurse:
+        pushl   %eax
+        call    recurse
+        ret
