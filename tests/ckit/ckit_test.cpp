@@ -149,6 +149,29 @@ TEST(CKit, T01ccNamesAMissingSymbolAndLinksArchives) {
     EXPECT_EQ(t01test::run_process({T01RUN, dir.file("app.t01")}).exit_code, 7);
 }
 
+// t01cc --map keeps its objects beside the image, and the gdb helper
+// places all of them: a breakpoint in the second source stops there, with
+// its source line.
+TEST(CKit, GdbPlacesEveryObjectOfAMap) {
+    if (access("/usr/bin/gdb", X_OK) != 0) GTEST_SKIP() << "gdb is not installed";
+    t01test::scratch_dir dir;
+    t01test::write_file(dir.file("main.c"), "int helper(int x);\nint main(int argc, char **argv) {\n"
+                                            "    (void)argv;\n    return helper(argc);\n}\n");
+    t01test::write_file(dir.file("util.c"), "#include \"t01.h\"\nint helper(int x) {\n"
+                                            "    t01_puts(\"in helper\");\n    return x * 2;\n}\n");
+    auto cc = t01test::run_process({T01CC, "-g", "-O1", "--map", "main.c", "util.c", "-o", "app.t01"},
+                                   {"", dir.path, 60.0});
+    ASSERT_EQ(cc.exit_code, 0) << cc.err;
+    EXPECT_TRUE(t01test::file_exists(dir.file("app.t01.objects/util.o")));
+    EXPECT_NE(t01test::read_file(dir.file("app.t01.map")).find("/app.t01.objects/util.o:.text helper\n"),
+              std::string::npos);
+    auto gdb = t01test::run_process({"/usr/bin/gdb", "-batch", "-nx", "-x", GDB_HELPER, "-ex", "t01-start", "-ex",
+                                     "break helper", "-ex", "continue", "--args", T01RUN, "app.t01"},
+                                    {"", dir.path, 60.0});
+    EXPECT_NE(gdb.out.find("Breakpoint 3, helper (x=1) at util.c:2"), std::string::npos) << gdb.out << gdb.err;
+    EXPECT_NE(gdb.out.find("t01-start: no symbols of "), std::string::npos) << gdb.out;  // the kit's members
+}
+
 // ---------------------------------------------------------------- the viewer
 
 struct Pane {

@@ -201,6 +201,24 @@ TEST(T01Pack, LinksObjectsAndTheArchiveMembersTheyNeed) {
         EXPECT_EQ(app.out, out) << inputs.front();
         EXPECT_EQ(app.exit_code, 3) << inputs.front();  // shared_count, one word of the common
     }
+    // The map names each section's object: of a global name only the
+    // definition that counts, a common once.
+    t01test::scratch_dir dir;
+    ASSERT_EQ(pack({"--map", object("link_main.o"), object("link_other.o"), object("liblink.a"), "-o",
+                    dir.file("linked.t01")})
+                  .exit_code,
+              0);
+    const std::string map = t01test::read_file(dir.file("linked.t01.map"));
+    const std::string dir_of = std::string(OBJECTS) + "/";
+    for (const std::string& line :
+         {"code 0x0 " + dir_of + "link_main.o:.text _start\n", "code 0x3e " + dir_of + "link_other.o:.text greet\n",
+          "code 0x66 " + dir_of + "liblink.a(member_FINISH.o):.text finish\n",
+          "data 0xb " + dir_of + "link_other.o:.data label_text\n",
+          "data 0x18 " + dir_of + "link_main.o:COMMON shared_count\n"})
+        EXPECT_NE(map.find(line), std::string::npos) << line << map;
+    EXPECT_EQ(map.find("link_main.o:.data label_text"), std::string::npos) << map;  // the weak one
+    EXPECT_EQ(map.find("link_other.o:COMMON"), std::string::npos) << map;
+
     const refusal cases[] = {
         {{object("link_main.o"), object("liblink.a")}, 1, "link_main.o: .text+0x1: undefined symbol 'greet'"},
         {{object("link_main.o"), object("link_other.o"), object("link_other.o")}, 1,

@@ -111,7 +111,7 @@ TEST(Install, TheCKitBuildsAnApplicationOutsideTheCheckout) {
     auto install = t01test::run_process({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, {"", "", 120.0});
     ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
     for (const char* file : {"bin/t01cc", "bin/t01pack", "bin/t01run", "include/t01.h", "lib/t01/crt0.o",
-                             "lib/t01/libt01.a", "share/t01/t01api.inc", "lib/cmake/t01/t01Config.cmake",
+                             "lib/t01/libt01.a", "share/t01/t01api.inc", "share/t01/t01gdb.py", "lib/cmake/t01/t01Config.cmake",
                              "lib/cmake/t01/t01ConfigVersion.cmake", "share/man/man1/t01cc.1"})
         EXPECT_TRUE(t01test::file_exists(prefix + "/" + file)) << file;
 
