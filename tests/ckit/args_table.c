@@ -11,14 +11,7 @@ T01_OPTIONS(0,
     {"w", T01_TEXT, "=word", 0},                            /* 4: required */
     {"files", T01_ARGS, "", T01_OPTIONAL | T01_REPEAT});    /* 5 */
 
-static void put_number(int v) {
-    char d[12];
-    int n = 0;
-    unsigned u = v < 0 ? 0u - (unsigned)v : (unsigned)v;
-    do d[n++] = (char)('0' + u % 10); while (u /= 10);
-    if (v < 0) t01_putc('-');
-    while (n) t01_putc(d[--n]);
-}
+void put_number(int v); /* put_number.c */
 
 int main(int argc, char **argv) {
     char line[64];

@@ -12,14 +12,7 @@ T01_OPTIONS(T01_NO_POSITIONAL,
     {"p", T01_TEXT, "", T01_OPTIONAL},                /* 5 */
     {"t", T01_TEXT, "", T01_OPTIONAL | T01_REPEAT});  /* 6 */
 
-static void put_number(int v) {
-    char d[12];
-    int n = 0;
-    unsigned u = v < 0 ? 0u - (unsigned)v : (unsigned)v;
-    do d[n++] = (char)('0' + u % 10); while (u /= 10);
-    if (v < 0) t01_putc('-');
-    while (n) t01_putc(d[--n]);
-}
+void put_number(int v); /* put_number.c */
 
 static void first_line(int slot) {
     char line[32];
