@@ -147,6 +147,14 @@ TEST(CKit, T01ccNamesAMissingSymbolAndLinksArchives) {
     run = t01test::run_process({T01CC, "app.c", "-L.", "-lhelp", "-o", "app.t01"}, {"", dir.path, 60.0});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(t01test::run_process({T01RUN, dir.file("app.t01")}).exit_code, 7);
+
+    // Two sources of one name in different folders make two objects.
+    t01test::run_process({"/bin/mkdir", dir.file("a"), dir.file("b")});
+    t01test::write_file(dir.file("a/x.c"), "int one(void) { return 1; }\n");
+    t01test::write_file(dir.file("b/x.c"), "int one(void);\nint main(void) { return one() + 4; }\n");
+    run = t01test::run_process({T01CC, "a/x.c", "b/x.c", "-o", "x.t01"}, {"", dir.path, 60.0});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(t01test::run_process({T01RUN, dir.file("x.t01")}).exit_code, 5);
 }
 
 // t01cc --map keeps its objects beside the image, and the gdb helper
