@@ -10,21 +10,46 @@ WorkAreas work_areas{};
 
 namespace {
 
+// The large page of x86, and the app files above which it is cheaper than
+// the small pages they fill (file_buffer and code_buffer take a page each
+// per 4 KiB of a plain app; a large page costs about 40 small ones).
+constexpr std::size_t large_page = 0x200000;
+constexpr std::size_t large_page_file_min = 0x20000;
+static_assert(file_buffer_size + code_buffer_size == large_page);
+
 std::uint8_t* map_area(std::size_t size, int protection) {
     void* p = mmap(nullptr, size, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(size));
     return static_cast<std::uint8_t*>(p);
 }
 
+// `size` bytes at a multiple of `alignment`: mapped with room to move, the
+// room given back.
+std::uint8_t* map_aligned(std::size_t size, std::size_t alignment, int protection) {
+    std::uint8_t* const room = map_area(size + alignment, protection);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(room);
+    const std::size_t head = (alignment - at % alignment) % alignment;
+    if (head > 0) munmap(room, head);
+    munmap(room + head + size, alignment - head);
+    return room + head;
+}
+
+std::uint8_t* large_page_region = nullptr;
+
 }  // namespace
 
 void allocate_work_areas() {
     constexpr int rw = PROT_READ | PROT_WRITE;
     constexpr int rwx = PROT_READ | PROT_WRITE | PROT_EXEC;
-    work_areas.file_buffer = map_area(file_buffer_size, rw);
-    work_areas.code_buffer = map_area(code_buffer_size, rwx);
+    large_page_region = map_aligned(large_page, large_page, rwx);
+    work_areas.file_buffer = large_page_region;
+    work_areas.code_buffer = large_page_region + file_buffer_size;
     work_areas.guest_memory = map_area(guest_memory_size, rwx);
     work_areas.path_buffer = reinterpret_cast<char*>(map_area(path_buffer_size, rw));
+}
+
+void expect_app_file(std::size_t file_size) {
+    if (file_size >= large_page_file_min) madvise(large_page_region, large_page, MADV_HUGEPAGE);
 }
 
 }  // namespace t01
