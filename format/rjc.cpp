@@ -20,12 +20,12 @@ bool in_range(std::uint32_t e, std::uint32_t low, std::uint32_t high) {
     return as_signed(low) <= as_signed(e) && as_signed(e) < as_signed(high);
 }
 
-}  // namespace
-
-std::int32_t rjc(std::uint8_t* start, std::uint8_t* end, std::int32_t region_start,
-                 std::int32_t block_address, std::int32_t region_end, bool to_absolute,
-                 bool print_warning) {
-    if (end <= start) return 0;
+// The filter's loop over the candidates that `next` finds; inlined into
+// each of the two copies below.
+template <std::size_t (*next)(const std::uint8_t*, std::size_t, std::size_t)>
+[[gnu::always_inline]] inline std::int32_t convert(std::uint8_t* start, std::uint8_t* end, std::int32_t region_start,
+                                                   std::int32_t block_address, std::int32_t region_end,
+                                                   bool to_absolute, bool print_warning) {
     const std::size_t length = static_cast<std::size_t>(end - start);
     const std::uint32_t low = static_cast<std::uint32_t>(region_start);
     const std::uint32_t high = static_cast<std::uint32_t>(region_end);
@@ -35,7 +35,7 @@ std::int32_t rjc(std::uint8_t* start, std::uint8_t* end, std::int32_t region_sta
     std::size_t operand_free = 0;
     std::int32_t count = 0;
 
-    for (std::size_t q = 0; (q = next_candidate(start, q, length)) < length;) {
+    for (std::size_t q = 0; (q = next(start, q, length)) < length;) {
         const std::size_t r = q + (start[q] == op_two_byte ? 2 : 1);
         if (r < operand_free) {
             q = r;
@@ -71,6 +71,31 @@ std::int32_t rjc(std::uint8_t* start, std::uint8_t* end, std::int32_t region_sta
         q = r + 4;
     }
     return count;
+}
+
+__attribute__((target("sse2"))) std::int32_t convert_wide(std::uint8_t* start, std::uint8_t* end,
+                                                          std::int32_t region_start, std::int32_t block_address,
+                                                          std::int32_t region_end, bool to_absolute,
+                                                          bool print_warning) {
+    return convert<next_candidate_wide>(start, end, region_start, block_address, region_end, to_absolute,
+                                        print_warning);
+}
+
+std::int32_t convert_bytewise(std::uint8_t* start, std::uint8_t* end, std::int32_t region_start,
+                              std::int32_t block_address, std::int32_t region_end, bool to_absolute,
+                              bool print_warning) {
+    return convert<next_candidate_bytewise>(start, end, region_start, block_address, region_end, to_absolute,
+                                            print_warning);
+}
+
+}  // namespace
+
+std::int32_t rjc(std::uint8_t* start, std::uint8_t* end, std::int32_t region_start,
+                 std::int32_t block_address, std::int32_t region_end, bool to_absolute,
+                 bool print_warning) {
+    if (end <= start) return 0;
+    const auto filter = has_wide_scan() ? convert_wide : convert_bytewise;
+    return filter(start, end, region_start, block_address, region_end, to_absolute, print_warning);
 }
 
 }  // namespace t01
