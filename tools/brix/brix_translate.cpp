@@ -85,10 +85,13 @@ constexpr std::array<ScanClass, 256> scan_table = [] {
 
 }  // namespace
 
-char* brix_translate(const char* text, std::span<char> output) {
+char* brix_translate(std::string_view whole, std::span<char> output) {
+    const char* const text = whole.data();
     // string_view's find looks for the "/" with memchr; glibc's i386
     // strstr took a sixth of the whole pass (brix_bench, 2026-12).
-    if (std::string_view(text).find("/*") != std::string_view::npos) {
+    const void* nul = std::memchr(text, '\0', whole.size());
+    if (nul) whole = whole.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text));
+    if (whole.find("/*") != std::string_view::npos) {
         std::fputs("find: '/*'\n", stderr);
         return nullptr;
     }

@@ -61,9 +61,9 @@ void tool_main(int argc, char** argv, const ToolStep& step) {
         ::unlink(out_name);
 
     expect_input(buffers, in_name);
-    read_input(in_name, buffers.input);
+    const std::size_t size = read_input(in_name, buffers.input);
 
-    ToolRun run{argc, argv, buffers.input.data(), buffers.output, flags, mul};
+    ToolRun run{argc, argv, buffers.input.data(), size, buffers.output, flags, mul};
     char* end = step.pass(run);
 
     out_name = find_arg(argc, argv, "out:");
