@@ -2,8 +2,8 @@
 // multi-KiB containers, app files and compact images made by t01pack's
 // encoders and container options, so that the fuzzers start inside the
 // decoders' fast paths instead of at the first bytes of a header, and a
-// bit-flipped copy of each; and multi-KiB blocks of i386 code for the jump
-// filter.
+// bit-flipped copy of each; multi-KiB blocks of i386 code for the jump
+// filter, and directive-form images for the section loader.
 //
 //   fuzz_make_seeds CORPUS   (scripts/fuzz --seeds)
 //
@@ -488,6 +488,20 @@ void rjc_seeds(const std::string& dir) {
     }
 }
 
+// load_sections: directive-form images behind their magic, with multi-KiB
+// code and data blocks that fit the harness's 8 KiB code area, so that the
+// blocks are copied in bulk; and a flipped copy of each.
+void load_sections_seeds(const std::string& dir) {
+    std::mt19937 rng(4);
+    const std::size_t sizes[][2] = {{4 << 10, 2 << 10}, {6 << 10, 5 << 10}};
+    std::uint32_t seed = 50;
+    for (const auto& size : sizes) {
+        const bytes image = pack::directive_image(program(size[0], size[1], seed++), pack::ImageOptions{});
+        put_pair(dir, "gen_directive_" + std::to_string(size[0] >> 10) + "k_" + std::to_string(size[1] >> 10) + "k",
+                 bytes(image.begin() + 2, image.end()), 0, rng);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -502,5 +516,6 @@ int main(int argc, char** argv) {
     round_trip_seeds(corpus + "/container_round_trip");
     image_dump_seeds(corpus + "/image_dump", imgs);
     rjc_seeds(corpus + "/rjc");
+    load_sections_seeds(corpus + "/load_sections");
     return 0;
 }
