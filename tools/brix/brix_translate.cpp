@@ -23,7 +23,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "brix_chars.h"
@@ -95,8 +94,11 @@ char* brix_translate(std::string_view whole, std::span<char> output) {
         std::fputs("find: '/*'\n", stderr);
         return nullptr;
     }
-    auto stmt_buffer = std::make_unique<char[]>(stmt_buffer_size);
-    const std::span<char> stmt{stmt_buffer.get(), stmt_buffer_size};
+    // Allocated once, and only its first page or so is ever touched (each
+    // statement is read only up to its closing NUL); a zeroed allocation
+    // per run had the kernel hand out and clear all 16 pages.
+    static std::array<char, stmt_buffer_size> stmt_buffer;
+    const std::span<char> stmt{stmt_buffer};
     OutCursor out = make_out_cursor(output);
     bool code_mode = false;
     bool line_start = true;
