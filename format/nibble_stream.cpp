@@ -183,7 +183,9 @@ void nibble_take_bytes(NibbleStream& s, std::uint8_t* out, std::size_t count) {
     if (s.limit != nullptr)
         readable = address(at) >= address(s.limit) ? 0 : std::min(readable, address(s.limit) - address(at));
 
-    if (!odd) {
+    if (count == 0) {
+        // Nothing to copy (and `out` may be null).
+    } else if (!odd) {
         std::memcpy(out, at, readable);
         std::memset(out + readable, 0, count - readable);
     } else {
