@@ -10,6 +10,7 @@
 // a counted run of nibbles, or a little-endian 16-, 32- or 64-bit value.
 #include "format/nibble_stream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -168,6 +169,33 @@ void nibble_start_near_limit(NibbleStream& s, const std::uint8_t* address, const
 
 void nibble_fill(NibbleStream& s) {
     while (s.held <= ring_slots - 2) fetch_byte(s);
+}
+
+void nibble_take_bytes(NibbleStream& s, std::uint8_t* out, std::size_t count) {
+    // The next nibble's place: `held` nibbles before next_byte (behind it
+    // when a read took more than was held; the next fill fetches the bytes
+    // in between). `(held + 1) >> 1` rounds toward plus infinity.
+    const std::uint8_t* const at = s.next_byte - ((s.held + 1) >> 1);
+    const bool odd = (s.held & 1) != 0;  // the next nibble is a low one
+    const auto address = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    // Bytes of [at, at + count + odd) before the limit; the rest are zeros.
+    std::size_t readable = count + odd;
+    if (s.limit != nullptr)
+        readable = address(at) >= address(s.limit) ? 0 : std::min(readable, address(s.limit) - address(at));
+
+    if (count == 0) {
+        // Nothing to copy (and `out` may be null).
+    } else if (!odd) {
+        std::memcpy(out, at, readable);
+        std::memset(out + readable, 0, count - readable);
+    } else {
+        const auto byte = [&](std::size_t i) -> unsigned { return i < readable ? at[i] : 0u; };
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<std::uint8_t>((byte(i) & 0xf) << 4 | byte(i + 1) >> 4);
+    }
+
+    nibble_start(s, at + count, s.limit);
+    if (odd) nibble_consume(s);
 }
 
 void nibble_unget(NibbleStream& s, std::uint8_t nibble) {

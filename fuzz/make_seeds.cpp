@@ -2,7 +2,8 @@
 // multi-KiB containers, app files and compact images made by t01pack's
 // encoders and container options, so that the fuzzers start inside the
 // decoders' fast paths instead of at the first bytes of a header, and a
-// bit-flipped copy of each.
+// bit-flipped copy of each; multi-KiB blocks of i386 code for the jump
+// filter, and directive-form images for the section loader.
 //
 //   fuzz_make_seeds CORPUS   (scripts/fuzz --seeds)
 //
@@ -470,6 +471,37 @@ void image_dump_seeds(const std::string& dir, const std::vector<named>& imgs) {
     put_pair(dir, "gen_0x89_compact_" + img.name, packed_file(img, 0x89, 9, 0), coded_from, rng);
 }
 
+// rjc: the mode byte (bit 0: the region words below instead of the
+// loader's arguments; bit 1: to absolute first), the region start, block
+// address and region end as little-endian words, then i386 code of several
+// KiB, so that the scan runs between candidates as it does over real code.
+void rjc_seeds(const std::string& dir) {
+    const auto word = [](std::uint32_t v) {
+        return bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+                     static_cast<std::uint8_t>(v >> 24)};
+    };
+    for (std::uint8_t mode = 0; mode < 4; ++mode) {
+        const std::size_t size = (4 + 4 * std::size_t{mode}) << 10;
+        const bytes seed = bytes{mode} + word(0x100) + word(0x1000) + word(0x1000 + static_cast<std::uint32_t>(size)) +
+                           code_data(size, 40 + mode);
+        put(dir, "gen_code_mode" + std::to_string(mode), seed);
+    }
+}
+
+// load_sections: directive-form images behind their magic, with multi-KiB
+// code and data blocks that fit the harness's 8 KiB code area, so that the
+// blocks are copied in bulk; and a flipped copy of each.
+void load_sections_seeds(const std::string& dir) {
+    std::mt19937 rng(4);
+    const std::size_t sizes[][2] = {{4 << 10, 2 << 10}, {6 << 10, 5 << 10}};
+    std::uint32_t seed = 50;
+    for (const auto& size : sizes) {
+        const bytes image = pack::directive_image(program(size[0], size[1], seed++), pack::ImageOptions{});
+        put_pair(dir, "gen_directive_" + std::to_string(size[0] >> 10) + "k_" + std::to_string(size[1] >> 10) + "k",
+                 bytes(image.begin() + 2, image.end()), 0, rng);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -483,5 +515,7 @@ int main(int argc, char** argv) {
     cmp_getsize_seeds(corpus + "/cmp_getsize");
     round_trip_seeds(corpus + "/container_round_trip");
     image_dump_seeds(corpus + "/image_dump", imgs);
+    rjc_seeds(corpus + "/rjc");
+    load_sections_seeds(corpus + "/load_sections");
     return 0;
 }

@@ -6,13 +6,15 @@
 // must answer the same count and the block must come back byte for byte,
 // for every region in which region_start - n and region_end - n do not
 // wrap (the filter is a bijection there). Wrapping regions are run too, for
-// what they read and write.
+// what they read and write. Each direction must also write and count what
+// the byte-at-a-time filter does (rjc_reference.h).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "format/rjc.h"
 #include "fuzz_input.h"
+#include "rjc_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     t01fuzz::fuzz_input in{data, data + size};
@@ -33,8 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         re = region_end;
     }
     const bool absolute_first = (mode & 2) != 0;
+    std::vector<std::uint8_t> expected = original;
+    const auto same_as_reference = [&](bool to_absolute, std::int32_t count) {
+        const std::int32_t want = t01test::rjc_reference(expected.data(), expected.data() + expected.size(), rs, ba,
+                                                         re, to_absolute);
+        if (count != want || block != expected) std::abort();
+    };
     const std::int32_t there = t01::rjc(b, e, rs, ba, re, absolute_first, false);
+    same_as_reference(absolute_first, there);
     const std::int32_t back = t01::rjc(b, e, rs, ba, re, !absolute_first, false);
+    same_as_reference(!absolute_first, back);
 
     // n runs from block_address + 5 to block_address + size + 4 (as 64-bit
     // numbers). The filter is a bijection, and so exact, when n is never

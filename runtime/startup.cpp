@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "debug/fault_report.h"
@@ -95,6 +96,8 @@ int open_app_file(const char* invocation, const char* name) {
 // Reads up to file_read_limit bytes; a file that cannot be read is taken as
 // the bytes that could.
 std::size_t read_app_file(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) expect_app_file(static_cast<std::size_t>(st.st_size));
     std::size_t total = 0;
     while (total < file_read_limit) {
         ssize_t n = read(fd, work_areas.file_buffer + total, file_read_limit - total);

@@ -73,7 +73,7 @@ void content_block(Loader& ld, std::uint32_t nibbles) {
     if (ld.section == 0) {
         if (std::uint64_t{ld.code_used} + bytes + 1 > ld.code_size) fatal_line("load_sections: code does not fit");
         std::uint8_t* block = ld.code + ld.code_used;
-        for (std::uint32_t i = 0; i < bytes; ++i) block[i] = take_byte(ld.s);
+        nibble_take_bytes(ld.s, block, bytes);
         if (ld.convert) rjc(block, block + bytes, 0, 0, static_cast<std::int32_t>(bytes), false);
         block[bytes] = ret_opcode;
         ld.code_used += bytes + 1;
@@ -82,7 +82,7 @@ void content_block(Loader& ld, std::uint32_t nibbles) {
         if (std::uint64_t{ld.data_used} + bytes + data_block_padding > ld.data_room)
             fatal_line("load_sections: data does not fit");
         std::uint8_t* block = ld.data + ld.data_used;
-        for (std::uint32_t i = 0; i < bytes; ++i) block[i] = take_byte(ld.s);
+        nibble_take_bytes(ld.s, block, bytes);
         std::memset(block + bytes, 0, data_block_padding);
         ld.data_used += bytes + data_block_padding;
     } else {

@@ -11,29 +11,53 @@ WorkAreas work_areas{};
 
 namespace {
 
+// The large page of x86, and the app files above which it is cheaper than
+// the small pages they fill (file_buffer and code_buffer take a page each
+// per 4 KiB of a plain app; a large page costs about 40 small ones).
+constexpr std::size_t large_page = 0x200000;
+constexpr std::size_t large_page_file_min = 0x20000;
+static_assert(file_buffer_size + code_buffer_size == large_page);
+
 std::uint8_t* map_area(std::size_t size, int protection) {
     void* p = mmap(nullptr, size, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(size));
     return static_cast<std::uint8_t*>(p);
 }
 
+// `size` bytes at a multiple of `alignment`: mapped with room to move, the
+// room given back.
+std::uint8_t* map_aligned(std::size_t size, std::size_t alignment, int protection) {
+    std::uint8_t* const room = map_area(size + alignment, protection);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(room);
+    const std::size_t head = (alignment - at % alignment) % alignment;
+    if (head > 0) munmap(room, head);
+    munmap(room + head + size, alignment - head);
+    return room + head;
+}
+
+std::uint8_t* large_page_region = nullptr;
+
 }  // namespace
 
 void allocate_work_areas() {
     constexpr int rw = PROT_READ | PROT_WRITE;
     constexpr int rwx = PROT_READ | PROT_WRITE | PROT_EXEC;
-    work_areas.file_buffer = map_area(file_buffer_size, rw);
     const std::size_t guard = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     work_areas.guard_size = static_cast<std::uint32_t>(guard);
     // The guards are taken out of the areas' mappings (one mprotect each):
     // behind the code, and below guest memory.
-    std::uint8_t* code = map_area(code_buffer_size + guard, rwx);
+    large_page_region = map_aligned(large_page + guard, large_page, rwx);
     std::uint8_t* guest = map_area(guard + guest_memory_size, rwx);
-    if (mprotect(code + code_buffer_size, guard, PROT_NONE) != 0 || mprotect(guest, guard, PROT_NONE) != 0)
+    if (mprotect(large_page_region + large_page, guard, PROT_NONE) != 0 || mprotect(guest, guard, PROT_NONE) != 0)
         fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(guard));
-    work_areas.code_buffer = code;
+    work_areas.file_buffer = large_page_region;
+    work_areas.code_buffer = large_page_region + file_buffer_size;
     work_areas.guest_memory = guest + guard;
     work_areas.path_buffer = reinterpret_cast<char*>(map_area(path_buffer_size, rw));
+}
+
+void expect_app_file(std::size_t file_size) {
+    if (file_size >= large_page_file_min) madvise(large_page_region, large_page, MADV_HUGEPAGE);
 }
 
 }  // namespace t01

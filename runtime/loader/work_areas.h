@@ -12,6 +12,18 @@
 // area, inside the same mappings: a guest stack that runs down out of
 // guest_memory, or code that runs off the end of the code area, faults at
 // once instead of reaching whatever happens to be mapped there.
+//
+// Every small page the kernel hands out costs a few microseconds (it is
+// found, zeroed and charged to the process), so the 512 pages that a 1 MiB
+// app fills, once read and once copied to code_buffer, came to about 2 ms,
+// more than the rest of a start. file_buffer and code_buffer therefore lie
+// together in one region of one large page (2 MiB, at a 2 MiB boundary),
+// which a kernel with transparent huge pages backs with one page on first
+// touch when asked; the region is then executable as a whole, file_buffer
+// included, which grants nothing the code area does not. A large page costs
+// as much as a few dozen small ones, so it is asked for only before a large
+// app file is read. Without it (no such pages, none free) the region is
+// backed by small pages as before.
 #pragma once
 
 #include <cstddef>
@@ -45,5 +57,10 @@ extern WorkAreas work_areas;
 // Maps the four areas in order; ends the process with a message when one
 // cannot be had.
 void allocate_work_areas();
+
+// Before an app file of `file_size` bytes is read: asks for the large page
+// when the file fills enough of the region to be worth it. Only a hint; its
+// failure changes nothing but the time.
+void expect_app_file(std::size_t file_size);
 
 }  // namespace t01

@@ -1,10 +1,11 @@
 // The nibble stream reader: number forms, the marker, the ring rule, unget,
-// the stream end and the skip rule.
+// the stream end, the skip rule and the bulk take of bytes.
 #include "format/nibble_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -426,6 +427,63 @@ TEST(NibbleLimit, HugeCountsInSkipStopAtTheLimit) {
         t01::skip_value(s);
         EXPECT_GE(s.next_byte, bytes.data() + bytes.size()) << text;
         EXPECT_LT(t01::nibbles_before_limit(s), 0) << text;  // the caller sees the overrun
+    }
+}
+
+// nibble_take_bytes against the take it replaces, a fill and two consumes
+// per byte: over random bytes with a limit inside them (the buffer's bytes
+// behind it are 0xEE, which must never show), from either nibble of a
+// byte, after long forms that leave the ring owed nibbles, and through the
+// limit. Both streams must give the same bytes, stand at the same place
+// and read the same numbers afterwards.
+std::uint8_t take_byte_by_nibbles(NibbleStream& s) {
+    t01::nibble_fill(s);
+    const std::uint8_t hi = t01::nibble_consume(s);
+    return static_cast<std::uint8_t>(hi << 4 | t01::nibble_consume(s));
+}
+
+TEST(NibbleTakeBytes, TakesWhatTheNibbleAtATimeTakeTakes) {
+    std::mt19937 rng(99);
+    // The 32-nibble form, after which 16 nibbles are owed to the ring.
+    std::string owed = "f f e";
+    for (int i = 0; i < 21; ++i) owed += " 0";
+    owed += " 1 2 3 4 5 6 7 8";
+    const std::vector<std::uint8_t> long_form = pack(owed, 0);
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t size = 20 + rng() % 300;
+        std::vector<std::uint8_t> bytes(size + 64, 0xEE);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(rng());
+        if (round % 4 == 1) std::copy(long_form.begin(), long_form.end(), bytes.begin());
+        const std::uint8_t* const limit = bytes.data() + size;
+        NibbleStream a, b;
+        t01::nibble_start(a, bytes.data(), limit);
+        t01::nibble_start(b, bytes.data(), limit);
+        if (round % 4 == 1) {
+            t01::getnum_stream(a, false);
+            t01::getnum_stream(b, false);
+        }
+        for (int step = 0; step < 12 && t01::nibbles_before_limit(a) > -64; ++step) {
+            if (rng() % 3 == 0) {
+                // One nibble, to change sides within a byte.
+                t01::nibble_fill(a);
+                t01::nibble_fill(b);
+                ASSERT_EQ(t01::nibble_consume(a), t01::nibble_consume(b)) << "round " << round;
+                continue;
+            }
+            const std::size_t count = rng() % 40;
+            std::vector<std::uint8_t> want(count), got(count);
+            for (auto& x : want) x = take_byte_by_nibbles(a);
+            t01::nibble_take_bytes(b, got.data(), count);
+            ASSERT_EQ(got, want) << "round " << round << " step " << step;
+            ASSERT_EQ(t01::nibbles_before_limit(b), t01::nibbles_before_limit(a)) << "round " << round;
+            ASSERT_EQ(t01::nibble_stream_end(b), t01::nibble_stream_end(a)) << "round " << round;
+        }
+        for (int i = 0; i < 4; ++i) {
+            t01::nibble_fill(a);
+            t01::nibble_fill(b);
+            if (t01::nibble_peek(a) >= 7) break;  // escapes and longer forms may fault on random nibbles
+            ASSERT_EQ(t01::getnum_stream(b, false), t01::getnum_stream(a, false)) << "round " << round;
+        }
     }
 }
 

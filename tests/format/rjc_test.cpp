@@ -1,6 +1,8 @@
 // The relative-jump conversion filter: which operands it takes, what it
 // writes, and that the two directions undo each other.
 #include "format/rjc.h"
+#include "format/rjc_scan.h"
+#include "rjc_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,51 @@ TEST(Rjc, BothDirectionsUndoEachOtherWithEqualCounts) {
             auto back = run(there.block, region_start, block_address, region_end, !first);
             ASSERT_EQ(back.block, block) << "round " << round << " first " << first;
             ASSERT_EQ(back.count, there.count) << "round " << round << " first " << first;
+        }
+    }
+}
+
+// Code-like blocks of several KiB: mostly arbitrary bytes, about one in
+// twenty an opcode of a candidate, so that the wide scan passes over runs
+// of bytes between candidates as it does in real code, and meets the end
+// of the block at every distance.
+bytes code_like_block(std::mt19937& rng, std::size_t size) {
+    bytes b = random_block(rng, size);
+    for (auto& x : b)
+        if (rng() % 5 != 0) x = static_cast<std::uint8_t>(rng() % 0xE0 + 0x10);  // no E8, E9 or 0F
+    return b;
+}
+
+TEST(RjcScan, WideAndBytewiseFindTheSameCandidates) {
+    if (!t01::has_wide_scan()) GTEST_SKIP() << "no SSE2 here";
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t size = 1 + rng() % 600;
+        const bytes block = round % 2 ? random_block(rng, size) : code_like_block(rng, size);
+        for (std::size_t q = 0; q <= size; ++q)
+            ASSERT_EQ(t01::next_candidate_wide(block.data(), q, size),
+                      t01::next_candidate_bytewise(block.data(), q, size))
+                << "round " << round << " size " << size << " from " << q;
+    }
+}
+
+TEST(Rjc, WritesWhatTheByteAtATimeFilterWrites) {
+    std::mt19937 rng(4321);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t size = 1 + rng() % 20000;
+        const bytes block = round % 3 ? code_like_block(rng, size) : random_block(rng, size);
+        // The loader's arguments, and a region around the block.
+        const auto whole = static_cast<std::int32_t>(size);
+        const std::int32_t region_start = round % 2 ? 0 : -0x800;
+        const std::int32_t block_address = round % 2 ? 0 : 0x100;
+        const std::int32_t region_end = round % 2 ? whole : whole + 0x800;
+        for (bool to_absolute : {false, true}) {
+            bytes expected = block;
+            const std::int32_t expected_count = t01test::rjc_reference(
+                expected.data(), expected.data() + size, region_start, block_address, region_end, to_absolute);
+            auto r = run(block, region_start, block_address, region_end, to_absolute);
+            ASSERT_EQ(r.block, expected) << "round " << round << " to_absolute " << to_absolute;
+            ASSERT_EQ(r.count, expected_count) << "round " << round << " to_absolute " << to_absolute;
         }
     }
 }

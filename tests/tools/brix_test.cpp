@@ -25,7 +25,7 @@ translation translate(const std::string& source, std::size_t room = 1 << 16) {
     std::vector<char> out(room);
     t01test::stream_capture err(stderr);
     t.exit = t01test::exit_status_of([&] {
-        char* end = tools::brix_translate(source.c_str(), out);
+        char* end = tools::brix_translate(source, out);  // with the size, as the frame calls it
         t.ok = end != nullptr;
         if (end) t.text.assign(out.data(), end);
     });
@@ -176,6 +176,12 @@ TEST(brix_failures, comment_opener_anywhere_fails_with_nothing_written) {
         EXPECT_EQ(t.exit, -1) << source;
         EXPECT_EQ(t.err, "find: '/*'\n") << source;
     }
+    // The text ends at its first NUL: what lies behind it, "/*" included,
+    // is not the text's.
+    translation t = translate(std::string("R00 = 1;\0/*", 11));
+    EXPECT_TRUE(t.ok);
+    EXPECT_EQ(t.text, "LIMM(R00,1);");
+    EXPECT_EQ(t.err, "");
 }
 
 TEST(brix_failures, declaration_fails_without_message) {

@@ -1,13 +1,15 @@
-// The number reader and the scanners, in-process: getnum's failures end
-// through the exit trap.
+// The number reader, the scanners and the output cursor, in-process:
+// getnum's failures end through the exit trap.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 #include "exit_trap.h"
 #include "getnum.h"
+#include "out_cursor.h"
 #include "scan.h"
 
 namespace {
@@ -143,5 +145,23 @@ INSTANTIATE_TEST_SUITE_P(
         scan_case{"stmt: semicolon right behind", tools::skip_stmt, ");\n", 2},
         scan_case{"stmt: no paren", tools::skip_stmt, "a;b", 3},
         scan_case{"stmt: paren, no semicolon", tools::skip_stmt, "a)b", 3}));
+
+// The cursor copies short pieces in words of fixed size: each length is
+// written whole, after what came before, and nothing is read or written
+// outside the piece (its source is an allocation of exactly its size).
+TEST(OutCursor, WritesEveryLengthExactly) {
+    std::string expected;
+    std::vector<char> buffer(41 * 40 / 2 + 1, '#');
+    tools::OutCursor out = tools::make_out_cursor({buffer.data(), buffer.size() - 1});
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::vector<char> piece(n);
+        for (std::size_t i = 0; i < n; ++i) piece[i] = static_cast<char>('a' + (n + i) % 26);
+        tools::put(out, piece.data(), n);
+        expected.append(piece.begin(), piece.end());
+    }
+    EXPECT_EQ(std::string(buffer.data(), expected.size()), expected);
+    EXPECT_EQ(static_cast<std::size_t>(out.pos - buffer.data()), expected.size());
+    EXPECT_EQ(buffer.back(), '#');
+}
 
 }  // namespace

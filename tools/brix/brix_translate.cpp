@@ -23,7 +23,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "brix_chars.h"
@@ -85,15 +84,21 @@ constexpr std::array<ScanClass, 256> scan_table = [] {
 
 }  // namespace
 
-char* brix_translate(const char* text, std::span<char> output) {
+char* brix_translate(std::string_view whole, std::span<char> output) {
+    const char* const text = whole.data();
     // string_view's find looks for the "/" with memchr; glibc's i386
     // strstr took a sixth of the whole pass (brix_bench, 2026-12).
-    if (std::string_view(text).find("/*") != std::string_view::npos) {
+    const void* nul = std::memchr(text, '\0', whole.size());
+    if (nul) whole = whole.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text));
+    if (whole.find("/*") != std::string_view::npos) {
         std::fputs("find: '/*'\n", stderr);
         return nullptr;
     }
-    auto stmt_buffer = std::make_unique<char[]>(stmt_buffer_size);
-    const std::span<char> stmt{stmt_buffer.get(), stmt_buffer_size};
+    // Allocated once, and only its first page or so is ever touched (each
+    // statement is read only up to its closing NUL); a zeroed allocation
+    // per run had the kernel hand out and clear all 16 pages.
+    static std::array<char, stmt_buffer_size> stmt_buffer;
+    const std::span<char> stmt{stmt_buffer};
     OutCursor out = make_out_cursor(output);
     bool code_mode = false;
     bool line_start = true;

@@ -4,7 +4,7 @@
 
 namespace {
 
-char* brix_pass(const tools::ToolRun& run) { return tools::brix_translate(run.text, run.output); }
+char* brix_pass(const tools::ToolRun& run) { return tools::brix_translate({run.text, run.size}, run.output); }
 
 constexpr char help[] =
     "usage: kur_brix in:infile [out:outfile] [flags:#] [mul:#]\n"

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "getnum.h"
 #include "t01_version.h"
+#include "tool_buffers.h"
 #include "tool_exit.h"
 #include "tool_files.h"
 
@@ -30,8 +30,7 @@ void tool_main(int argc, char** argv, const ToolStep& step) {
         std::printf("%s %s\n", step.name, t01::toolchain_version);
         tool_exit(0);
     }
-    auto input = std::make_unique_for_overwrite<char[]>(input_buffer_size);
-    auto output = std::make_unique_for_overwrite<char[]>(output_buffer_size);
+    const ToolBuffers buffers = allocate_tool_buffers();
 
     const char* in_name = find_arg(argc, argv, "in:");
     std::int32_t flags = 0;
@@ -61,15 +60,16 @@ void tool_main(int argc, char** argv, const ToolStep& step) {
         (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
         ::unlink(out_name);
 
-    read_input(in_name, {input.get(), input_buffer_size});
+    expect_input(buffers, in_name);
+    const std::size_t size = read_input(in_name, buffers.input);
 
-    ToolRun run{argc, argv, input.get(), {output.get(), output_buffer_size}, flags, mul};
+    ToolRun run{argc, argv, buffers.input.data(), size, buffers.output, flags, mul};
     char* end = step.pass(run);
 
     out_name = find_arg(argc, argv, "out:");
     if (!out_name || !end) tool_exit(0);
     OutFile file = create_output(out_name);
-    write_output(file, output.get(), static_cast<std::size_t>(end - output.get()));
+    write_output(file, buffers.output.data(), static_cast<std::size_t>(end - buffers.output.data()));
     close_output(file);
     tool_exit(0);
 }

@@ -44,6 +44,7 @@ struct ToolRun {
     int argc;
     char** argv;             // for the tool's own keys ("lst:")
     const char* text;        // the input, NUL-terminated
+    std::size_t size;        // the bytes read, the NUL behind them
     std::span<char> output;  // the output buffer
     std::int32_t flags;      // "flags:", 0 when not given
     std::int32_t mul;        // "mul:", 1 when not given

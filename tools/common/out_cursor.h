@@ -29,9 +29,27 @@ inline OutCursor make_out_cursor(std::span<char> buffer) {
 // standard error and ends the run with exit code 1.
 [[noreturn]] void output_full(const OutCursor& out);
 
+// Most pieces are a few bytes (a register name, a cell, a short line), for
+// which a call of the library's memcpy cost more than the copy: up to 32
+// bytes are copied as two blocks of fixed size that overlap in the middle,
+// each within the piece.
 inline void put(OutCursor& out, const char* bytes, std::size_t n) {
     if (n > static_cast<std::size_t>(out.end - out.pos)) output_full(out);
-    std::memcpy(out.pos, bytes, n);
+    char* to = out.pos;
+    if (n > 16 && n <= 32) {
+        std::memcpy(to, bytes, 16);
+        std::memcpy(to + n - 16, bytes + n - 16, 16);
+    } else if (n >= 8 && n <= 16) {
+        std::memcpy(to, bytes, 8);
+        std::memcpy(to + n - 8, bytes + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, bytes, 4);
+        std::memcpy(to + n - 4, bytes + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = bytes[i];
+    } else {
+        std::memcpy(to, bytes, n);
+    }
     out.pos += n;
 }
 

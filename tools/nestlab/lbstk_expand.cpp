@@ -63,7 +63,11 @@ std::int32_t wrap_mul(std::int32_t a, std::int32_t b) {
 void put_decimal(OutCursor& out, std::int32_t value) {
     char digits[12];
     auto r = std::to_chars(digits, digits + sizeof digits, value);
-    put(out, digits, static_cast<std::size_t>(r.ptr - digits));
+    const std::size_t n = static_cast<std::size_t>(r.ptr - digits);
+    // Told to the compiler, which otherwise warns about the copies of put
+    // for longer pieces.
+    if (n > sizeof digits) __builtin_unreachable();
+    put(out, digits, n);
 }
 
 // "DB(0x%02X,0x%02X,0x%02X,0x%02X", most significant byte first.
