@@ -31,6 +31,7 @@
 #include "format/header_number.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace t01 {
 
@@ -42,14 +43,54 @@ constexpr std::uint32_t max_match_len = 0xFFFF;
 // The shortest match the parsers look for (the hashes cover 4 bytes).
 constexpr std::uint32_t min_match_len = 4;
 
+// The output: the vector is grown ahead of each round by at most what the
+// round can take, so that the bytes themselves go out through a plain
+// pointer (a push_back per byte cost a tenth of level 1's time).
+struct ByteSink {
+    std::vector<std::uint8_t>& v;
+    std::size_t used;
+
+    std::uint8_t* room(std::size_t n) {
+        if (v.size() - used < n) v.resize(std::max(v.size() + v.size() / 2, used + n));
+        return v.data() + used;
+    }
+    void advance_to(const std::uint8_t* p) { used = static_cast<std::size_t>(p - v.data()); }
+    void done() { v.resize(used); }
+};
+
+// The most bytes a header or offset number of a 32-bit value takes.
+constexpr std::size_t number_max_bytes = 5;
+
+// The shortest header number of v.
+std::uint8_t* put_hdr_at(std::uint8_t* p, std::uint32_t v) {
+    std::uint8_t tmp[number_max_bytes];
+    int n = 0;
+    tmp[n++] = static_cast<std::uint8_t>(((v & 0x7F) << 1) | 1);
+    for (v >>= 7; v != 0; v >>= 7) tmp[n++] = static_cast<std::uint8_t>((v & 0x7F) << 1);
+    while (n > 0) *p++ = tmp[--n];
+    return p;
+}
+
+// The offset number of v: the span of each further byte taken off first,
+// what is left is an ordinary header number of that many bytes.
+std::uint8_t* put_off_at(std::uint8_t* p, std::uint32_t v) {
+    const std::uint32_t n = off_bytes(v);
+    std::uint32_t span = 128;
+    for (std::uint32_t i = 1; i < n; ++i) {
+        v -= span;
+        span <<= 7;
+    }
+    for (std::uint32_t i = n; i-- > 0;)
+        *p++ = static_cast<std::uint8_t>(((v >> (7 * i)) & 0x7F) << 1 | (i == 0 ? 1 : 0));
+    return p;
+}
+
 // --- method 0x83 ---
 
 // Extra bytes behind the match byte for distance - 1 = v: 3 bits ride in the
 // nibble, each further byte carries 7.
 std::uint32_t nibble_dist_extra(std::uint32_t v) {
-    std::uint32_t e = 0;
-    while (v >= (1u << (3 + 7 * e))) ++e;
-    return e;
+    return v < (1u << 3) ? 0 : v < (1u << 10) ? 1 : v < (1u << 17) ? 2 : v < (1u << 24) ? 3 : 4;
 }
 
 struct NibbleMatch {
@@ -61,7 +102,7 @@ struct NibbleEmitter {
     static constexpr int decode_charge = 1;
 
     const std::uint8_t* data;
-    std::vector<std::uint8_t>& out;
+    ByteSink out;
     std::uint32_t lit_start = 0, lit_len = 0;
     std::vector<NibbleMatch> matches;  // of the round being gathered
 
@@ -73,27 +114,31 @@ struct NibbleEmitter {
     void flush() {
         // The last round may end in literals: its match count is not read.
         const std::size_t mcount = matches.empty() ? 1 : matches.size();
+        std::uint8_t* p = out.room(1 + 2 * number_max_bytes + lit_len + matches.size() * (1 + 2 * number_max_bytes));
         const std::uint32_t lit_nib = lit_len >= 1 && lit_len <= 15 ? lit_len : 0;
         const std::uint32_t match_nib = mcount <= 15 ? static_cast<std::uint32_t>(mcount) : 0;
-        out.push_back(static_cast<std::uint8_t>(lit_nib | (match_nib << 4)));
-        if (lit_nib == 0) put_hdr(out, lit_len);
-        if (match_nib == 0) put_hdr(out, mcount);
-        out.insert(out.end(), data + lit_start, data + lit_start + lit_len);
+        *p++ = static_cast<std::uint8_t>(lit_nib | (match_nib << 4));
+        if (lit_nib == 0) p = put_hdr_at(p, lit_len);
+        if (match_nib == 0) p = put_hdr_at(p, static_cast<std::uint32_t>(mcount));
+        std::memcpy(p, data + lit_start, lit_len);
+        p += lit_len;
         for (const NibbleMatch& m : matches) {
             const std::uint32_t v = m.dist - 1;
             const std::uint32_t e = nibble_dist_extra(v);
             const std::uint32_t l = m.len - 1;
             const std::uint32_t len_nib = l <= 15 ? l : 0;
-            // x = 2v + 1 spread over the nibble and e bytes of 7 bits each.
-            const std::uint64_t x = (std::uint64_t{v} << 1) | 1;
+            // x = 2v + 1 spread over the nibble and e bytes of 7 bits each
+            // (distances are at most 2^23: x fits 32 bits, as shifts that
+            // the 32-bit build does in one instruction).
+            const std::uint32_t x = (v << 1) | 1;
             // The decoder shifts by 7 and ORs in 8 bits, so each byte's bit 0
             // overlaps the next one's bit 7: only the last byte (and, without
             // further bytes, the nibble) keeps its bit 0, the end mark.
-            out.push_back(static_cast<std::uint8_t>((len_nib << 4) | ((x >> (7 * e)) & (e ? 0x0E : 0x0F))));
-            for (std::uint32_t i = e; i-- > 0;)
-                out.push_back(static_cast<std::uint8_t>((x >> (7 * i)) & (i ? 0xFE : 0xFF)));
-            if (len_nib == 0) put_hdr(out, l);
+            *p++ = static_cast<std::uint8_t>((len_nib << 4) | ((x >> (7 * e)) & (e ? 0x0E : 0x0F)));
+            for (std::uint32_t i = e; i-- > 0;) *p++ = static_cast<std::uint8_t>((x >> (7 * i)) & (i ? 0xFE : 0xFF));
+            if (len_nib == 0) p = put_hdr_at(p, l);
         }
+        out.advance_to(p);
         matches.clear();
     }
 
@@ -140,29 +185,32 @@ struct ReservoirMatch {
 };
 
 // The bits of method 0x85's counts: each reservoir byte is placed in the
-// output where the decoder loads it, when its first bit is needed.
+// output where the decoder loads it, when its first bit is needed. Runs in
+// room the round has taken.
 struct BitWriter {
-    std::vector<std::uint8_t>& out;
-    std::size_t at = 0;  // the reservoir byte being filled
-    unsigned used = 8;   // its bits taken (8: none open)
-    void bit(std::uint32_t b) {
+    std::uint8_t* byte = nullptr;  // the reservoir byte being filled
+    unsigned used = 8;             // its bits taken (8: none open)
+
+    std::uint8_t* bit(std::uint8_t* p, std::uint32_t b) {
         if (used == 8) {
-            at = out.size();
-            out.push_back(0);
+            byte = p++;
+            *byte = 0;
             used = 0;
         }
-        out[at] = static_cast<std::uint8_t>(out[at] | (b << used));
+        *byte = static_cast<std::uint8_t>(*byte | (b << used));
         ++used;
+        return p;
     }
-    void count(std::uint64_t n) {
-        const std::uint64_t zeros = n <= 16 ? n - 1 : 16;
-        for (std::uint64_t i = 0; i < zeros; ++i) bit(0);
-        if (n <= 16)
-            bit(1);
-        else
-            put_hdr(out, n - 17);
+    std::uint8_t* count(std::uint8_t* p, std::uint32_t n) {
+        const std::uint32_t zeros = n <= 16 ? n - 1 : 16;
+        for (std::uint32_t i = 0; i < zeros; ++i) p = bit(p, 0);
+        return n <= 16 ? bit(p, 1) : put_hdr_at(p, n - 17);
     }
 };
+
+// The most bytes a count takes: 17 bits over three reservoir bytes and a
+// header number.
+constexpr std::size_t count_max_bytes = 3 + number_max_bytes;
 
 struct ReservoirEmitter {
     // Method 0x85's matches are dearer to decode (a count code and often an
@@ -172,8 +220,9 @@ struct ReservoirEmitter {
     static constexpr int decode_charge = 2;
 
     const std::uint8_t* data;
-    std::vector<std::uint8_t>& out;
-    BitWriter bits{out};
+    ByteSink out;
+    BitWriter bits;
+    std::size_t bits_at = 0;  // where bits.byte lies, across growth of the vector
     std::uint32_t reps[4] = {1, 2, 3, 4};
     std::uint32_t lit_start = 0, lit_len = 0;
     std::vector<ReservoirMatch> matches;  // of the round being gathered
@@ -220,25 +269,33 @@ struct ReservoirEmitter {
     }
 
     void flush() {
-        bits.count(lit_len);
-        out.insert(out.end(), data + lit_start, data + lit_start + lit_len);
-        if (matches.empty()) return;  // the output is full
-        bits.count(matches.size());
-        for (const ReservoirMatch& m : matches) {
-            const DistCode& dc = m.code;
-            const std::uint32_t l = m.len - 1;
-            const std::uint32_t len_nib = l <= 15 ? l : 0;
-            if (dc.k >= 8) {
-                // x = (k << 1) with bit 0 clear; its low nibble in c, the
-                // rest as the offset number (x >> 4) - 1.
-                out.push_back(static_cast<std::uint8_t>((len_nib << 4) | ((dc.k << 1) & 0x0E)));
-                put_off(out, dc.off);
-            } else {
-                out.push_back(static_cast<std::uint8_t>((len_nib << 4) | (dc.k << 1) | 1));
-                if (dc.has_off) put_off(out, dc.off);
+        std::uint8_t* p = out.room(2 * count_max_bytes + lit_len + matches.size() * (1 + 2 * number_max_bytes));
+        // The reservoir byte may lie in what the vector held before: point
+        // into its new storage.
+        if (bits.used != 8) bits.byte = out.v.data() + bits_at;
+        p = bits.count(p, lit_len);
+        std::memcpy(p, data + lit_start, lit_len);
+        p += lit_len;
+        if (!matches.empty()) {  // else the output is full
+            p = bits.count(p, static_cast<std::uint32_t>(matches.size()));
+            for (const ReservoirMatch& m : matches) {
+                const DistCode& dc = m.code;
+                const std::uint32_t l = m.len - 1;
+                const std::uint32_t len_nib = l <= 15 ? l : 0;
+                if (dc.k >= 8) {
+                    // x = (k << 1) with bit 0 clear; its low nibble in c, the
+                    // rest as the offset number (x >> 4) - 1.
+                    *p++ = static_cast<std::uint8_t>((len_nib << 4) | ((dc.k << 1) & 0x0E));
+                    p = put_off_at(p, dc.off);
+                } else {
+                    *p++ = static_cast<std::uint8_t>((len_nib << 4) | (dc.k << 1) | 1);
+                    if (dc.has_off) p = put_off_at(p, dc.off);
+                }
+                if (len_nib == 0) p = put_off_at(p, l - 16);
             }
-            if (len_nib == 0) put_off(out, l - 16);
         }
+        if (bits.used != 8) bits_at = static_cast<std::size_t>(bits.byte - out.v.data());
+        out.advance_to(p);
         matches.clear();
     }
 
@@ -279,7 +336,7 @@ int gain_of(const Emitter& e, std::uint32_t len, std::uint32_t dist) {
 constexpr unsigned fast_hash_bits = 15;
 constexpr std::uint32_t fast_window = 1u << 16;
 // After 2^fast_skip_shift positions without a match the step grows by one.
-constexpr unsigned fast_skip_shift = 5;
+constexpr unsigned fast_skip_shift = 4;
 
 template <class Emitter>
 void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
@@ -422,22 +479,20 @@ void parse(const std::uint8_t* data, std::size_t size, int level, Emitter& e) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_nibble_lz(const std::uint8_t* data, std::size_t size, int level) {
-    std::vector<std::uint8_t> out;
-    if (size == 0) return out;
-    out.reserve(size + size / 8 + 16);
-    NibbleEmitter e{data, out, 0, 0, {}};
+void encode_nibble_lz(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size, int level) {
+    if (size == 0) return;
+    NibbleEmitter e{data, ByteSink{out, out.size()}, 0, 0, {}};
+    e.out.room(size + size / 32 + 64);
     parse(data, size, level, e);
-    return out;
+    e.out.done();
 }
 
-std::vector<std::uint8_t> encode_reservoir_lz(const std::uint8_t* data, std::size_t size, int level) {
-    std::vector<std::uint8_t> out;
-    if (size == 0) return out;
-    out.reserve(size + size / 8 + 16);
-    ReservoirEmitter e{data, out, BitWriter{out}, {1, 2, 3, 4}, 0, 0, {}};
+void encode_reservoir_lz(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size, int level) {
+    if (size == 0) return;
+    ReservoirEmitter e{data, ByteSink{out, out.size()}, BitWriter{}, 0, {1, 2, 3, 4}, 0, 0, {}};
+    e.out.room(size + size / 32 + 64);
     parse(data, size, level, e);
-    return out;
+    e.out.done();
 }
 
 }  // namespace t01
