@@ -15,6 +15,7 @@
 // the source end where it is made.
 #include "codec/container/methods.h"
 #include "codec/lz/lz_copy.h"
+#include "format/byte_order.h"
 
 namespace t01 {
 
@@ -44,11 +45,31 @@ int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
 
         for (; matches != 0; --matches) {
             if (ip == iend) return -1;
-            const std::uint32_t c = *ip++;
-            std::uint32_t x = c & 0x0F;
-            while (!(x & 1)) {
-                if (ip == iend) return -1;
-                x = (x << 7) | *ip++;
+            const std::uint32_t c = *ip;
+            std::uint32_t x;
+            const std::uint32_t w = iend - ip >= 4 ? load_le32(ip) : 0;
+            if (const std::uint32_t ends = w & 0x01010101u; ends != 0) {
+                // The match byte and up to three distance bytes lie in the
+                // source, and the first with bit 0 set ends the number. The
+                // bits that the decoding ORs together from overlapping bytes
+                // are 0 in all but the last byte, so the number is the
+                // bytes' 7-bit groups side by side: taken here without a
+                // branch on its length, which no predictor guesses.
+                const std::uint32_t extra = static_cast<std::uint32_t>(__builtin_ctz(ends)) >> 3;
+                const std::uint32_t kept = w & (0xFFFFFFFFu >> (24 - 8 * extra));
+                const std::uint32_t all = ((kept & 0x0F) << 21) | (((kept >> 8) & 0xFF) << 14) |
+                                          (((kept >> 16) & 0xFF) << 7) | (kept >> 24);
+                x = all >> (7 * (3 - extra));
+                ip += extra + 1;
+            } else {
+                // Near the source end, or a number of more than four bytes:
+                // byte by byte, each read checked.
+                ++ip;
+                x = c & 0x0F;
+                while (!(x & 1)) {
+                    if (ip == iend) return -1;
+                    x = (x << 7) | *ip++;
+                }
             }
             const std::uint32_t dist = (x >> 1) + 1;
             std::uint32_t len = c >> 4;

@@ -72,19 +72,31 @@ bool read_count_refill(ReservoirState& r, std::uint32_t& count) {
 }
 
 // Most counts end within the bits already in the reservoir (bits above
-// nbits are 0, so a 1 in `bits` is one of them, and at most 8 come first).
+// nbits are 0, so a 1 in `bits` is one of them, and at most 8 come first),
+// or within the next byte when the reservoir is empty.
 inline bool read_count(ReservoirState& r, std::uint32_t& count) {
-    if (r.bits != 0) {
-        const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(r.bits));
-        r.bits >>= tz + 1;
-        r.nbits -= tz + 1;
+    std::uint32_t bits = r.bits;
+    std::uint32_t nbits = r.nbits;
+    if (bits == 0 && nbits == 0 && r.ip != r.iend && *r.ip != 0) {
+        bits = *r.ip++;
+        nbits = 8;
+    }
+    if (bits != 0) {
+        const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(bits));
+        r.bits = bits >> (tz + 1);
+        r.nbits = nbits - (tz + 1);
         count = tz + 1;
         return true;
     }
     return read_count_refill(r, count);
 }
 
-bool read_offset(ReservoirState& r, std::uint32_t& value) {
+// Offset numbers of one byte are the common ones.
+inline bool read_offset(ReservoirState& r, std::uint32_t& value) {
+    if (r.ip != r.iend && (*r.ip & 1)) {
+        value = *r.ip++ >> 1;
+        return true;
+    }
     ByteSource n{r.ip, r.iend};
     if (!getnum_off(n, value)) return false;
     r.ip = n.at;
