@@ -45,6 +45,15 @@ TEST(ByteLz, CasesOfBothMethods) {
         {"options bit 6: one number skipped", 0x83, 5, "83 02 91 01 15 68 65 6c 6c 6f", "hello"},
         {"options bit 6 with the skipped number cut", 0x83, 5, "83", "<fail>"},
         {"data ends inside a match", 0x83, 9, "03 01 13 61 62 63", "<fail>"},
+        // The distance number in every length, read at once (four bytes left
+        // in the source) or byte by byte (near the end, or longer).
+        {"distance in two bytes, the source ending behind them", 0x83, 8, "03 01 14 61 62 63 64 30 07", "abcdabcd"},
+        {"distance in two bytes, more data behind", 0x83, 9, "03 01 14 61 62 63 64 30 07 11 65", "abcdabcde"},
+        {"distance in three bytes", 0x83, 9, "03 01 14 61 62 63 64 30 00 07 11 65", "abcdabcde"},
+        {"distance in four bytes", 0x83, 9, "03 01 14 61 62 63 64 30 00 00 07 11 65", "abcdabcde"},
+        {"distance in five bytes", 0x83, 9, "03 01 14 61 62 63 64 30 00 00 00 07 11 65", "abcdabcde"},
+        {"distance bytes with their high bits", 0x83, 9, "03 01 14 61 62 63 64 30 fe 81 11 65", "<fail>"},
+        {"distance number not ended", 0x83, 8, "03 01 14 61 62 63 64 30 00 00 00", "<fail>"},
         // method 0x85
         {"abc then rep2 (distance 3) for 6 bytes", 0x85, 9, "03 01 0c 61 62 63 55", "abcabcabc"},
         {"abc then extended code k = 8 (distance 3)", 0x85, 9, "03 01 0c 61 62 63 50 01", "abcabcabc"},
@@ -57,6 +66,8 @@ TEST(ByteLz, CasesOfBothMethods) {
         {"length from an offset number plus 16", 0x85, 20, "03 01 03 61 01 05", "aaaaaaaaaaaaaaaaaaaa"},
         {"sixteen zero bits: 17 plus a header number", 0x85, 18, "03 01 00 00 03 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61",
          "aaaaaaaaaaaaaaaaaa"},
+        {"nine literals: the count's bits in two reservoir bytes", 0x85, 9, "03 01 00 01 61 62 63 64 65 66 67 68 69",
+         "abcdefghi"},
         {"options bit 5 set", 0x85, 9, "43 01 0c 61 62 63 55", "<fail>"},
         {"reserved number not 0", 0x85, 9, "03 05 0c 61 62 63 55", "<fail>"},
         {"reservoir byte missing", 0x85, 9, "03 01", "<fail>"},
