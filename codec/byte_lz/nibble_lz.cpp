@@ -19,6 +19,44 @@
 
 namespace t01 {
 
+namespace {
+
+// The fast half runs while the source has fast_src bytes left and the
+// output fast_dst bytes of room. Then a group byte with both counts in its
+// nibbles and its literals (at most 15) are read in one 16-byte stripe
+// from within the source, and written in one within the output, which the
+// literals cannot fill (15 < fast_dst); a match byte and up to three
+// distance bytes are read in one 4-byte word, and a match of at most 16
+// bytes is written in stripes that end within fast_dst. Everything else
+// (numbers in further bytes, long runs, the last bytes of either end) goes
+// through the safe half, which checks each read and each copy.
+constexpr std::ptrdiff_t fast_src = 32;
+constexpr std::ptrdiff_t fast_dst = 32;
+static_assert(fast_dst >= 16 + static_cast<std::ptrdiff_t>(wide_room), "a short match's stripes must fit");
+
+// The distance number behind match byte c = w & 0xFF, when it ends within
+// the word w: x as the decoding below builds it (see the top of the file),
+// and the bytes it takes. The first byte with bit 0 set ends it; the bits
+// that the decoding ORs together from overlapping bytes are 0 in all but
+// the last byte, so x is the bytes' shifted groups ORed at once, without a
+// branch on the number's length (which no predictor guesses).
+struct WordDistance {
+    std::uint32_t x;
+    std::uint32_t bytes;  // 1..4, or 0: the number goes on past the word
+};
+
+inline WordDistance distance_in_word(std::uint32_t w) {
+    const std::uint32_t ends = w & 0x01010101u;
+    if (ends == 0) return {0, 0};
+    const std::uint32_t extra = static_cast<std::uint32_t>(__builtin_ctz(ends)) >> 3;
+    const std::uint32_t kept = w & (0xFFFFFFFFu >> (24 - 8 * extra));
+    const std::uint32_t all =
+        ((kept & 0x0F) << 21) | (((kept >> 8) & 0xFF) << 14) | (((kept >> 16) & 0xFF) << 7) | (kept >> 24);
+    return {all >> (7 * (3 - extra)), extra + 1};
+}
+
+}  // namespace
+
 int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     const std::uint8_t* ip = src.at;
     const std::uint8_t* const iend = src.end;
@@ -26,50 +64,57 @@ int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     std::uint8_t* const oend = dst + size;
 
     for (;;) {
-        if (ip == iend) return -1;
-        const std::uint32_t group = *ip++;
-        std::uint32_t literals = group & 0x0F;
-        std::uint32_t matches = group >> 4;
-        ByteSource numbers{ip, iend};
-        if (literals == 0 && !getnum_hdr(numbers, literals)) return -1;
-        if (matches == 0 && !getnum_hdr(numbers, matches)) return -1;
-        ip = numbers.at;
+        std::uint32_t matches;
+        if (iend - ip >= fast_src && oend - op >= fast_dst && (*ip & 0x0F) != 0 && (*ip >> 4) != 0) {
+            const std::uint32_t group = *ip++;
+            const std::uint32_t literals = group & 0x0F;
+            matches = group >> 4;
+            copy_stripe16(op, ip);
+            op += literals;
+            ip += literals;
+        } else {
+            if (ip == iend) return -1;
+            const std::uint32_t group = *ip++;
+            std::uint32_t literals = group & 0x0F;
+            matches = group >> 4;
+            ByteSource numbers{ip, iend};
+            if (literals == 0 && !getnum_hdr(numbers, literals)) return -1;
+            if (matches == 0 && !getnum_hdr(numbers, matches)) return -1;
+            ip = numbers.at;
 
-        if (literals > static_cast<std::size_t>(iend - ip) ||
-            literals > static_cast<std::size_t>(oend - op))
-            return -1;
-        copy_literals(op, ip, literals, oend, iend);
-        op += literals;
-        ip += literals;
-        if (op == oend) return 0;
+            if (literals > static_cast<std::size_t>(iend - ip) ||
+                literals > static_cast<std::size_t>(oend - op))
+                return -1;
+            copy_literals(op, ip, literals, oend, iend);
+            op += literals;
+            ip += literals;
+            if (op == oend) return 0;
+        }
 
         for (; matches != 0; --matches) {
-            if (ip == iend) return -1;
-            const std::uint32_t c = *ip;
-            std::uint32_t x;
-            const std::uint32_t w = iend - ip >= 4 ? load_le32(ip) : 0;
-            if (const std::uint32_t ends = w & 0x01010101u; ends != 0) {
-                // The match byte and up to three distance bytes lie in the
-                // source, and the first with bit 0 set ends the number. The
-                // bits that the decoding ORs together from overlapping bytes
-                // are 0 in all but the last byte, so the number is the
-                // bytes' 7-bit groups side by side: taken here without a
-                // branch on its length, which no predictor guesses.
-                const std::uint32_t extra = static_cast<std::uint32_t>(__builtin_ctz(ends)) >> 3;
-                const std::uint32_t kept = w & (0xFFFFFFFFu >> (24 - 8 * extra));
-                const std::uint32_t all = ((kept & 0x0F) << 21) | (((kept >> 8) & 0xFF) << 14) |
-                                          (((kept >> 16) & 0xFF) << 7) | (kept >> 24);
-                x = all >> (7 * (3 - extra));
-                ip += extra + 1;
-            } else {
-                // Near the source end, or a number of more than four bytes:
-                // byte by byte, each read checked.
-                ++ip;
-                x = c & 0x0F;
-                while (!(x & 1)) {
-                    if (ip == iend) return -1;
-                    x = (x << 7) | *ip++;
+            if (iend - ip >= fast_src && oend - op >= fast_dst) {
+                const std::uint32_t w = load_le32(ip);
+                const WordDistance d = distance_in_word(w);
+                const std::uint32_t len = (w >> 4) & 0x0F;
+                if (d.bytes != 0 && len != 0) {
+                    ip += d.bytes;
+                    const std::uint32_t dist = (d.x >> 1) + 1;
+                    if (dist > static_cast<std::size_t>(op - dst)) return -1;
+                    if (dist >= 16) {
+                        copy_stripe16(op, op - dist);
+                        op += len + 1;
+                    } else {
+                        op = copy_match(op, dist, len + 1, oend);
+                    }
+                    continue;
                 }
+            }
+            if (ip == iend) return -1;
+            const std::uint32_t c = *ip++;
+            std::uint32_t x = c & 0x0F;
+            while (!(x & 1)) {
+                if (ip == iend) return -1;
+                x = (x << 7) | *ip++;
             }
             const std::uint32_t dist = (x >> 1) + 1;
             std::uint32_t len = c >> 4;

@@ -76,6 +76,27 @@ TEST(ByteLz, CasesOfBothMethods) {
         EXPECT_EQ(decoded(make(c.method, c.size, from_hex(c.data_hex)), c.size), c.expect) << c.what;
 }
 
+// The distance forms again, far enough from both ends for the decoder's
+// fast half (which reads a match byte and three distance bytes at once):
+// 40 literals follow the match.
+TEST(ByteLz, DistanceFormsAwayFromTheEnds) {
+    const std::string tail(40, 'z');
+    const struct {
+        const char* match_hex;
+        const char* expect_head;  // before the tail, or "<fail>"
+    } cases[] = {
+        {"37", "abcdabcd"},           {"30 07", "abcdabcd"},       {"30 00 07", "abcdabcd"},
+        {"30 00 00 07", "abcdabcd"},  {"30 00 00 00 07", "abcdabcd"}, {"30 01", "abcddddd"},
+        {"30 fe 81", "<fail>"},       {"3f", "<fail>"},
+    };
+    for (const auto& c : cases) {
+        const bytes data = from_hex("03 01 14 61 62 63 64") + from_hex(c.match_hex) + from_hex("10 51") +
+                           bytes(tail.begin(), tail.end());
+        const std::string want = std::string(c.expect_head) == "<fail>" ? "<fail>" : c.expect_head + tail;
+        EXPECT_EQ(decoded(make(0x83, 48, data), 48), want) << c.match_hex;
+    }
+}
+
 // The recent distances after each kind of update: k = 2 (rep2 to the
 // front), k = 1 (swap), k = 2 again, k = 3 (rep3 to the front).
 TEST(ByteLz, ReservoirMethodUpdatesRecentDistances) {
