@@ -35,6 +35,12 @@ struct ReservoirState {
 
 constexpr std::uint32_t unary_limit = 16;
 
+// The output room that lets a match of at most 16 bytes be copied in
+// 16-byte stripes without a check of its own (copy_match's stripes stay
+// wide_room before the end).
+constexpr std::ptrdiff_t fast_dst = 32;
+static_assert(fast_dst >= 16 + static_cast<std::ptrdiff_t>(wide_room), "a short match's stripes must fit");
+
 // The count whose bits do not all lie in the reservoir: the reservoir's
 // zeros, then further bytes.
 bool read_count_refill(ReservoirState& r, std::uint32_t& count) {
@@ -183,7 +189,17 @@ int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
                 rep0 = dist;
             }
             if (dist > written) return -1;
-            // The copy count: (c >> 4) + 1, or the offset number + 17
+            if (c >> 4 != 0 && oend - op >= fast_dst) {
+                // Fast half: a match of at most 16 bytes, written in stripes
+                // that end within fast_dst.
+                if (dist >= 16)
+                    copy_stripe16(op, op - dist);
+                else
+                    copy_match(op, dist, (c >> 4) + 1, oend);
+                op += (c >> 4) + 1;
+                continue;
+            }
+            // Safe half. The copy count: (c >> 4) + 1, or the offset number + 17
             // (saturated: anything that large is cut at the end).
             std::uint32_t count = (c >> 4) + 1;
             if (count == 1) {
