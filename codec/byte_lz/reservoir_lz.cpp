@@ -79,19 +79,22 @@ bool read_count_refill(ReservoirState& r, std::uint32_t& count) {
 
 // Most counts end within the bits already in the reservoir (bits above
 // nbits are 0, so a 1 in `bits` is one of them, and at most 8 come first),
-// or within the next byte when the reservoir is empty.
+// or within the next byte: the reservoir's zeros (at most 8) and those of
+// that byte (at most 7) stay below the 16 that would make a long count.
 inline bool read_count(ReservoirState& r, std::uint32_t& count) {
-    std::uint32_t bits = r.bits;
-    std::uint32_t nbits = r.nbits;
-    if (bits == 0 && nbits == 0 && r.ip != r.iend && *r.ip != 0) {
-        bits = *r.ip++;
-        nbits = 8;
-    }
-    if (bits != 0) {
-        const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(bits));
-        r.bits = bits >> (tz + 1);
-        r.nbits = nbits - (tz + 1);
+    if (r.bits != 0) {
+        const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(r.bits));
+        r.bits >>= tz + 1;
+        r.nbits -= tz + 1;
         count = tz + 1;
+        return true;
+    }
+    if (r.ip != r.iend && *r.ip != 0) {
+        const std::uint32_t b = *r.ip++;
+        const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(b));
+        count = r.nbits + tz + 1;
+        r.bits = b >> (tz + 1);
+        r.nbits = 8 - (tz + 1);
         return true;
     }
     return read_count_refill(r, count);
