@@ -28,6 +28,7 @@
 // begins: a round's counts come before its bytes.
 #include "codec/byte_lz/chain_finder.h"
 #include "codec/container/container_encoder.h"
+#include "codec/lz/lz_copy.h"
 #include "format/header_number.h"
 
 #include <algorithm>
@@ -44,8 +45,9 @@ constexpr std::uint32_t max_match_len = 0xFFFF;
 constexpr std::uint32_t min_match_len = 4;
 
 // The output: the vector is grown ahead of each round by at most what the
-// round can take, so that the bytes themselves go out through a plain
-// pointer (a push_back per byte cost a tenth of level 1's time).
+// round can take (and a stripe's spill, for the short literal runs that
+// go out in one stripe), so that the bytes themselves go out through a
+// plain pointer (a push_back per byte cost a tenth of level 1's time).
 struct ByteSink {
     std::vector<std::uint8_t>& v;
     std::size_t used;
@@ -55,6 +57,7 @@ struct ByteSink {
         return v.data() + used;
     }
     void advance_to(const std::uint8_t* p) { used = static_cast<std::size_t>(p - v.data()); }
+    const std::uint8_t* end() const { return v.data() + v.size(); }
     void done() { v.resize(used); }
 };
 
@@ -102,6 +105,7 @@ struct NibbleEmitter {
     static constexpr int decode_charge = 1;
 
     const std::uint8_t* data;
+    const std::uint8_t* data_end;
     ByteSink out;
     std::uint32_t lit_start = 0, lit_len = 0;
     std::vector<NibbleMatch> matches;  // of the round being gathered
@@ -114,13 +118,14 @@ struct NibbleEmitter {
     void flush() {
         // The last round may end in literals: its match count is not read.
         const std::size_t mcount = matches.empty() ? 1 : matches.size();
-        std::uint8_t* p = out.room(1 + 2 * number_max_bytes + lit_len + matches.size() * (1 + 2 * number_max_bytes));
+        std::uint8_t* p =
+            out.room(1 + 2 * number_max_bytes + lit_len + wide_room + matches.size() * (1 + 2 * number_max_bytes));
         const std::uint32_t lit_nib = lit_len >= 1 && lit_len <= 15 ? lit_len : 0;
         const std::uint32_t match_nib = mcount <= 15 ? static_cast<std::uint32_t>(mcount) : 0;
         *p++ = static_cast<std::uint8_t>(lit_nib | (match_nib << 4));
         if (lit_nib == 0) p = put_hdr_at(p, lit_len);
         if (match_nib == 0) p = put_hdr_at(p, static_cast<std::uint32_t>(mcount));
-        std::memcpy(p, data + lit_start, lit_len);
+        copy_literals(p, data + lit_start, lit_len, out.end(), data_end);
         p += lit_len;
         for (const NibbleMatch& m : matches) {
             const std::uint32_t v = m.dist - 1;
@@ -220,6 +225,7 @@ struct ReservoirEmitter {
     static constexpr int decode_charge = 2;
 
     const std::uint8_t* data;
+    const std::uint8_t* data_end;
     ByteSink out;
     BitWriter bits;
     std::size_t bits_at = 0;  // where bits.byte lies, across growth of the vector
@@ -269,12 +275,13 @@ struct ReservoirEmitter {
     }
 
     void flush() {
-        std::uint8_t* p = out.room(2 * count_max_bytes + lit_len + matches.size() * (1 + 2 * number_max_bytes));
+        std::uint8_t* p =
+            out.room(2 * count_max_bytes + lit_len + wide_room + matches.size() * (1 + 2 * number_max_bytes));
         // The reservoir byte may lie in what the vector held before: point
         // into its new storage.
         if (bits.used != 8) bits.byte = out.v.data() + bits_at;
         p = bits.count(p, lit_len);
-        std::memcpy(p, data + lit_start, lit_len);
+        copy_literals(p, data + lit_start, lit_len, out.end(), data_end);
         p += lit_len;
         if (!matches.empty()) {  // else the output is full
             p = bits.count(p, static_cast<std::uint32_t>(matches.size()));
@@ -481,7 +488,7 @@ void parse(const std::uint8_t* data, std::size_t size, int level, Emitter& e) {
 
 void encode_nibble_lz(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size, int level) {
     if (size == 0) return;
-    NibbleEmitter e{data, ByteSink{out, out.size()}, 0, 0, {}};
+    NibbleEmitter e{data, data + size, ByteSink{out, out.size()}, 0, 0, {}};
     e.out.room(size + size / 32 + 64);
     parse(data, size, level, e);
     e.out.done();
@@ -489,7 +496,7 @@ void encode_nibble_lz(std::vector<std::uint8_t>& out, const std::uint8_t* data, 
 
 void encode_reservoir_lz(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size, int level) {
     if (size == 0) return;
-    ReservoirEmitter e{data, ByteSink{out, out.size()}, BitWriter{}, 0, {1, 2, 3, 4}, 0, 0, {}};
+    ReservoirEmitter e{data, data + size, ByteSink{out, out.size()}, BitWriter{}, 0, {1, 2, 3, 4}, 0, 0, {}};
     e.out.room(size + size / 32 + 64);
     parse(data, size, level, e);
     e.out.done();
