@@ -27,9 +27,10 @@ namespace {
 // from within the source, and written in one within the output, which the
 // literals cannot fill (15 < fast_dst); a match byte and up to three
 // distance bytes are read in one 4-byte word, and a match of at most 16
-// bytes is written in stripes that end within fast_dst. Everything else
-// (numbers in further bytes, long runs, the last bytes of either end) goes
-// through the safe half, which checks each read and each copy.
+// bytes is written in stripes that end within fast_dst (a longer one reads
+// its length number and is copied as in the safe half). Everything else
+// (counts and distances in further bytes, the last bytes of either end)
+// goes through the safe half, which checks each read and each copy.
 constexpr std::ptrdiff_t fast_src = 32;
 constexpr std::ptrdiff_t fast_dst = 32;
 static_assert(fast_dst >= 16 + static_cast<std::ptrdiff_t>(wide_room), "a short match's stripes must fit");
@@ -92,40 +93,36 @@ int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
         }
 
         for (; matches != 0; --matches) {
-            if (iend - ip >= fast_src && oend - op >= fast_dst) {
-                const std::uint32_t w = load_le32(ip);
-                const WordDistance d = distance_in_word(w);
-                const std::uint32_t len = (w >> 4) & 0x0F;
-                if (d.bytes != 0 && len != 0) {
-                    ip += d.bytes;
-                    const std::uint32_t dist = (d.x >> 1) + 1;
-                    if (dist > static_cast<std::size_t>(op - dst)) return -1;
-                    if (dist >= 16) {
-                        copy_stripe16(op, op - dist);
-                        op += len + 1;
-                    } else {
-                        op = copy_match(op, dist, len + 1, oend);
-                    }
+            std::uint32_t dist, len;
+            const std::uint32_t w = iend - ip >= fast_src && oend - op >= fast_dst ? load_le32(ip) : 0;
+            if (const WordDistance d = distance_in_word(w); d.bytes != 0) {
+                ip += d.bytes;
+                dist = (d.x >> 1) + 1;
+                len = (w >> 4) & 0x0F;
+                if (dist > static_cast<std::size_t>(op - dst)) return -1;
+                if (len != 0) {
+                    op = copy_short_match(op, dist, len + 1, oend);
                     continue;
                 }
-            }
-            if (ip == iend) return -1;
-            const std::uint32_t c = *ip++;
-            std::uint32_t x = c & 0x0F;
-            while (!(x & 1)) {
+            } else {
                 if (ip == iend) return -1;
-                x = (x << 7) | *ip++;
+                const std::uint32_t c = *ip++;
+                std::uint32_t x = c & 0x0F;
+                while (!(x & 1)) {
+                    if (ip == iend) return -1;
+                    x = (x << 7) | *ip++;
+                }
+                dist = (x >> 1) + 1;
+                len = c >> 4;
+                if (dist > static_cast<std::size_t>(op - dst)) return -1;
             }
-            const std::uint32_t dist = (x >> 1) + 1;
-            std::uint32_t len = c >> 4;
             if (len == 0) {
                 ByteSource n{ip, iend};
                 if (!getnum_hdr(n, len)) return -1;
                 ip = n.at;
             }
-            if (dist > static_cast<std::size_t>(op - dst)) return -1;
             // len <= 2^31 - 1, so len + 1 does not wrap.
-            std::size_t count = std::size_t{len} + 1;
+            const std::size_t count = std::size_t{len} + 1;
             const std::size_t room = static_cast<std::size_t>(oend - op);
             if (count >= room) {
                 copy_match(op, dist, room, oend);

@@ -195,11 +195,7 @@ int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
             if (c >> 4 != 0 && oend - op >= fast_dst) {
                 // Fast half: a match of at most 16 bytes, written in stripes
                 // that end within fast_dst.
-                if (dist >= 16)
-                    copy_stripe16(op, op - dist);
-                else
-                    copy_match(op, dist, (c >> 4) + 1, oend);
-                op += (c >> 4) + 1;
+                op = copy_short_match(op, dist, (c >> 4) + 1, oend);
                 continue;
             }
             // Safe half. The copy count: (c >> 4) + 1, or the offset number + 17
