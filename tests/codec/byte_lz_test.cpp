@@ -87,13 +87,15 @@ TEST(ByteLz, DistanceFormsAwayFromTheEnds) {
     } cases[] = {
         {"37", "abcdabcd"},           {"30 07", "abcdabcd"},       {"30 00 07", "abcdabcd"},
         {"30 00 00 07", "abcdabcd"},  {"30 00 00 00 07", "abcdabcd"}, {"30 01", "abcddddd"},
-        {"30 fe 81", "<fail>"},       {"3f", "<fail>"},
+        {"30 fe 81", "<fail>"},       {"3f", "<fail>"},             {"07 0b", "abcdabcdab"},  // length 6 from a number
     };
     for (const auto& c : cases) {
         const bytes data = from_hex("03 01 14 61 62 63 64") + from_hex(c.match_hex) + from_hex("10 51") +
                            bytes(tail.begin(), tail.end());
-        const std::string want = std::string(c.expect_head) == "<fail>" ? "<fail>" : c.expect_head + tail;
-        EXPECT_EQ(decoded(make(0x83, 48, data), 48), want) << c.match_hex;
+        const bool fails = std::string(c.expect_head) == "<fail>";
+        const std::string want = fails ? "<fail>" : c.expect_head + tail;
+        const auto size = static_cast<std::uint32_t>(fails ? 48 : want.size());
+        EXPECT_EQ(decoded(make(0x83, size, data), size), want) << c.match_hex;
     }
 }
 
