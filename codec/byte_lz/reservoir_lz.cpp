@@ -100,11 +100,22 @@ inline bool read_count(ReservoirState& r, std::uint32_t& count) {
     return read_count_refill(r, count);
 }
 
-// Offset numbers of one byte are the common ones.
+// Offset numbers of one and two bytes are the common ones (nine in ten of
+// the distances and lengths of text and code): taken inline.
 inline bool read_offset(ReservoirState& r, std::uint32_t& value) {
-    if (r.ip != r.iend && (*r.ip & 1)) {
-        value = *r.ip++ >> 1;
-        return true;
+    if (r.iend - r.ip >= 2) {
+        const std::uint32_t b0 = r.ip[0];
+        if (b0 & 1) {
+            value = b0 >> 1;
+            r.ip += 1;
+            return true;
+        }
+        const std::uint32_t b1 = r.ip[1];
+        if (b1 & 1) {
+            value = (((b0 >> 1) + 1) << 7) | (b1 >> 1);
+            r.ip += 2;
+            return true;
+        }
     }
     ByteSource n{r.ip, r.iend};
     if (!getnum_off(n, value)) return false;
