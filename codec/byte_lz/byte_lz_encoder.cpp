@@ -94,6 +94,24 @@ std::uint8_t* put_off_at(std::uint8_t* p, std::uint32_t v) {
     return p;
 }
 
+// A round's literals [start, pos) (none: the match joins the round being
+// gathered); the round gathered so far goes out first.
+template <class Emitter>
+void open_round(Emitter& e, std::uint32_t start, std::uint32_t pos) {
+    if (pos == start) return;
+    if (!e.matches.empty()) e.flush();
+    e.lit_start = start;
+    e.lit_len = pos - start;
+}
+
+// The literals [start, end) that end the data (size >= 1: a round is
+// always pending here, which may end in a match).
+template <class Emitter>
+void finish_rounds(Emitter& e, std::uint32_t start, std::uint32_t end) {
+    open_round(e, start, end);
+    e.flush();
+}
+
 // --- method 0x83 ---
 
 // Extra bytes behind the match byte for distance - 1 = v: 3 bits ride in the
@@ -155,23 +173,8 @@ struct NibbleEmitter {
 
     // A match at `pos` with the literals [start, pos) before it.
     void add(std::uint32_t start, std::uint32_t pos, std::uint32_t len, std::uint32_t dist) {
-        if (pos != start) {
-            if (!matches.empty()) flush();
-            lit_start = start;
-            lit_len = pos - start;
-        }
+        open_round(*this, start, pos);
         matches.push_back({len, dist});
-    }
-
-    // The literals [start, end) that end the data (size >= 1: something is
-    // always pending here).
-    void finish(std::uint32_t start, std::uint32_t end) {
-        if (end != start) {
-            if (!matches.empty()) flush();
-            lit_start = start;
-            lit_len = end - start;
-        }
-        flush();
     }
 
     // No recent distances in this method.
@@ -322,23 +325,10 @@ struct ReservoirEmitter {
     }
 
     void add(std::uint32_t start, std::uint32_t pos, std::uint32_t len, std::uint32_t dist) {
-        if (pos != start) {
-            if (!matches.empty()) flush();
-            lit_start = start;
-            lit_len = pos - start;
-        }
+        open_round(*this, start, pos);
         const DistCode dc = code_of(dist);
         matches.push_back({len, dc});
         update(dc.k, dist);
-    }
-
-    void finish(std::uint32_t start, std::uint32_t end) {
-        if (end != start) {
-            if (!matches.empty()) flush();
-            lit_start = start;
-            lit_len = end - start;
-        }
-        flush();
     }
 
     std::uint32_t rep(int i) const { return reps[i]; }
@@ -371,10 +361,7 @@ void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
     while (size >= min_match_len && pos <= size - min_match_len) {
         const std::uint32_t word = load_u32(data + pos);
         std::uint32_t dist = 0;
-        // The last distance, when the method keeps one, costs least; it
-        // pays to look for it a byte or two behind a match (where a changed
-        // byte interrupts a repeat), not everywhere (which cost a fifth of
-        // the time for under 1 % of size).
+        // The last distance, when the method keeps one, costs least.
         if (Emitter::rep_count != 0) {
             const std::uint32_t r = e.rep(0);
             if (r <= pos && load_u32(data + pos - r) == word) dist = r;
@@ -406,7 +393,7 @@ void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
         ++misses;
         pos += 1 + (misses >> fast_skip_shift);
     }
-    e.finish(anchor, size);
+    finish_rounds(e, anchor, size);
 }
 
 struct ChainParams {
@@ -415,13 +402,14 @@ struct ChainParams {
     std::uint32_t lazy;  // a match this long is taken without looking one byte further
 };
 
-// Levels 2..9. The window is what decides the size, the chain tables what
-// decides the speed: a window of 2^18 keeps them (1.5 MiB) in the nearest
-// cache that holds them at all, and 2^19 made the default a third slower
-// for 2 to 6 % less. Windows stay far below 8 MiB so that large inputs are
-// searched like small ones. (Measured 2026-12 on the benchmark's 8 MiB
-// pieces: level 6, the default, packs about 8 % tighter than lz4 -9 at
-// about its speed or more; level 9 looks 30 times further for another 8 %.)
+// Levels 2..9. The window decides the size, the chain tables' footprint
+// (4 bytes per window byte, and the hash heads) the speed: at the
+// default level a window of 2^17 cost 7 to 20 % of size against 2^18, and
+// 2^19 made it a quarter slower for 1 to 7 % less. Windows stay far below
+// 8 MiB so that large inputs are searched like small ones. (Measured
+// 2026-12 on the benchmark's 8 MiB pieces: level 6, the default, packs
+// about 8 % tighter than lz4 -9 at its speed or more; level 9 looks 32
+// times further for another 10 to 16 %.)
 constexpr ChainParams chain_params[8] = {
     {16, 15, 2, 16, 8},     {17, 16, 4, 24, 16},    {18, 17, 4, 32, 16},     {18, 17, 6, 32, 24},
     {18, 17, 8, 48, 32},    {19, 18, 32, 96, 96},   {20, 18, 96, 192, 192},  {21, 19, 256, 512, 512},
@@ -493,7 +481,7 @@ void chain_parse(const std::uint8_t* data, std::uint32_t size, int level, Emitte
         pos = end;
         anchor = pos;
     }
-    e.finish(anchor, size);
+    finish_rounds(e, anchor, size);
 }
 
 template <class Emitter>
