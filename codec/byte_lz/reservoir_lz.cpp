@@ -19,6 +19,11 @@
 //
 // Choices as in method 0x83 (literal runs past the end fail, a full output
 // ends the decode), and a code k = 5 whose distance is 0 or less fails.
+//
+// Speed: the common counts and offset numbers are read inline, each read
+// still checked against the source end; while the output has fast_dst
+// bytes of room a short match is copied in stripes without checks of its
+// own (the fast half), near the end byte by byte (the safe half).
 #include "codec/container/methods.h"
 #include "codec/lz/lz_copy.h"
 
