@@ -405,14 +405,16 @@ struct ChainParams {
 // Levels 2..9. The window decides the size, the chain tables' footprint
 // (4 bytes per window byte, and the hash heads) the speed: at the
 // default level a window of 2^17 cost 7 to 20 % of size against 2^18, and
-// 2^19 made it a quarter slower for 1 to 7 % less. Windows stay far below
-// 8 MiB so that large inputs are searched like small ones. (Measured
-// 2026-12 on the benchmark's 8 MiB pieces: level 6, the default, packs
-// about 8 % tighter than lz4 -9 at its speed or more; level 9 looks 32
-// times further for another 10 to 16 %.)
+// 2^19 made it a quarter slower for 1 to 7 % less. Windows stay at 1 MiB
+// at most, a small part of the inputs, so that an 8 MiB input is searched
+// like its 4 MiB halves (with 2 MiB, level 9 took 1.15 to 1.4 times as
+// long on 8 MiB as on the halves, against 0.8 to 1.17 with 1 MiB, the
+// machine busy). (Measured 2026-12 on the benchmark's 8 MiB pieces: level
+// 6, the default, packs about 8 % tighter than lz4 -9 at about its speed;
+// level 9 looks 32 times further for another 5 to 12 %.)
 constexpr ChainParams chain_params[8] = {
     {16, 15, 2, 16, 8},     {17, 16, 4, 24, 16},    {18, 17, 4, 32, 16},     {18, 17, 6, 32, 24},
-    {18, 17, 8, 48, 32},    {19, 18, 32, 96, 96},   {20, 18, 96, 192, 192},  {21, 19, 256, 512, 512},
+    {18, 17, 8, 48, 32},    {19, 18, 32, 96, 96},   {20, 18, 96, 192, 192},  {20, 19, 256, 512, 512},
 };
 
 struct Choice {
