@@ -100,10 +100,16 @@ namespace {
 // A buffer of n bytes that the kernel may back with 2 MiB pages: on a
 // machine where faulting in 4 KiB pages is slow, the pages of an 8 MiB
 // output cost as much as decoding it with method 0x83 (measured 2026-12:
-// 7 ms against 0.6 ms with large pages). Not cleared; the decoder writes
-// all of it.
+// 7 ms against 0.6 ms with large pages). Its pages are asked for in one
+// call rather than faulted in one by one, which matters where large pages
+// do not apply: --unpack of a 1 MiB piece took 6.0 to 7.1 ms against 7.0
+// to 8.4 ms, process start included (measured 2026-12, min of 21 runs).
+// Up to 8 MiB only: a larger size may be a broken container's claim, whose
+// pages stay unasked for until the decoder reaches them. Not cleared; the
+// decoder writes all of it.
 struct RawBuffer {
     static constexpr std::size_t large_page = 2u << 20;
+    static constexpr std::size_t populate_limit = 8u << 20;
     std::uint8_t* p = nullptr;
     void* map = MAP_FAILED;
     std::size_t mapped = 0;
@@ -114,6 +120,7 @@ struct RawBuffer {
         const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(map) + large_page - 1) & ~(large_page - 1);
         p = reinterpret_cast<std::uint8_t*>(at);
         madvise(p, mapped - large_page, MADV_HUGEPAGE);  // a hint; without it, small pages
+        if (size <= populate_limit) madvise(p, size, MADV_POPULATE_WRITE);  // a hint too; without it, faults
     }
     ~RawBuffer() {
         if (map != MAP_FAILED) munmap(map, mapped);

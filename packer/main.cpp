@@ -227,6 +227,14 @@ std::vector<std::uint8_t> read_input(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) fail("%s: cannot open: %s", path.c_str(), std::strerror(errno));
     std::vector<std::uint8_t> bytes;
+    // Room for the whole file at once: growing the vector as the chunks
+    // came in cost a third of packing 8 MiB at level 1 (measured 2026-12:
+    // 115 against 80 ms), its copies and their fresh pages.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long n = std::ftell(f);
+        if (n > 0 && n <= input_limit) bytes.reserve(static_cast<std::size_t>(n));
+        std::rewind(f);
+    }
     std::uint8_t buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {

@@ -19,6 +19,11 @@
 //
 // Choices as in method 0x83 (literal runs past the end fail, a full output
 // ends the decode), and a code k = 5 whose distance is 0 or less fails.
+//
+// Speed: the common counts and offset numbers are read inline, each read
+// still checked against the source end; while the output has fast_dst
+// bytes of room a short match is copied in stripes without checks of its
+// own (the fast half), near the end byte by byte (the safe half).
 #include "codec/container/methods.h"
 #include "codec/lz/lz_copy.h"
 
@@ -34,6 +39,12 @@ struct ReservoirState {
 };
 
 constexpr std::uint32_t unary_limit = 16;
+
+// The output room that lets a match of at most 16 bytes be copied in
+// 16-byte stripes without a check of its own (copy_match's stripes stay
+// wide_room before the end).
+constexpr std::ptrdiff_t fast_dst = 32;
+static_assert(fast_dst >= 16 + static_cast<std::ptrdiff_t>(wide_room), "a short match's stripes must fit");
 
 // The count whose bits do not all lie in the reservoir: the reservoir's
 // zeros, then further bytes.
@@ -72,7 +83,9 @@ bool read_count_refill(ReservoirState& r, std::uint32_t& count) {
 }
 
 // Most counts end within the bits already in the reservoir (bits above
-// nbits are 0, so a 1 in `bits` is one of them, and at most 8 come first).
+// nbits are 0, so a 1 in `bits` is one of them, and at most 8 come first),
+// or within the next byte: the reservoir's zeros (at most 8) and those of
+// that byte (at most 7) stay below the 16 that would make a long count.
 inline bool read_count(ReservoirState& r, std::uint32_t& count) {
     if (r.bits != 0) {
         const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(r.bits));
@@ -81,10 +94,34 @@ inline bool read_count(ReservoirState& r, std::uint32_t& count) {
         count = tz + 1;
         return true;
     }
+    if (r.ip != r.iend && *r.ip != 0) {
+        const std::uint32_t b = *r.ip++;
+        const std::uint32_t tz = static_cast<std::uint32_t>(__builtin_ctz(b));
+        count = r.nbits + tz + 1;
+        r.bits = b >> (tz + 1);
+        r.nbits = 8 - (tz + 1);
+        return true;
+    }
     return read_count_refill(r, count);
 }
 
-bool read_offset(ReservoirState& r, std::uint32_t& value) {
+// Offset numbers of one and two bytes are the common ones (nine in ten of
+// the distances and lengths of text and code): taken inline.
+inline bool read_offset(ReservoirState& r, std::uint32_t& value) {
+    if (r.iend - r.ip >= 2) {
+        const std::uint32_t b0 = r.ip[0];
+        if (b0 & 1) {
+            value = b0 >> 1;
+            r.ip += 1;
+            return true;
+        }
+        const std::uint32_t b1 = r.ip[1];
+        if (b1 & 1) {
+            value = (((b0 >> 1) + 1) << 7) | (b1 >> 1);
+            r.ip += 2;
+            return true;
+        }
+    }
     ByteSource n{r.ip, r.iend};
     if (!getnum_off(n, value)) return false;
     r.ip = n.at;
@@ -171,7 +208,13 @@ int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
                 rep0 = dist;
             }
             if (dist > written) return -1;
-            // The copy count: (c >> 4) + 1, or the offset number + 17
+            if (c >> 4 != 0 && oend - op >= fast_dst) {
+                // Fast half: a match of at most 16 bytes, written in stripes
+                // that end within fast_dst.
+                op = copy_short_match(op, dist, (c >> 4) + 1, oend);
+                continue;
+            }
+            // Safe half. The copy count: (c >> 4) + 1, or the offset number + 17
             // (saturated: anything that large is cut at the end).
             std::uint32_t count = (c >> 4) + 1;
             if (count == 1) {

@@ -35,22 +35,24 @@ std::vector<std::uint8_t> encode_container(const std::uint8_t* data, std::size_t
               out.begin() + container_signature_at);
     put_hdr(out, static_cast<std::uint32_t>(size));
     if (size == 0) return out;
-    std::vector<std::uint8_t> body;
     switch (options.method) {
     case ContainerMethod::nibble_lz:
     case ContainerMethod::reservoir_lz:
         // Options: bit 0 set, the size class in bits 1..4; reserved number 0.
         put_hdr(out, option_set | (size_class_for(size) << option_size_class_shift));
         put_hdr(out, 0);
-        body = options.method == ContainerMethod::nibble_lz ? encode_nibble_lz(data, size, options.level)
-                                                             : encode_reservoir_lz(data, size, options.level);
+        if (options.method == ContainerMethod::nibble_lz)
+            encode_nibble_lz(out, data, size, options.level);
+        else
+            encode_reservoir_lz(out, data, size, options.level);
         break;
-    case ContainerMethod::range_lz:
+    case ContainerMethod::range_lz: {
         // The type byte reads as options with bit 0 clear: nothing before it.
-        body = encode_range_lz(data, size, options.level, options.range_lz);
+        const std::vector<std::uint8_t> body = encode_range_lz(data, size, options.level, options.range_lz);
+        out.insert(out.end(), body.begin(), body.end());
         break;
     }
-    out.insert(out.end(), body.begin(), body.end());
+    }
     return out;
 }
 

@@ -40,9 +40,11 @@ std::string encode_refusal(std::size_t size, const EncodeOptions& options);
 std::vector<std::uint8_t> encode_container(const std::uint8_t* data, std::size_t size,
                                            const EncodeOptions& options);
 
-// Method data behind the options, for each method.
-std::vector<std::uint8_t> encode_nibble_lz(const std::uint8_t* data, std::size_t size, int level);
-std::vector<std::uint8_t> encode_reservoir_lz(const std::uint8_t* data, std::size_t size, int level);
+// Method data behind the options, for each method; those of methods 0x83
+// and 0x85 are appended to `out`, so that a container is written in one
+// buffer.
+void encode_nibble_lz(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size, int level);
+void encode_reservoir_lz(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size, int level);
 std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t size, int level,
                                           const RangeLzOptions& options);
 

@@ -80,6 +80,24 @@ inline std::uint8_t* copy_match(std::uint8_t* op, std::size_t dist, std::size_t 
     return stop;
 }
 
+// A match of at most 16 bytes where the output has room for 16 + wide_room
+// (the decoders' fast halves): the common distances in one or two stripes
+// without further checks, answering op + len.
+inline std::uint8_t* copy_short_match(std::uint8_t* op, std::size_t dist, std::size_t len,
+                                      const std::uint8_t* oend) {
+    if (dist >= 16) {
+        copy_stripe16(op, op - dist);
+        return op + len;
+    }
+    if (dist >= 8) {
+        // The second stripe reads up to op + 8, written by the first.
+        copy_stripe8(op, op - dist);
+        copy_stripe8(op + 8, op + 8 - dist);
+        return op + len;
+    }
+    return copy_match(op, dist, len, oend);
+}
+
 // Copies a literal run of n bytes from `ip`, which has at least n readable
 // bytes (and `iend`), to `op`, which has room for n (and `oend`).
 inline void copy_literals(std::uint8_t* op, const std::uint8_t* ip, std::size_t n,

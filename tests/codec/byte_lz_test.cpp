@@ -45,6 +45,15 @@ TEST(ByteLz, CasesOfBothMethods) {
         {"options bit 6: one number skipped", 0x83, 5, "83 02 91 01 15 68 65 6c 6c 6f", "hello"},
         {"options bit 6 with the skipped number cut", 0x83, 5, "83", "<fail>"},
         {"data ends inside a match", 0x83, 9, "03 01 13 61 62 63", "<fail>"},
+        // The distance number in every length, read at once (four bytes left
+        // in the source) or byte by byte (near the end, or longer).
+        {"distance in two bytes, the source ending behind them", 0x83, 8, "03 01 14 61 62 63 64 30 07", "abcdabcd"},
+        {"distance in two bytes, more data behind", 0x83, 9, "03 01 14 61 62 63 64 30 07 11 65", "abcdabcde"},
+        {"distance in three bytes", 0x83, 9, "03 01 14 61 62 63 64 30 00 07 11 65", "abcdabcde"},
+        {"distance in four bytes", 0x83, 9, "03 01 14 61 62 63 64 30 00 00 07 11 65", "abcdabcde"},
+        {"distance in five bytes", 0x83, 9, "03 01 14 61 62 63 64 30 00 00 00 07 11 65", "abcdabcde"},
+        {"distance bytes with their high bits", 0x83, 9, "03 01 14 61 62 63 64 30 fe 81 11 65", "<fail>"},
+        {"distance number not ended", 0x83, 8, "03 01 14 61 62 63 64 30 00 00 00", "<fail>"},
         // method 0x85
         {"abc then rep2 (distance 3) for 6 bytes", 0x85, 9, "03 01 0c 61 62 63 55", "abcabcabc"},
         {"abc then extended code k = 8 (distance 3)", 0x85, 9, "03 01 0c 61 62 63 50 01", "abcabcabc"},
@@ -57,12 +66,37 @@ TEST(ByteLz, CasesOfBothMethods) {
         {"length from an offset number plus 16", 0x85, 20, "03 01 03 61 01 05", "aaaaaaaaaaaaaaaaaaaa"},
         {"sixteen zero bits: 17 plus a header number", 0x85, 18, "03 01 00 00 03 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61",
          "aaaaaaaaaaaaaaaaaa"},
+        {"nine literals: the count's bits in two reservoir bytes", 0x85, 9, "03 01 00 01 61 62 63 64 65 66 67 68 69",
+         "abcdefghi"},
         {"options bit 5 set", 0x85, 9, "43 01 0c 61 62 63 55", "<fail>"},
         {"reserved number not 0", 0x85, 9, "03 05 0c 61 62 63 55", "<fail>"},
         {"reservoir byte missing", 0x85, 9, "03 01", "<fail>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decoded(make(c.method, c.size, from_hex(c.data_hex)), c.size), c.expect) << c.what;
+}
+
+// The distance forms again, far enough from both ends for the decoder's
+// fast half (which reads a match byte and three distance bytes at once):
+// 40 literals follow the match.
+TEST(ByteLz, DistanceFormsAwayFromTheEnds) {
+    const std::string tail(40, 'z');
+    const struct {
+        const char* match_hex;
+        const char* expect_head;  // before the tail, or "<fail>"
+    } cases[] = {
+        {"37", "abcdabcd"},           {"30 07", "abcdabcd"},       {"30 00 07", "abcdabcd"},
+        {"30 00 00 07", "abcdabcd"},  {"30 00 00 00 07", "abcdabcd"}, {"30 01", "abcddddd"},
+        {"30 fe 81", "<fail>"},       {"3f", "<fail>"},             {"07 0b", "abcdabcdab"},  // length 6 from a number
+    };
+    for (const auto& c : cases) {
+        const bytes data = from_hex("03 01 14 61 62 63 64") + from_hex(c.match_hex) + from_hex("10 51") +
+                           bytes(tail.begin(), tail.end());
+        const bool fails = std::string(c.expect_head) == "<fail>";
+        const std::string want = fails ? "<fail>" : c.expect_head + tail;
+        const auto size = static_cast<std::uint32_t>(fails ? 48 : want.size());
+        EXPECT_EQ(decoded(make(0x83, size, data), size), want) << c.match_hex;
+    }
 }
 
 // The recent distances after each kind of update: k = 2 (rep2 to the
