@@ -28,8 +28,11 @@ struct ContainerOptions {
 int parse_method(const char* option, const char* text);
 t01::ChangePolicy parse_policy(const char* option, const char* text);
 
-// The method-0x89 model that the options name.
-t01::RangeLzOptions range_model(const ContainerOptions& o);
+// The method-0x89 model that the options name. Without a parameter byte
+// among them, the one that suits data[0..size) best when data is given,
+// else lc 3, lp 0, pb 2.
+t01::RangeLzOptions range_model(const ContainerOptions& o, const std::uint8_t* data = nullptr,
+                                std::size_t size = 0);
 
 // Applies --compact and then --pack to `bytes` (an image, or with --data
 // any file); fails with a message naming `input` when they cannot be, or

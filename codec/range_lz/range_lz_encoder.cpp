@@ -27,7 +27,7 @@ struct LevelParams {
 
 LevelParams params_of(int level) {
     static constexpr LevelParams table[10] = {{4, 16},   {4, 16},   {8, 24},   {12, 32},  {16, 48},
-                                              {24, 64},  {48, 96},  {96, 128}, {192, 192}, {512, 273}};
+                                              {24, 64},  {48, 64},  {96, 128}, {192, 192}, {512, 273}};
     return table[std::clamp(level, 0, 9)];
 }
 
@@ -79,19 +79,23 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
     if (size == 0) return rcw_finish(w);
 
     const LevelParams lp = params_of(level);
+    if (level >= 5) {
+        // The optimal parser searches at every position: binary trees.
+        TreeFinder tf;
+        tf_start(tf, data, size, lp.depth, lp.nice);
+        tf_skip(tf, 0);
+        rcw_literal(w);
+        parse_optimal(w, tf);
+        return rcw_finish(w);
+    }
     MatchFinder mf;
-    // The optimal parser searches at every position: binary trees.
-    mf_start(mf, data, size, lp.depth, lp.nice, 0xFFFFFFFFu, level >= 5);
+    mf_start(mf, data, size, lp.depth, lp.nice, 0xFFFFFFFFu);
     std::vector<LzMatch> found(mf_max_matches);
     unsigned found_n = 0;
     bool have_found = false;  // `found` already holds the matches at w.pos
 
     mf_skip(mf, 0);
     rcw_literal(w);
-    if (level >= 5) {
-        parse_optimal(w, mf, lp.nice);
-        return rcw_finish(w);
-    }
     while (w.pos < size) {
         const std::uint32_t pos = static_cast<std::uint32_t>(w.pos);
         const std::uint32_t limit = std::min(max_match, size - pos);

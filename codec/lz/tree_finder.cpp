@@ -1,0 +1,138 @@
+#include "codec/lz/tree_finder.h"
+
+#include <algorithm>
+
+namespace t01 {
+
+namespace {
+
+constexpr unsigned hash3_bits = 16;
+constexpr unsigned hash4_max_bits = 22;
+
+std::uint32_t load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    __builtin_memcpy(&v, p, 4);
+    return v;
+}
+
+std::uint32_t key2(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
+
+std::uint32_t hash3(const std::uint8_t* p) {
+    const std::uint32_t v = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+    return (v * 2654435761u) >> (32 - hash3_bits);
+}
+
+std::uint32_t hash4(const TreeFinder& tf, const std::uint8_t* p) { return (load32(p) * 2654435761u) >> tf.hash4_shift; }
+
+// Walks and rebuilds the tree of pos's hash (pos becomes its root); with
+// `out`, records every match longer than `best` on the way. Answers the
+// number recorded.
+unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std::uint32_t best, LzMatch* out,
+                   unsigned n) {
+    const std::uint8_t* const cur = tf.data + pos;
+    std::uint32_t& root = tf.head4[hash4(tf, cur)];
+    std::uint32_t cand = root;
+    root = pos + 1;
+    std::uint32_t* const pair = &tf.son[2 * (pos & tf.cycle_mask)];
+    std::uint32_t* ptr0 = pair + 1;  // pos's right subtree: suffixes after its own
+    std::uint32_t* ptr1 = pair;      // its left subtree: suffixes before its own
+    std::uint32_t len0 = 0, len1 = 0;
+    for (std::uint32_t steps = tf.depth;; --steps) {
+        if (cand == 0 || steps == 0 || pos - (cand - 1) > tf.cycle_mask) {
+            *ptr0 = *ptr1 = 0;
+            return n;
+        }
+        const std::uint32_t cpos = cand - 1;
+        std::uint32_t* const cpair = &tf.son[2 * (cpos & tf.cycle_mask)];
+        const std::uint8_t* const m = tf.data + cpos;
+        std::uint32_t len = std::min(len0, len1);
+        if (m[len] == cur[len]) {
+            len += common_length(m + len, cur + len, max_len - len);
+            if (len > best) {
+                best = len;
+                if (out && n < mf_max_matches) out[n++] = {len, pos - cpos};
+            }
+            if (len >= max_len) {
+                // As long as is compared: pos takes cpos's place.
+                *ptr1 = cpair[0];
+                *ptr0 = cpair[1];
+                return n;
+            }
+        }
+        if (m[len] < cur[len]) {
+            *ptr1 = cand;
+            ptr1 = cpair + 1;
+            cand = *ptr1;
+            len1 = len;
+        } else {
+            *ptr0 = cand;
+            ptr0 = cpair;
+            cand = *ptr0;
+            len0 = len;
+        }
+    }
+}
+
+}  // namespace
+
+void tf_start(TreeFinder& tf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
+              std::uint32_t nice) {
+    tf.data = data;
+    tf.size = size;
+    tf.depth = depth;
+    tf.nice = nice;
+    // Slots by position modulo a power of two, at least the size when that
+    // is within tree_window (then nothing wraps).
+    std::uint32_t slots = 1;
+    while (slots < size && slots < tree_window) slots <<= 1;
+    tf.cycle_mask = slots - 1;
+    // About one tree per four positions, up to a table of 4 MiB.
+    unsigned bits = 10;
+    while (bits < hash4_max_bits && (std::uint32_t{4} << bits) < slots) ++bits;
+    tf.hash4_shift = 32 - bits;
+    tf.head2.assign(std::size_t{1} << 16, 0);
+    tf.head3.assign(std::size_t{1} << hash3_bits, 0);
+    tf.head4.assign(std::size_t{1} << bits, 0);
+    tf.son.assign(2 * std::size_t{slots}, 0);
+}
+
+unsigned tf_find(TreeFinder& tf, std::uint32_t pos, LzMatch* out) {
+    const std::uint8_t* const cur = tf.data + pos;
+    const std::uint32_t avail = tf.size - pos;
+    const std::uint32_t max_len = std::min(tf.nice, avail);
+    if (max_len < 2) return 0;
+    unsigned n = 0;
+    std::uint32_t best = 1;
+    std::uint32_t& c2 = tf.head2[key2(cur)];
+    if (c2 != 0 && pos - (c2 - 1) <= tf.cycle_mask) {
+        best = common_length(cur, tf.data + c2 - 1, max_len);
+        out[n++] = {best, pos - (c2 - 1)};
+    }
+    c2 = pos + 1;
+    if (max_len < 3) return n;
+    std::uint32_t& c3 = tf.head3[hash3(cur)];
+    if (c3 != 0 && pos - (c3 - 1) <= tf.cycle_mask && best < max_len) {
+        const std::uint32_t len = common_length(cur, tf.data + c3 - 1, max_len);
+        if (len > best) {
+            best = len;
+            if (n != 0 && out[n - 1].dist == pos - (c3 - 1)) --n;
+            out[n++] = {len, pos - (c3 - 1)};
+        }
+    }
+    c3 = pos + 1;
+    if (max_len < 4) return n;
+    return tree_walk(tf, pos, max_len, best, out, n);
+}
+
+void tf_skip(TreeFinder& tf, std::uint32_t pos) {
+    const std::uint8_t* const cur = tf.data + pos;
+    const std::uint32_t max_len = std::min(tf.nice, tf.size - pos);
+    if (max_len < 2) return;
+    tf.head2[key2(cur)] = pos + 1;
+    if (max_len < 3) return;
+    tf.head3[hash3(cur)] = pos + 1;
+    if (max_len < 4) return;
+    tree_walk(tf, pos, max_len, 0xFFFFFFFFu, nullptr, 0);
+}
+
+}  // namespace t01
