@@ -1,6 +1,7 @@
 #include "codec/lz/tree_finder.h"
 
 #include <algorithm>
+#include <sys/mman.h>
 
 namespace t01 {
 
@@ -30,10 +31,20 @@ std::uint32_t hash4(const TreeFinder& tf, const std::uint8_t* p) { return (load3
 unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std::uint32_t best, LzMatch* out,
                    unsigned n) {
     const std::uint8_t* const cur = tf.data + pos;
-    std::uint32_t& root = tf.head4[hash4(tf, cur)];
+    // The walk waits on memory at nearly every step; the next positions'
+    // first steps are known now: the root of pos + 2 and, one step
+    // further, the root node of pos + 1 and its bytes.
+    if (tf.size - pos >= 6) __builtin_prefetch(&tf.head4.words[hash4(tf, cur + 2)]);
+    if (tf.size - pos >= 5) {
+        if (const std::uint32_t next = tf.head4.words[hash4(tf, cur + 1)]; next != 0) {
+            __builtin_prefetch(&tf.son.words[2 * ((next - 1) & tf.cycle_mask)]);
+            __builtin_prefetch(tf.data + next - 1);
+        }
+    }
+    std::uint32_t& root = tf.head4.words[hash4(tf, cur)];
     std::uint32_t cand = root;
     root = pos + 1;
-    std::uint32_t* const pair = &tf.son[2 * (pos & tf.cycle_mask)];
+    std::uint32_t* const pair = &tf.son.words[2 * (pos & tf.cycle_mask)];
     std::uint32_t* ptr0 = pair + 1;  // pos's right subtree: suffixes after its own
     std::uint32_t* ptr1 = pair;      // its left subtree: suffixes before its own
     std::uint32_t len0 = 0, len1 = 0;
@@ -43,7 +54,7 @@ unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std
             return n;
         }
         const std::uint32_t cpos = cand - 1;
-        std::uint32_t* const cpair = &tf.son[2 * (cpos & tf.cycle_mask)];
+        std::uint32_t* const cpair = &tf.son.words[2 * (cpos & tf.cycle_mask)];
         const std::uint8_t* const m = tf.data + cpos;
         std::uint32_t len = std::min(len0, len1);
         if (m[len] == cur[len]) {
@@ -75,7 +86,25 @@ unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std
 
 }  // namespace
 
-void tf_start(TreeFinder& tf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
+LargeTable::~LargeTable() {
+    if (words) munmap(words, bytes);
+}
+
+bool large_table_reset(LargeTable& t, std::size_t n) {
+    if (t.words) munmap(t.words, t.bytes);
+    t.words = nullptr;
+    t.bytes = 0;
+    if (n > SIZE_MAX / 4) return false;
+    // Fresh anonymous pages read as zeros, without a pass to clear them.
+    void* p = mmap(nullptr, n * 4, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    madvise(p, n * 4, MADV_HUGEPAGE);  // a hint; without it, small pages
+    t.words = static_cast<std::uint32_t*>(p);
+    t.bytes = n * 4;
+    return true;
+}
+
+bool tf_start(TreeFinder& tf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
               std::uint32_t nice) {
     tf.data = data;
     tf.size = size;
@@ -92,8 +121,7 @@ void tf_start(TreeFinder& tf, const std::uint8_t* data, std::uint32_t size, std:
     tf.hash4_shift = 32 - bits;
     tf.head2.assign(std::size_t{1} << 16, 0);
     tf.head3.assign(std::size_t{1} << hash3_bits, 0);
-    tf.head4.assign(std::size_t{1} << bits, 0);
-    tf.son.assign(2 * std::size_t{slots}, 0);
+    return large_table_reset(tf.head4, std::size_t{1} << bits) && large_table_reset(tf.son, 2 * std::size_t{slots});
 }
 
 unsigned tf_find(TreeFinder& tf, std::uint32_t pos, LzMatch* out) {

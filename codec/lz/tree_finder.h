@@ -19,10 +19,26 @@
 
 #include "codec/lz/match_finder.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace t01 {
+
+// A zeroed table of 32-bit words in memory of its own, which the kernel
+// may back with 2 MiB pages: a tree walk jumps across tens of MiB, and
+// with 4 KiB pages nearly every step of it also misses the TLB.
+struct LargeTable {
+    std::uint32_t* words = nullptr;
+    std::size_t bytes = 0;
+    LargeTable() = default;
+    LargeTable(const LargeTable&) = delete;
+    LargeTable& operator=(const LargeTable&) = delete;
+    ~LargeTable();
+};
+
+// Gives the table n zeroed words; false when there is no memory for them.
+bool large_table_reset(LargeTable& t, std::size_t n);
 
 struct TreeFinder {
     const std::uint8_t* data = nullptr;
@@ -33,11 +49,12 @@ struct TreeFinder {
     std::uint32_t hash4_shift = 0;     // 32 - bits of the 4-byte hash
     std::vector<std::uint32_t> head2;  // 2 bytes -> last position + 1
     std::vector<std::uint32_t> head3;  // hash of 3 bytes -> last position + 1
-    std::vector<std::uint32_t> head4;  // hash of 4 bytes -> tree root, position + 1
-    std::vector<std::uint32_t> son;    // the two children of each slot, position + 1
+    LargeTable head4;                  // hash of 4 bytes -> tree root, position + 1
+    LargeTable son;                    // the two children of each slot, position + 1
 };
 
-void tf_start(TreeFinder& tf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
+// False when there is no memory for the trees.
+bool tf_start(TreeFinder& tf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
               std::uint32_t nice);
 
 // The matches at `pos` (the next position to insert), at most min(nice,

@@ -2,6 +2,8 @@
 
 #include "codec/rangecoder/range_decoder.h"
 
+#include <algorithm>
+
 
 namespace t01 {
 
@@ -34,19 +36,16 @@ void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
     for (std::uint32_t kind = 0; kind < 2; ++kind) {
         const std::uint32_t c1 = price_cell(w, len_choice(kind), 1 - D), c1d = price_cell(w, len_choice(kind), D);
         const std::uint32_t c2 = price_cell(w, len_choice2(kind), 1 - D), c2d = price_cell(w, len_choice2(kind), D);
+        // The high tree is the same for every position state.
+        std::uint32_t* const row0 = &pr.length[kind * pr.pos_states * (price_max_len - 1)];
+        for (std::uint32_t code = 16; code + 2 <= price_max_len; ++code)
+            row0[code] = c1d + c2d + tree_price(w, len_high_base(kind), code - 16, 8);
         for (std::uint32_t ps = 0; ps < pr.pos_states; ++ps) {
             std::uint32_t* row = &pr.length[(kind * pr.pos_states + ps) * (price_max_len - 1)];
-            for (std::uint32_t count = 2; count <= price_max_len; ++count) {
-                const std::uint32_t code = count - 2;
-                std::uint32_t p;
-                if (code < 8)
-                    p = c1 + tree_price(w, len_low_base(ps, kind), code, 3);
-                else if (code < 16)
-                    p = c1d + c2 + tree_price(w, len_mid_base(ps, kind), code - 8, 3);
-                else
-                    p = c1d + c2d + tree_price(w, len_high_base(kind), code - 16, 8);
-                row[code] = p;
-            }
+            for (std::uint32_t code = 0; code < 8; ++code) row[code] = c1 + tree_price(w, len_low_base(ps, kind), code, 3);
+            for (std::uint32_t code = 8; code < 16; ++code)
+                row[code] = c1d + c2 + tree_price(w, len_mid_base(ps, kind), code - 8, 3);
+            if (ps != 0) std::copy(row0 + 16, row0 + price_max_len - 1, row + 16);
         }
     }
     const unsigned align = w.m.head.type == 1 ? 4 : 6;
