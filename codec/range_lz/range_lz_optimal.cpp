@@ -304,8 +304,11 @@ void parse_window(OptimalParser& op) {
         if (n > 0) {
             const std::uint32_t head =
                 at.price + match_flag_price(w, state, ps, true) + price_cell(w, repeat_flag(state), 1 - D);
-            std::uint32_t l = 2;
+            // A match no longer than the repeat of rep0 here costs more than
+            // that repeat: its lengths start above it.
+            std::uint32_t l = std::max(2u, rep_len[0] + 1);
             for (unsigned j = 0; j < n; ++j) {
+                if (m[j].len < l) continue;
                 const std::uint32_t dist = m[j].dist;
                 std::uint32_t dprice[4];
                 distance_prices(w, op.prices, dist, dprice);
