@@ -17,7 +17,7 @@ struct ContainerOptions {
     int compact_form = -1;      // the form nibble 0..3; -1: 0
     int level = 6;              // 1..9
     unsigned model_type = 9;    // method 0x89: 1, 5 or 9
-    int model_params = -1;      // the parameter byte; -1: lc 3, lp 0, pb 2
+    int model_params = -1;      // the parameter byte; -1: chosen for the data
     int model_flags = -1;       // model type 9; -1: 0x7C
     t01::ChangePolicy policy = t01::ChangePolicy::keep;
     bool data = false;          // the input is any file, not an object
