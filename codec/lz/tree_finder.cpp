@@ -55,6 +55,9 @@ unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std
         }
         const std::uint32_t cpos = cand - 1;
         std::uint32_t* const cpair = &tf.son.words[2 * (cpos & tf.cycle_mask)];
+        // The node's children are read only after its bytes are compared,
+        // behind a branch that is hard to foresee: start both loads now.
+        __builtin_prefetch(cpair);
         const std::uint8_t* const m = tf.data + cpos;
         std::uint32_t len = std::min(len0, len1);
         if (m[len] == cur[len]) {

@@ -170,6 +170,38 @@ TEST(RoundTrip, RangeLzOnTextWithChangePointsThatChangeSAndT) {
     }
 }
 
+// Data whose bytes depend on their place in a 4-byte word and not on the
+// byte before: the low bits are the place, the high bits random.
+bytes word_data(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((rng() % 16) << 4 | (i % 4));
+    return b;
+}
+
+TEST(RoundTrip, RangeLzParametersChosenForTheData) {
+    const struct {
+        const char* name;
+        bytes data;
+        unsigned lp;  // of the choice
+    } cases[] = {
+        {"text", text_data(), 0},
+        {"4-byte words", word_data(300000, 5), 2},
+    };
+    for (const auto& c : cases) {
+        for (std::uint8_t type : bytes{0x01, 0x05, 0x09}) {
+            const std::uint8_t p = t01::choose_model_params(c.data.data(), c.data.size(), {type, 0, 0x7C});
+            EXPECT_EQ(type == 1 ? (p % 45) / 9 : p / 45, c.lp) << c.name << " type " << int(type) << " param " << int(p);
+            const auto out = round_trip(c.data, range_options(type, p, 0x7C));
+            EXPECT_TRUE(out && *out == c.data) << c.name << " type " << int(type);
+        }
+    }
+    // Data of no bytes keeps the usual parameters.
+    EXPECT_EQ(t01::choose_model_params(nullptr, 0, {0x09, 0, 0}), t01::rcm_param_byte(9, 3, 0, 2));
+    EXPECT_EQ(t01::rcm_param_byte(1, 3, 0, 2), 0x5D);
+    EXPECT_EQ(t01::rcm_param_byte(9, 3, 0, 2), 0x15);
+}
+
 // --- symbol scripts ---
 
 enum class sym : std::uint8_t { literal, match, rep, short_rep };
