@@ -4,12 +4,15 @@
 // From the current position, every choice is a step to a later position:
 // a literal (or the one-byte repeat of rep0) one byte on, a repeat of one
 // of the four recent distances or a match the finder knows, each for any
-// length up to its longest. Each position keeps the cheapest way found to
-// reach it, and with it the coder state and recent distances that way
-// leaves, which price the steps from there. Positions are settled in
-// order, the finder is asked at each, and the window ends where no step
-// reaches further, at 4096 positions, or at a match of `nice` bytes, which
-// is taken as it is. The path is then written out, symbol by symbol.
+// length up to its longest, and behind a repeat or match at its longest a
+// literal and a repeat of the same distance. Each position keeps the
+// cheapest way found to reach it, and with it the coder state and recent
+// distances that way leaves, which price the steps from there. Positions
+// are settled in order, the finder is asked at each, and the window ends
+// where no step reaches further, at 4096 positions, or at a match of
+// `nice` bytes (the finder compares no further), which the next window
+// takes whole, however long it is. The path is then written out, symbol by
+// symbol.
 //
 // The prices of lengths and distances come from tables refreshed every 256
 // symbols; the model moves slowly enough for that.
@@ -130,7 +133,9 @@ void settle(std::vector<Node>& nodes, std::uint32_t at) {
         n.state = static_cast<std::uint8_t>(state_after_match(f.state));
         break;
     }
-    if (n.kind >= step_rep_literal_rep0) n.state = static_cast<std::uint8_t>(state_after_rep(state_after_literal(n.state)));
+    // Three-symbol steps go on with the literal and the repeat of rep0.
+    if (n.kind >= step_rep_literal_rep0)
+        n.state = static_cast<std::uint8_t>(state_after_rep(state_after_literal(n.state)));
 }
 
 void emit(OptimalParser& op, std::uint32_t end) {
@@ -277,8 +282,10 @@ void parse_window(OptimalParser& op) {
 
         // Positions first reached from here start out unreached.
         std::uint32_t reach = cur + 1;
-        for (unsigned i = 0; i < 4; ++i) reach = std::max(reach, cur + rep_len[i] + (rep_tail[i] ? 1 + rep_tail[i] : 0));
-        for (unsigned j = 0; j < n; ++j) reach = std::max(reach, cur + m[j].len + (match_tail[j] ? 1 + match_tail[j] : 0));
+        for (unsigned i = 0; i < 4; ++i)
+            reach = std::max(reach, cur + rep_len[i] + (rep_tail[i] ? 1 + rep_tail[i] : 0));
+        for (unsigned j = 0; j < n; ++j)
+            reach = std::max(reach, cur + m[j].len + (match_tail[j] ? 1 + match_tail[j] : 0));
         for (std::uint32_t i = len_end + 1; i <= reach; ++i) nodes[i].price = price_infinity;
         len_end = std::max(len_end, reach);
 
@@ -315,9 +322,12 @@ void parse_window(OptimalParser& op) {
                 for (; l <= m[j].len; ++l)
                     relax(nodes[cur + l], head + length_price(op.prices, 0, ps, l) + dprice[std::min(l - 2, 3u)],
                           cur, step_match, dist);
-                if (match_tail[j] != 0)
-                    relax_tail(op, cur, head + length_price(op.prices, 0, ps, m[j].len) + dprice[std::min(m[j].len - 2, 3u)],
-                               state_after_match(state), m[j].len, dist, match_tail[j], step_match_literal_rep0, dist);
+                if (match_tail[j] != 0) {
+                    const std::uint32_t first =
+                        head + length_price(op.prices, 0, ps, m[j].len) + dprice[std::min(m[j].len - 2, 3u)];
+                    relax_tail(op, cur, first, state_after_match(state), m[j].len, dist, match_tail[j],
+                               step_match_literal_rep0, dist);
+                }
             }
         }
     }

@@ -42,7 +42,8 @@ void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
             row0[code] = c1d + c2d + tree_price(w, len_high_base(kind), code - 16, 8);
         for (std::uint32_t ps = 0; ps < pr.pos_states; ++ps) {
             std::uint32_t* row = &pr.length[(kind * pr.pos_states + ps) * (price_max_len - 1)];
-            for (std::uint32_t code = 0; code < 8; ++code) row[code] = c1 + tree_price(w, len_low_base(ps, kind), code, 3);
+            for (std::uint32_t code = 0; code < 8; ++code)
+                row[code] = c1 + tree_price(w, len_low_base(ps, kind), code, 3);
             for (std::uint32_t code = 8; code < 16; ++code)
                 row[code] = c1d + c2 + tree_price(w, len_mid_base(ps, kind), code - 8, 3);
             if (ps != 0) std::copy(row0 + 16, row0 + price_max_len - 1, row + 16);

@@ -191,7 +191,8 @@ TEST(RoundTrip, RangeLzParametersChosenForTheData) {
     for (const auto& c : cases) {
         for (std::uint8_t type : bytes{0x01, 0x05, 0x09}) {
             const std::uint8_t p = t01::choose_model_params(c.data.data(), c.data.size(), {type, 0, 0x7C});
-            EXPECT_EQ(type == 1 ? (p % 45) / 9 : p / 45, c.lp) << c.name << " type " << int(type) << " param " << int(p);
+            const unsigned lp = type == 1 ? (p % 45) / 9 : p / 45u;
+            EXPECT_EQ(lp, c.lp) << c.name << " type " << int(type) << " param " << int(p);
             const auto out = round_trip(c.data, range_options(type, p, 0x7C));
             EXPECT_TRUE(out && *out == c.data) << c.name << " type " << int(type);
         }
