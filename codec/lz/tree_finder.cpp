@@ -9,6 +9,19 @@ namespace {
 
 constexpr unsigned hash3_bits = 16;
 constexpr unsigned hash4_max_bits = 22;
+constexpr std::uint32_t prefetch_ahead = 8;
+
+// Asks for the cache line at p without waiting for it. The build's target
+// (i686) has no prefetch instruction, so __builtin_prefetch gives nothing;
+// prefetcht0 lies in the opcode space (0F 18) that i686 processors without
+// it decode as a no-op, so it is safe on every one of them.
+inline void prefetch_line(const void* p) {
+#if defined(__i386__) || defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
 
 std::uint32_t load32(const std::uint8_t* p) {
     std::uint32_t v;
@@ -25,22 +38,30 @@ std::uint32_t hash3(const std::uint8_t* p) {
 
 std::uint32_t hash4(const TreeFinder& tf, const std::uint8_t* p) { return (load32(p) * 2654435761u) >> tf.hash4_shift; }
 
+// The finder waits on memory at nearly every step. What the next
+// positions' searches read first is known now: the table entries of
+// pos + prefetch_ahead, and, one step further, the bytes and tree node
+// that the entries of pos + 2 (asked for two positions ago) lead to.
+void prefetch_ahead_of(const TreeFinder& tf, std::uint32_t pos) {
+    if (tf.size - pos < prefetch_ahead + 4) return;
+    const std::uint8_t* const ahead = tf.data + pos + prefetch_ahead;
+    prefetch_line(&tf.head2[key2(ahead)]);
+    prefetch_line(&tf.head3[hash3(ahead)]);
+    prefetch_line(&tf.head4.words[hash4(tf, ahead)]);
+    const std::uint8_t* const next = tf.data + pos + 2;
+    if (const std::uint32_t c = tf.head2[key2(next)]; c != 0) prefetch_line(tf.data + c - 1);
+    if (const std::uint32_t c = tf.head4.words[hash4(tf, next)]; c != 0) {
+        prefetch_line(&tf.son.words[2 * ((c - 1) & tf.cycle_mask)]);
+        prefetch_line(tf.data + c - 1);
+    }
+}
+
 // Walks and rebuilds the tree of pos's hash (pos becomes its root); with
 // `out`, records every match longer than `best` on the way. Answers the
 // number recorded.
 unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std::uint32_t best, LzMatch* out,
                    unsigned n) {
     const std::uint8_t* const cur = tf.data + pos;
-    // The walk waits on memory at nearly every step; the next positions'
-    // first steps are known now: the root of pos + 2 and, one step
-    // further, the root node of pos + 1 and its bytes.
-    if (tf.size - pos >= 6) __builtin_prefetch(&tf.head4.words[hash4(tf, cur + 2)]);
-    if (tf.size - pos >= 5) {
-        if (const std::uint32_t next = tf.head4.words[hash4(tf, cur + 1)]; next != 0) {
-            __builtin_prefetch(&tf.son.words[2 * ((next - 1) & tf.cycle_mask)]);
-            __builtin_prefetch(tf.data + next - 1);
-        }
-    }
     std::uint32_t& root = tf.head4.words[hash4(tf, cur)];
     std::uint32_t cand = root;
     root = pos + 1;
@@ -57,7 +78,7 @@ unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std
         std::uint32_t* const cpair = &tf.son.words[2 * (cpos & tf.cycle_mask)];
         // The node's children are read only after its bytes are compared,
         // behind a branch that is hard to foresee: start both loads now.
-        __builtin_prefetch(cpair);
+        prefetch_line(cpair);
         const std::uint8_t* const m = tf.data + cpos;
         std::uint32_t len = std::min(len0, len1);
         if (m[len] == cur[len]) {
@@ -118,7 +139,7 @@ bool tf_start(TreeFinder& tf, const std::uint8_t* data, std::uint32_t size, std:
     std::uint32_t slots = 1;
     while (slots < size && slots < tree_window) slots <<= 1;
     tf.cycle_mask = slots - 1;
-    // About one tree per four positions, up to a table of 4 MiB.
+    // About one tree per four positions, up to 2^22 trees.
     unsigned bits = 10;
     while (bits < hash4_max_bits && (std::uint32_t{4} << bits) < slots) ++bits;
     tf.hash4_shift = 32 - bits;
@@ -132,6 +153,7 @@ unsigned tf_find(TreeFinder& tf, std::uint32_t pos, LzMatch* out) {
     const std::uint32_t avail = tf.size - pos;
     const std::uint32_t max_len = std::min(tf.nice, avail);
     if (max_len < 2) return 0;
+    prefetch_ahead_of(tf, pos);
     unsigned n = 0;
     std::uint32_t best = 1;
     std::uint32_t& c2 = tf.head2[key2(cur)];
@@ -159,6 +181,7 @@ void tf_skip(TreeFinder& tf, std::uint32_t pos) {
     const std::uint8_t* const cur = tf.data + pos;
     const std::uint32_t max_len = std::min(tf.nice, tf.size - pos);
     if (max_len < 2) return;
+    prefetch_ahead_of(tf, pos);
     tf.head2[key2(cur)] = pos + 1;
     if (max_len < 3) return;
     tf.head3[hash3(cur)] = pos + 1;
