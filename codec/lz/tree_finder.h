@@ -25,6 +25,10 @@
 
 namespace t01 {
 
+// The farthest back a tree reaches: its slots are positions modulo a power
+// of two up to this.
+inline constexpr std::uint32_t tree_window = 1u << 24;
+
 // A zeroed table of 32-bit words in memory of its own, which the kernel
 // may back with 2 MiB pages: a tree walk jumps across tens of MiB, and
 // with 4 KiB pages nearly every step of it also misses the TLB.
