@@ -2,12 +2,13 @@
 // the sample at the start of the data is packed at the fastest level with
 // each candidate and the smallest wins.
 //
-// Measured 2026-12 on the benchmark's 8 MiB pieces at level 6: prose and C
+// Measured 2026-12 on the benchmark's pieces at level 6: prose and C
 // headers gain 0.2% with lc 4, pb 0 over the usual lc 3, lp 0, pb 2;
-// i386 code gains 4% with lc 1, lp 2, pb 1 (its bytes depend on their
-// place in the instruction more than on the byte before); x86-64 code
-// keeps the usual. The fast level ranks the candidates as level 6 does,
-// and its trials cost about 3% of a level-6 pack.
+// i386 code gains 1.3% on an 8 MiB piece (4% on its first 2 MiB) with
+// lc 1, lp 2, pb 1 (its bytes depend on their place in the instruction
+// more than on the byte before); x86-64 code keeps the usual. The fast
+// level ranks the candidates as level 6 does, and its trials cost about 3%
+// of a level-6 pack.
 #include "codec/container/container_encoder.h"
 
 #include <algorithm>
