@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace t01 {
 
 namespace {

@@ -3,12 +3,14 @@
 // that reach every symbol kind, every length class and every distance-slot
 // class the data size allows, with change points that change s and t.
 #include "codec/container/container_encoder.h"
+#include "codec/range_lz/rcm_prices.h"
 #include "codec/range_lz/rcm_writer.h"
 #include "container_bytes.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace t01test;
@@ -201,6 +203,17 @@ TEST(RoundTrip, RangeLzParametersChosenForTheData) {
     EXPECT_EQ(t01::choose_model_params(nullptr, 0, {0x09, 0, 0}), t01::rcm_param_byte(9, 3, 0, 2));
     EXPECT_EQ(t01::rcm_param_byte(1, 3, 0, 2), 0x5D);
     EXPECT_EQ(t01::rcm_param_byte(9, 3, 0, 2), 0x15);
+}
+
+// The optimal parser weighs its choices with a table of -log2 built at
+// compile time; a fault there would only show as worse compression.
+TEST(RangeLzPrices, TheTableOfBitCostsAgreesWithLog2) {
+    for (std::uint32_t i = 0; i < 4096; ++i) {
+        const double want = -std::log2((i + 0.5) / 4096.0) * 16;
+        EXPECT_NEAR(t01::price_table.v[i], want, 0.6) << i;
+    }
+    EXPECT_EQ(t01::price_bit(0x8000, 1), 16u);  // one bit
+    EXPECT_EQ(t01::price_bit(0x8000, 0), 16u);
 }
 
 // --- symbol scripts ---
