@@ -42,7 +42,7 @@ t01::ChangePolicy parse_policy(const char* option, const char* text) {
     fail_usage("%s: '%s' is neither keep nor cycle", option, text);
 }
 
-t01::RangeLzOptions range_model(const ContainerOptions& o) {
+t01::RangeLzOptions range_model(const ContainerOptions& o, const std::uint8_t* data, std::size_t size) {
     t01::RangeLzOptions r;
     r.policy = o.policy;
     if (o.compact && o.compact_form > 0) {
@@ -51,10 +51,12 @@ t01::RangeLzOptions range_model(const ContainerOptions& o) {
         return r;
     }
     const unsigned type = o.model_type;
-    // lc 3, lp 0, pb 2: 0x5D for model type 1, which orders lp and pb the
-    // other way round than model types 5 and 9 (0x15).
-    const int param = o.model_params >= 0 ? o.model_params : (type == 1 ? 0x5D : 0x15);
     const std::uint8_t flags = static_cast<std::uint8_t>(o.model_flags >= 0 ? o.model_flags : 0x7C);
+    int param = o.model_params;
+    if (param < 0 && data)
+        param = t01::choose_model_params(data, size, {static_cast<std::uint8_t>(type), 0, flags});
+    else if (param < 0)
+        param = t01::rcm_param_byte(type, 3, 0, 2);
     std::uint8_t type_byte = static_cast<std::uint8_t>(type);
     // A built-in parameter byte saves the byte in the stream.
     if (type == 1 && param == 0x5D) type_byte = 0x11;
@@ -67,7 +69,9 @@ t01::RangeLzOptions range_model(const ContainerOptions& o) {
 std::vector<std::uint8_t> apply_container_options(std::vector<std::uint8_t> bytes, const ContainerOptions& o,
                                                   const std::string& input) {
     const char* in = input.c_str();
-    const t01::RangeLzOptions model = range_model(o);
+    // Only a method-0x89 stream has parameters to choose.
+    const bool range_coded = o.compact ? o.compact_form <= 0 : o.method == 0x89;
+    const t01::RangeLzOptions model = range_coded ? range_model(o, bytes.data(), bytes.size()) : range_model(o);
     if (o.compact) {
         if (bytes.size() < 2 || !t01::has_image_magic(bytes.data()))
             fail("%s: the compact form is for TOMBOL01 images (it does not begin with 0x54 0x01)", in);

@@ -17,7 +17,7 @@ struct ContainerOptions {
     int compact_form = -1;      // the form nibble 0..3; -1: 0
     int level = 6;              // 1..9
     unsigned model_type = 9;    // method 0x89: 1, 5 or 9
-    int model_params = -1;      // the parameter byte; -1: lc 3, lp 0, pb 2
+    int model_params = -1;      // the parameter byte; -1: chosen for the data
     int model_flags = -1;       // model type 9; -1: 0x7C
     t01::ChangePolicy policy = t01::ChangePolicy::keep;
     bool data = false;          // the input is any file, not an object
@@ -28,8 +28,11 @@ struct ContainerOptions {
 int parse_method(const char* option, const char* text);
 t01::ChangePolicy parse_policy(const char* option, const char* text);
 
-// The method-0x89 model that the options name.
-t01::RangeLzOptions range_model(const ContainerOptions& o);
+// The method-0x89 model that the options name. Without a parameter byte
+// among them, the one that suits data[0..size) best when data is given,
+// else lc 3, lp 0, pb 2.
+t01::RangeLzOptions range_model(const ContainerOptions& o, const std::uint8_t* data = nullptr,
+                                std::size_t size = 0);
 
 // Applies --compact and then --pack to `bytes` (an image, or with --data
 // any file); fails with a message naming `input` when they cannot be, or

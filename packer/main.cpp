@@ -130,7 +130,7 @@ const OptionDef option_table[] = {
          if (p > 255) fail_usage("%s: '%s' is not a byte", n, v);
          o.container.model_params = static_cast<int>(p);
      },
-     "the model's parameter byte (lc = P % 9; default: lc 3, lp 0, pb 2)"},
+     "the model's parameter byte (lc = P % 9; default: the best of a few for the data)"},
     {"--model-flags", "F",
      [](PackOptions& o, const char* n, const char* v) {
          const std::uint32_t f = parse_number(n, v);

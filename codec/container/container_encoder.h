@@ -32,6 +32,13 @@ struct EncodeOptions {
     RangeLzOptions range_lz;
 };
 
+// The parameter byte of lc, lp and pb for a model type.
+std::uint8_t rcm_param_byte(unsigned model_type, unsigned lc, unsigned lp, unsigned pb);
+
+// The parameter byte that packs data[0..size) smallest with the model type
+// and flags of `head`, of a few that suit different kinds of data.
+std::uint8_t choose_model_params(const std::uint8_t* data, std::size_t size, const RcmHeadBytes& head);
+
 // An empty string when `size` bytes can be packed with these options,
 // otherwise why not.
 std::string encode_refusal(std::size_t size, const EncodeOptions& options);

@@ -13,55 +13,6 @@ std::uint32_t hash3(const std::uint8_t* p) {
 
 std::uint32_t key2(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
 
-// Walks and rebuilds the tree of pos's hash; with `out`, records every
-// match longer than `best` on the way. Answers the number recorded.
-unsigned tree_walk(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, std::uint32_t best, LzMatch* out,
-                   unsigned n) {
-    const std::uint8_t* const cur = mf.data + pos;
-    const std::uint32_t h = hash3(cur);
-    std::uint32_t cand = mf.head3[h];
-    mf.head3[h] = pos + 1;
-    std::uint32_t* const pair = &mf.son[2 * (pos & mf.cycle_mask)];
-    std::uint32_t* ptr0 = pair + 1;  // pos's right subtree: suffixes after its own
-    std::uint32_t* ptr1 = pair;      // its left subtree: suffixes before its own
-    std::uint32_t len0 = 0, len1 = 0;
-    const std::uint32_t reach = std::min(mf.window, mf.cycle_mask);
-    for (std::uint32_t steps = mf.depth;; --steps) {
-        if (cand == 0 || steps == 0 || pos - (cand - 1) > reach) {
-            *ptr0 = *ptr1 = 0;
-            return n;
-        }
-        const std::uint32_t cpos = cand - 1;
-        std::uint32_t* const cpair = &mf.son[2 * (cpos & mf.cycle_mask)];
-        const std::uint8_t* const m = mf.data + cpos;
-        std::uint32_t len = std::min(len0, len1);
-        if (m[len] == cur[len]) {
-            len += common_length(m + len, cur + len, max_len - len);
-            if (len > best) {
-                best = len;
-                if (out && n < mf_max_matches) out[n++] = {len, pos - cpos};
-            }
-            if (len >= max_len) {
-                // As long as can be compared: pos takes cpos's place.
-                *ptr1 = cpair[0];
-                *ptr0 = cpair[1];
-                return n;
-            }
-        }
-        if (m[len] < cur[len]) {
-            *ptr1 = cand;
-            ptr1 = cpair + 1;
-            cand = *ptr1;
-            len1 = len;
-        } else {
-            *ptr0 = cand;
-            ptr0 = cpair;
-            cand = *ptr0;
-            len0 = len;
-        }
-    }
-}
-
 void insert(MatchFinder& mf, std::uint32_t pos) {
     const std::uint32_t avail = mf.size - pos;
     if (avail >= 3) {
@@ -76,7 +27,7 @@ void insert(MatchFinder& mf, std::uint32_t pos) {
 }  // namespace
 
 void mf_start(MatchFinder& mf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
-              std::uint32_t nice, std::uint32_t window, bool tree) {
+              std::uint32_t nice, std::uint32_t window) {
     mf.data = data;
     mf.size = size;
     mf.next = 0;
@@ -85,18 +36,7 @@ void mf_start(MatchFinder& mf, const std::uint8_t* data, std::uint32_t size, std
     mf.window = window;
     mf.head3.assign(std::size_t{1} << mf_hash_bits, 0);
     mf.head2.assign(65536, 0);
-    mf.tree = tree;
-    if (tree) {
-        // Slots by position modulo a power of two, at least the size when
-        // that is within tree_window (then nothing wraps).
-        std::uint32_t slots = 1;
-        while (slots < size && slots < tree_window) slots <<= 1;
-        mf.cycle_mask = slots - 1;
-        mf.son.assign(2 * std::size_t{slots}, 0);
-        mf.prev.clear();
-    } else {
-        mf.prev.assign(size, 0);
-    }
+    mf.prev.assign(size, 0);
 }
 
 unsigned mf_find(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, LzMatch* out) {
@@ -113,12 +53,6 @@ unsigned mf_find(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, LzMa
         const std::uint32_t len = common_length(cur, mf.data + c - 1, max_len);
         best = len;
         out[n++] = {len, pos - (c - 1)};
-    }
-    if (mf.tree) {
-        if (max_len >= 3) n = tree_walk(mf, pos, max_len, best, out, n);
-        mf.head2[key2(cur)] = pos + 1;
-        mf.next = pos + 1;
-        return n;
     }
     if (max_len >= 3 && best < max_len && best < mf.nice) {
         std::uint32_t cand = mf.head3[hash3(cur)];
@@ -143,15 +77,6 @@ unsigned mf_find(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, LzMa
     return n;
 }
 
-void mf_skip(MatchFinder& mf, std::uint32_t pos) {
-    if (mf.tree) {
-        const std::uint32_t max_len = std::min<std::uint32_t>(273, mf.size - pos);
-        if (max_len >= 3) tree_walk(mf, pos, max_len, 0xFFFFFFFFu, nullptr, 0);
-        if (max_len >= 2) mf.head2[key2(mf.data + pos)] = pos + 1;
-        mf.next = pos + 1;
-        return;
-    }
-    insert(mf, pos);
-}
+void mf_skip(MatchFinder& mf, std::uint32_t pos) { insert(mf, pos); }
 
 }  // namespace t01

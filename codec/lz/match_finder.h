@@ -1,15 +1,10 @@
-// The match finder shared by the three encoders: hash chains over 3-byte
-// prefixes, or binary trees over them, and a table of the last position of
-// every 2-byte prefix.
+// The match finder of the lazy parsers: hash chains over 3-byte prefixes,
+// and a table of the last position of every 2-byte prefix.
 //
 // Hash chains list earlier positions newest first and are cheap to insert
-// into; they suit parsers that skip the positions inside a match. A binary
-// tree keeps the positions of one hash ordered by what follows them, so a
-// search walks about log(n) of them and finds every longer match on the
-// way; it suits the optimal parser, which searches at every position. The
-// tree is rebuilt on insertion (each new position becomes its root), so
-// even skipped positions cost a walk. Its window is cyclic: at most
-// `tree_window` bytes back.
+// into; they suit parsers that skip the positions inside a match. (The
+// optimal parser of method 0x89, which searches at every position, has
+// binary trees of its own: tree_finder.h.)
 //
 // Positions are inserted in order; `mf_find` at a position inserts it and
 // answers its matches, longest last and strictly increasing in length, so
@@ -39,18 +34,13 @@ struct MatchFinder {
     std::vector<std::uint32_t> head3;    // hash of 3 bytes -> last position + 1
     std::vector<std::uint32_t> head2;    // 2 bytes -> last position + 1
     std::vector<std::uint32_t> prev;     // position -> earlier position of its chain, + 1
-    bool tree = false;                   // binary trees instead of chains
-    std::uint32_t cycle_mask = 0;        // tree: slots in `son` - 1 (a power of two - 1)
-    std::vector<std::uint32_t> son;      // tree: the two children of each slot, + 1
 };
-
-inline constexpr std::uint32_t tree_window = 1u << 24;
 
 inline constexpr unsigned mf_hash_bits = 18;
 inline constexpr unsigned mf_max_matches = 300;
 
 void mf_start(MatchFinder& mf, const std::uint8_t* data, std::uint32_t size, std::uint32_t depth,
-              std::uint32_t nice, std::uint32_t window, bool tree = false);
+              std::uint32_t nice, std::uint32_t window);
 
 // The matches at `pos` (== mf.next) no longer than max_len; answers how many
 // were written to `out` (room for mf_max_matches).

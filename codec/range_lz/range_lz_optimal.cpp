@@ -4,16 +4,18 @@
 // From the current position, every choice is a step to a later position:
 // a literal (or the one-byte repeat of rep0) one byte on, a repeat of one
 // of the four recent distances or a match the finder knows, each for any
-// length up to its longest. Each position keeps the cheapest way found to
-// reach it, and with it the coder state and recent distances that way
-// leaves, which price the steps from there. Positions are settled in
-// order, the finder is asked at each, and the window ends where no step
-// reaches further, at 4096 positions, or at a match of `nice` bytes, which
-// is taken as it is. The path is then written out, symbol by symbol.
+// length up to its longest, and behind a repeat or match at its longest a
+// literal and a repeat of the same distance. Each position keeps the
+// cheapest way found to reach it, and with it the coder state and recent
+// distances that way leaves, which price the steps from there. Positions
+// are settled in order, the finder is asked at each, and the window ends
+// where no step reaches further, at 4096 positions, or at a match of
+// `nice` bytes (the finder compares no further), which the next window
+// takes whole, however long it is. The path is then written out, symbol by
+// symbol.
 //
 // The prices of lengths and distances come from tables refreshed every 256
 // symbols; the model moves slowly enough for that.
-#include "codec/lz/match_finder.h"
 #include "codec/range_lz/range_lz_parse.h"
 #include "codec/range_lz/rcm_prices.h"
 
@@ -28,12 +30,24 @@ using namespace rcm;
 constexpr std::uint32_t window = 4096;
 constexpr std::uint32_t max_len = price_max_len;
 
-enum StepKind : std::uint8_t { step_literal, step_short_rep, step_rep, step_match };
+// A step is one symbol, or three: a match or repeat, the literal that
+// breaks it, and the repeat of the same distance that goes on behind the
+// literal (data that differs from earlier data in single bytes, as tables
+// and machine code often do, costs a literal and a cheap repeat there).
+enum StepKind : std::uint8_t {
+    step_literal,
+    step_short_rep,
+    step_rep,
+    step_match,
+    step_rep_literal_rep0,
+    step_match_literal_rep0,
+};
 
 struct Node {
     std::uint32_t price;
     std::uint32_t from;     // the position this step starts at
     std::uint32_t arg;      // rep index or distance
+    std::uint32_t len1;     // three-symbol steps: the first symbol's copy count
     std::uint8_t kind;
     std::uint8_t state;     // coder state after the step
     std::uint32_t rep[4];   // recent distances after the step
@@ -41,13 +55,14 @@ struct Node {
 
 struct OptimalParser {
     RcmWriter& w;
-    MatchFinder& mf;
+    TreeFinder& tf;
     const std::uint8_t* data;
     std::uint32_t size;
-    std::uint32_t nice;
     RcmPrices prices;
     std::uint32_t symbols_since_refresh = 0;
-    std::vector<Node> nodes = std::vector<Node>(window + max_len + 2);
+    // A three-symbol step reaches up to 2 * max_len + 1 positions on.
+    std::vector<Node> nodes = std::vector<Node>(window + 2 * max_len + 2);
+    std::vector<std::uint32_t> path = std::vector<std::uint32_t>(window + 1);
     std::vector<LzMatch> found = std::vector<LzMatch>(mf_max_matches);
     unsigned found_n = 0;
     bool have_found = false;  // `found` holds the matches at w.pos
@@ -82,12 +97,14 @@ std::uint32_t short_rep_price(const RcmWriter& w, std::uint32_t state, std::uint
            price_cell(w, rep0_flag(state), 1 - D) + price_cell(w, long_rep0_flag(ps, state), 0);
 }
 
-void relax(Node& to, std::uint32_t price, std::uint32_t from, std::uint8_t kind, std::uint32_t arg) {
+void relax(Node& to, std::uint32_t price, std::uint32_t from, std::uint8_t kind, std::uint32_t arg,
+           std::uint32_t len1 = 0) {
     if (price < to.price) {
         to.price = price;
         to.from = from;
         to.kind = kind;
         to.arg = arg;
+        to.len1 = len1;
     }
 }
 
@@ -99,7 +116,8 @@ void settle(std::vector<Node>& nodes, std::uint32_t at) {
     switch (n.kind) {
     case step_literal: n.state = static_cast<std::uint8_t>(state_after_literal(f.state)); break;
     case step_short_rep: n.state = static_cast<std::uint8_t>(state_after_short_rep(f.state)); break;
-    case step_rep: {
+    case step_rep:
+    case step_rep_literal_rep0: {
         const std::uint32_t d = f.rep[n.arg];
         for (std::uint32_t j = n.arg; j > 0; --j) n.rep[j] = n.rep[j - 1];
         n.rep[0] = d;
@@ -107,6 +125,7 @@ void settle(std::vector<Node>& nodes, std::uint32_t at) {
         break;
     }
     case step_match:
+    case step_match_literal_rep0:
         n.rep[3] = f.rep[2];
         n.rep[2] = f.rep[1];
         n.rep[1] = f.rep[0];
@@ -114,20 +133,33 @@ void settle(std::vector<Node>& nodes, std::uint32_t at) {
         n.state = static_cast<std::uint8_t>(state_after_match(f.state));
         break;
     }
+    // Three-symbol steps go on with the literal and the repeat of rep0.
+    if (n.kind >= step_rep_literal_rep0)
+        n.state = static_cast<std::uint8_t>(state_after_rep(state_after_literal(n.state)));
 }
 
 void emit(OptimalParser& op, std::uint32_t end) {
     // Walk back from `end`, then write forward.
-    std::vector<std::uint32_t> path;
-    for (std::uint32_t at = end; at != 0; at = op.nodes[at].from) path.push_back(at);
-    for (std::size_t i = path.size(); i-- > 0;) {
-        const Node& n = op.nodes[path[i]];
-        const std::uint32_t count = path[i] - n.from;
+    std::size_t steps = 0;
+    for (std::uint32_t at = end; at != 0; at = op.nodes[at].from) op.path[steps++] = at;
+    for (std::size_t i = steps; i-- > 0;) {
+        const Node& n = op.nodes[op.path[i]];
+        const std::uint32_t count = op.path[i] - n.from;
         switch (n.kind) {
         case step_literal: rcw_literal(op.w); break;
         case step_short_rep: rcw_short_rep(op.w); break;
         case step_rep: rcw_rep(op.w, n.arg, count); break;
         case step_match: rcw_match(op.w, n.arg, count); break;
+        case step_rep_literal_rep0:
+        case step_match_literal_rep0:
+            if (n.kind == step_rep_literal_rep0)
+                rcw_rep(op.w, n.arg, n.len1);
+            else
+                rcw_match(op.w, n.arg, n.len1);
+            rcw_literal(op.w);
+            rcw_rep(op.w, 0, count - n.len1 - 1);
+            op.symbols_since_refresh += 2;
+            break;
         }
         if (++op.symbols_since_refresh >= 256) {
             refresh_prices(op.w, op.prices);
@@ -140,6 +172,29 @@ void emit(OptimalParser& op, std::uint32_t end) {
 std::uint32_t rep_length(const std::uint8_t* data, std::uint32_t pos, std::uint32_t dist, std::uint32_t limit) {
     if (dist > pos) return 0;
     return common_length(data + pos, data + pos - dist, limit);
+}
+
+// The length of the repeat of `dist` behind a copy of `len` bytes at `pos`
+// and the literal after it, when at least 2 (else 0).
+std::uint32_t tail_length(const OptimalParser& op, std::uint32_t pos, std::uint32_t len, std::uint32_t dist) {
+    const std::uint32_t at = pos + len + 1;
+    if (at >= op.size) return 0;
+    const std::uint32_t l = common_length(op.data + at, op.data + at - dist, std::min(op.tf.nice, op.size - at));
+    return l >= 2 ? l : 0;
+}
+
+// Relaxes the three-symbol step from `cur` whose first symbol costs
+// `first` (from the price at cur on) and leaves coder state `state1`.
+void relax_tail(OptimalParser& op, std::uint32_t cur, std::uint32_t first, std::uint32_t state1, std::uint32_t len,
+                std::uint32_t dist, std::uint32_t tail, std::uint8_t kind, std::uint32_t arg) {
+    const RcmWriter& w = op.w;
+    const std::uint32_t pb_mask = (1u << w.m.pb) - 1;
+    const std::uint32_t lit_pos = static_cast<std::uint32_t>(w.pos) + cur + len;
+    const std::uint32_t lit = match_flag_price(w, state1, lit_pos & pb_mask, false) +
+                              literal_price(w, lit_pos, state1, dist);
+    const std::uint32_t state2 = state_after_literal(state1);
+    const std::uint32_t rep0 = rep_price(w, op.prices, 0, tail, state2, (lit_pos + 1) & pb_mask);
+    relax(op.nodes[cur + len + 1 + tail], first + lit + rep0, cur, kind, arg, len);
 }
 
 // One window from w.pos; writes its path.
@@ -168,13 +223,13 @@ void parse_window(OptimalParser& op) {
             }
         }
         const std::uint32_t limit = std::min(max_len, op.size - pos);
-        if (!op.have_found || cur > 0) op.found_n = mf_find(op.mf, pos, limit, op.found.data());
+        if (!op.have_found || cur > 0) op.found_n = tf_find(op.tf, pos, op.found.data());
         op.have_found = false;
         const LzMatch* const m = op.found.data();
         const unsigned n = op.found_n;
 
         // A long match ends the window before it; the next one takes it.
-        if (cur > 0 && n > 0 && m[n - 1].len >= op.nice) {
+        if (cur > 0 && n > 0 && m[n - 1].len >= op.tf.nice) {
             op.have_found = true;
             emit(op, cur);
             return;
@@ -192,14 +247,16 @@ void parse_window(OptimalParser& op) {
                 if (rep_len[i] > rep_len[best]) best = i;
             std::uint32_t long_len = 0;
             std::uint32_t dist = 0;
-            if (rep_len[best] >= op.nice || (rep_len[best] >= 2 && rep_len[best] == limit)) {
+            if (rep_len[best] >= op.tf.nice || (rep_len[best] >= 2 && rep_len[best] == limit)) {
                 long_len = rep_len[best];
                 dist = at.rep[best];
-            } else if (n > 0 && m[n - 1].len >= op.nice) {
-                long_len = m[n - 1].len;
+            } else if (n > 0 && m[n - 1].len >= op.tf.nice) {
+                // The finder compares no further than nice bytes.
                 dist = m[n - 1].dist;
+                long_len = common_length(data + pos, data + pos - dist, std::min(max_len, op.size - pos));
             }
             if (long_len != 0) {
+                // The length has no upper limit in this method.
                 if (long_len == max_len)
                     long_len += common_length(data + pos + max_len, data + pos + max_len - dist,
                                               std::min<std::uint32_t>(op.size - pos - max_len, 1u << 30));
@@ -207,7 +264,7 @@ void parse_window(OptimalParser& op) {
                     rcw_rep(w, best, long_len);
                 else
                     rcw_match(w, dist, long_len);
-                for (std::uint32_t i = 1; i < long_len; ++i) mf_skip(op.mf, pos + i);
+                for (std::uint32_t i = 1; i < long_len; ++i) tf_skip(op.tf, pos + i);
                 if (++op.symbols_since_refresh >= 256) {
                     refresh_prices(w, op.prices);
                     op.symbols_since_refresh = 0;
@@ -216,10 +273,19 @@ void parse_window(OptimalParser& op) {
             }
         }
 
+        // Three-symbol steps behind each repeat and each match at its
+        // longest: how long the repeat behind the literal is.
+        std::uint32_t rep_tail[4] = {}, match_tail[mf_max_matches];
+        for (unsigned i = 0; i < 4; ++i)
+            if (rep_len[i] >= 2) rep_tail[i] = tail_length(op, pos, rep_len[i], at.rep[i]);
+        for (unsigned j = 0; j < n; ++j) match_tail[j] = tail_length(op, pos, m[j].len, m[j].dist);
+
         // Positions first reached from here start out unreached.
         std::uint32_t reach = cur + 1;
-        for (unsigned i = 0; i < 4; ++i) reach = std::max(reach, cur + rep_len[i]);
-        if (n > 0) reach = std::max(reach, cur + m[n - 1].len);
+        for (unsigned i = 0; i < 4; ++i)
+            reach = std::max(reach, cur + rep_len[i] + (rep_tail[i] ? 1 + rep_tail[i] : 0));
+        for (unsigned j = 0; j < n; ++j)
+            reach = std::max(reach, cur + m[j].len + (match_tail[j] ? 1 + match_tail[j] : 0));
         for (std::uint32_t i = len_end + 1; i <= reach; ++i) nodes[i].price = price_infinity;
         len_end = std::max(len_end, reach);
 
@@ -236,19 +302,32 @@ void parse_window(OptimalParser& op) {
             const std::uint32_t head = at.price + rep_price(w, op.prices, i, 2, state, ps) - length_price(op.prices, 1, ps, 2);
             for (std::uint32_t l = 2; l <= rep_len[i]; ++l)
                 relax(nodes[cur + l], head + length_price(op.prices, 1, ps, l), cur, step_rep, i);
+            if (rep_tail[i] != 0)
+                relax_tail(op, cur, head + length_price(op.prices, 1, ps, rep_len[i]), state_after_rep(state),
+                           rep_len[i], at.rep[i], rep_tail[i], step_rep_literal_rep0, i);
         }
 
         // Matches: each length at the nearest distance that reaches it.
         if (n > 0) {
             const std::uint32_t head =
                 at.price + match_flag_price(w, state, ps, true) + price_cell(w, repeat_flag(state), 1 - D);
-            std::uint32_t l = 2;
+            // A match no longer than the repeat of rep0 here costs more than
+            // that repeat: its lengths start above it.
+            std::uint32_t l = std::max(2u, rep_len[0] + 1);
             for (unsigned j = 0; j < n; ++j) {
+                if (m[j].len < l) continue;
                 const std::uint32_t dist = m[j].dist;
+                std::uint32_t dprice[4];
+                distance_prices(w, op.prices, dist, dprice);
                 for (; l <= m[j].len; ++l)
-                    relax(nodes[cur + l],
-                          head + length_price(op.prices, 0, ps, l) + distance_price(w, op.prices, dist, l), cur,
-                          step_match, dist);
+                    relax(nodes[cur + l], head + length_price(op.prices, 0, ps, l) + dprice[std::min(l - 2, 3u)],
+                          cur, step_match, dist);
+                if (match_tail[j] != 0) {
+                    const std::uint32_t first =
+                        head + length_price(op.prices, 0, ps, m[j].len) + dprice[std::min(m[j].len - 2, 3u)];
+                    relax_tail(op, cur, first, state_after_match(state), m[j].len, dist, match_tail[j],
+                               step_match_literal_rep0, dist);
+                }
             }
         }
     }
@@ -256,8 +335,8 @@ void parse_window(OptimalParser& op) {
 
 }  // namespace
 
-void parse_optimal(RcmWriter& w, MatchFinder& mf, std::uint32_t nice) {
-    OptimalParser op{w, mf, w.data, static_cast<std::uint32_t>(w.size), nice, {}};
+void parse_optimal(RcmWriter& w, TreeFinder& tf) {
+    OptimalParser op{w, tf, w.data, static_cast<std::uint32_t>(w.size), {}};
     refresh_prices(w, op.prices);
     while (w.pos < w.size) parse_window(op);
 }

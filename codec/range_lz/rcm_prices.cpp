@@ -2,27 +2,13 @@
 
 #include "codec/rangecoder/range_decoder.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace t01 {
 
 namespace {
 
 using namespace rcm;
-
-// -log2((i + 0.5) / 4096) in 1/16 bits, for p >> 4 = i.
-struct LogTable {
-    std::array<std::uint16_t, 4096> v;
-    LogTable() {
-        for (unsigned i = 0; i < 4096; ++i)
-            v[i] = static_cast<std::uint16_t>(std::lround(-std::log2((i + 0.5) / 4096.0) * 16));
-    }
-};
-// Built on first use, not at every start of the program.
-const LogTable& logs() {
-    static const LogTable table;
-    return table;
-}
 
 std::uint32_t tree_price(const RcmWriter& w, std::uint32_t base, std::uint32_t value, unsigned nbits) {
     std::uint32_t price = 0, node = 1;
@@ -42,10 +28,6 @@ std::uint32_t slot_of(std::uint32_t d) {
 
 }  // namespace
 
-std::uint32_t price_bit(std::uint32_t p, std::uint32_t bit) {
-    return logs().v[(bit ? p : prob_top - p) >> 4];
-}
-
 void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
     const std::uint32_t D = w.m.decision;
     pr.pos_states = 1u << w.m.pb;
@@ -53,19 +35,17 @@ void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
     for (std::uint32_t kind = 0; kind < 2; ++kind) {
         const std::uint32_t c1 = price_cell(w, len_choice(kind), 1 - D), c1d = price_cell(w, len_choice(kind), D);
         const std::uint32_t c2 = price_cell(w, len_choice2(kind), 1 - D), c2d = price_cell(w, len_choice2(kind), D);
+        // The high tree is the same for every position state.
+        std::uint32_t* const row0 = &pr.length[kind * pr.pos_states * (price_max_len - 1)];
+        for (std::uint32_t code = 16; code + 2 <= price_max_len; ++code)
+            row0[code] = c1d + c2d + tree_price(w, len_high_base(kind), code - 16, 8);
         for (std::uint32_t ps = 0; ps < pr.pos_states; ++ps) {
             std::uint32_t* row = &pr.length[(kind * pr.pos_states + ps) * (price_max_len - 1)];
-            for (std::uint32_t count = 2; count <= price_max_len; ++count) {
-                const std::uint32_t code = count - 2;
-                std::uint32_t p;
-                if (code < 8)
-                    p = c1 + tree_price(w, len_low_base(ps, kind), code, 3);
-                else if (code < 16)
-                    p = c1d + c2 + tree_price(w, len_mid_base(ps, kind), code - 8, 3);
-                else
-                    p = c1d + c2d + tree_price(w, len_high_base(kind), code - 16, 8);
-                row[code] = p;
-            }
+            for (std::uint32_t code = 0; code < 8; ++code)
+                row[code] = c1 + tree_price(w, len_low_base(ps, kind), code, 3);
+            for (std::uint32_t code = 8; code < 16; ++code)
+                row[code] = c1d + c2 + tree_price(w, len_mid_base(ps, kind), code - 8, 3);
+            if (ps != 0) std::copy(row0 + 16, row0 + price_max_len - 1, row + 16);
         }
     }
     const unsigned align = w.m.head.type == 1 ? 4 : 6;
@@ -90,18 +70,19 @@ void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
         pr.align[r] = tree_price(w, align_base, bit_reverse(r, align), align);
 }
 
-std::uint32_t distance_price(const RcmWriter& w, const RcmPrices& pr, std::uint32_t dist, std::uint32_t count) {
-    const std::uint32_t ls = count - 2 < 3 ? count - 2 : 3;
+void distance_prices(const RcmWriter& w, const RcmPrices& pr, std::uint32_t dist, std::uint32_t (&out)[4]) {
     const std::uint32_t d = dist - 1;
-    if (d < 128) return pr.near[ls][d];
+    if (d < 128) {
+        for (std::uint32_t ls = 0; ls < 4; ++ls) out[ls] = pr.near[ls][d];
+        return;
+    }
     const std::uint32_t slot = slot_of(d);
     const unsigned nb = (slot >> 1) - 1;
     const std::uint32_t r = d - ((2 | (slot & 1)) << nb);
-    if (slot < 14)
-        return pr.slot[ls][slot] +
-               tree_price(w, dist_bits_base(slot), bit_reverse(r, nb), nb);
     const unsigned align = w.m.head.type == 1 ? 4 : 6;
-    return pr.slot[ls][slot] + pr.align[r & ((1u << align) - 1)];
+    const std::uint32_t low = slot < 14 ? tree_price(w, dist_bits_base(slot), bit_reverse(r, nb), nb)
+                                        : pr.align[r & ((1u << align) - 1)];
+    for (std::uint32_t ls = 0; ls < 4; ++ls) out[ls] = pr.slot[ls][slot] + low;
 }
 
 std::uint32_t literal_price(const RcmWriter& w, std::uint32_t pos, std::uint32_t state, std::uint32_t rep0) {

@@ -3,12 +3,14 @@
 // that reach every symbol kind, every length class and every distance-slot
 // class the data size allows, with change points that change s and t.
 #include "codec/container/container_encoder.h"
+#include "codec/range_lz/rcm_prices.h"
 #include "codec/range_lz/rcm_writer.h"
 #include "container_bytes.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace t01test;
@@ -168,6 +170,50 @@ TEST(RoundTrip, RangeLzOnTextWithChangePointsThatChangeSAndT) {
         const auto out = round_trip(data, range_options(type, 0x5D, 0x47, t01::ChangePolicy::cycle));
         EXPECT_TRUE(out && *out == data) << int(type);
     }
+}
+
+// Data whose bytes depend on their place in a 4-byte word and not on the
+// byte before: the low bits are the place, the high bits random.
+bytes word_data(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    bytes b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((rng() % 16) << 4 | (i % 4));
+    return b;
+}
+
+TEST(RoundTrip, RangeLzParametersChosenForTheData) {
+    const struct {
+        const char* name;
+        bytes data;
+        unsigned lp;  // of the choice
+    } cases[] = {
+        {"text", text_data(), 0},
+        {"4-byte words", word_data(300000, 5), 2},
+    };
+    for (const auto& c : cases) {
+        for (std::uint8_t type : bytes{0x01, 0x05, 0x09}) {
+            const std::uint8_t p = t01::choose_model_params(c.data.data(), c.data.size(), {type, 0, 0x7C});
+            const unsigned lp = type == 1 ? (p % 45) / 9 : p / 45u;
+            EXPECT_EQ(lp, c.lp) << c.name << " type " << int(type) << " param " << int(p);
+            const auto out = round_trip(c.data, range_options(type, p, 0x7C));
+            EXPECT_TRUE(out && *out == c.data) << c.name << " type " << int(type);
+        }
+    }
+    // Data of no bytes keeps the usual parameters.
+    EXPECT_EQ(t01::choose_model_params(nullptr, 0, {0x09, 0, 0}), t01::rcm_param_byte(9, 3, 0, 2));
+    EXPECT_EQ(t01::rcm_param_byte(1, 3, 0, 2), 0x5D);
+    EXPECT_EQ(t01::rcm_param_byte(9, 3, 0, 2), 0x15);
+}
+
+// The optimal parser weighs its choices with a table of -log2 built at
+// compile time; a fault there would only show as worse compression.
+TEST(RangeLzPrices, TheTableOfBitCostsAgreesWithLog2) {
+    for (std::uint32_t i = 0; i < 4096; ++i) {
+        const double want = -std::log2((i + 0.5) / 4096.0) * 16;
+        EXPECT_NEAR(t01::price_table.v[i], want, 0.6) << i;
+    }
+    EXPECT_EQ(t01::price_bit(0x8000, 1), 16u);  // one bit
+    EXPECT_EQ(t01::price_bit(0x8000, 0), 16u);
 }
 
 // --- symbol scripts ---

@@ -692,7 +692,7 @@ TEST(T01Pack, UnpackTakesOffContainersAndTheCompactForm) {
         const char* unpacked;   // what --unpack writes: the bytes of this file
     } cases[] = {
         {"compact.t01", "form: compact (the body is compressed)\n", "plain.t01"},
-        {"packed.t01", ": 87 bytes, method 0x89, holding 74 bytes\n", "plain.t01"},
+        {"packed.t01", ": 86 bytes, method 0x89, holding 74 bytes\n", "plain.t01"},
         {"both.t01", ", method 0x85, holding ", "compact.t01"},
     };
     for (const auto& c : cases) {
