@@ -53,4 +53,13 @@ std::int32_t cmp_getsize(const std::uint8_t* data);
 // writes nothing outside the declared size, whatever the bytes.
 int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len);
 
+// Methods 0x83 and 0x85 have two copies of their decoder, which write the
+// same bytes: `wide` built for SSE2 (its 16-byte stripes are one move each,
+// which frees the registers that four 4-byte moves took), `plain` for any
+// i686. cmp_decode runs the one `byte_lz_copy_here` answers; tests and the
+// fuzz targets run both through this form.
+enum class ByteLzCopy : std::uint8_t { plain, wide };
+ByteLzCopy byte_lz_copy_here();
+int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len, ByteLzCopy copy);
+
 }  // namespace t01
