@@ -2,7 +2,8 @@
 //
 // The first byte picks what the rest of the input is:
 //   0  a container, decoded by cmp_decode (methods 0x83, 0x85, 0x89) into a
-//      destination of exactly its declared size;
+//      destination of exactly its declared size, and for 0x83 and 0x85 by
+//      both copies of their decoder, which must answer and write alike;
 //   1  an app file as start-up has read it, unwrapped by unwrap_container;
 //   2  an image body behind the magic and the compact marker, expanded by
 //      expand_compact (the container stream it builds, then the decode).
