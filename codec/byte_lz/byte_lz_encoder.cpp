@@ -83,6 +83,10 @@ std::uint8_t* put_hdr_at(std::uint8_t* p, std::uint32_t v) {
 // The offset number of v: the span of each further byte taken off first,
 // what is left is an ordinary header number of that many bytes.
 std::uint8_t* put_off_at(std::uint8_t* p, std::uint32_t v) {
+    if (v < 128u) {
+        *p++ = static_cast<std::uint8_t>(v << 1 | 1);
+        return p;
+    }
     const std::uint32_t n = off_bytes32(v);
     std::uint32_t span = 128;
     for (std::uint32_t i = 1; i < n; ++i) {
@@ -127,6 +131,9 @@ struct NibbleMatch {
 struct NibbleEmitter {
     // Bytes charged per match for its decoding (see the top of the file).
     static constexpr int decode_charge = 1;
+    // The most a match of at most max_match_len bytes costs: above this and
+    // the charge every match gains.
+    static constexpr std::uint32_t most_cost = 1 + 4 + 3;
 
     const std::uint8_t* data;
     const std::uint8_t* data_end;
@@ -241,6 +248,7 @@ struct ReservoirEmitter {
     // faster than with 1 for 8 % more size; with 3 it would lose its edge
     // in size over method 0x83 (measured 2026-12, 8 MiB pieces).
     static constexpr int decode_charge = 2;
+    static constexpr std::uint32_t most_cost = 1 + 5 + 3;  // as in NibbleEmitter
 
     const std::uint8_t* data;
     const std::uint8_t* data_end;
@@ -379,7 +387,7 @@ void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
             const std::uint32_t forward = std::min(max_match_len - back, size - pos) - min_match_len;
             const std::uint32_t len = back + min_match_len +
                                       match_length(data + pos + min_match_len, data + pos + min_match_len - dist, forward);
-            if (gain_of(e, len, dist) > 0) {
+            if (len > Emitter::most_cost + Emitter::decode_charge || gain_of(e, len, dist) > 0) {
                 e.add(anchor, start, len, dist);
                 pos = start + len;
                 anchor = pos;
