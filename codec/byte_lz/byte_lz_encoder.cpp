@@ -66,7 +66,7 @@ constexpr std::size_t number_max_bytes = 5;
 
 // Bytes of the offset number of a 32-bit v, without the general loop: the
 // parsers ask it for every candidate (spans 128, 16384, 2^21, 2^28).
-std::uint32_t off_bytes32(std::uint32_t v) {
+constexpr std::uint32_t off_bytes32(std::uint32_t v) {
     return v < 128u ? 1 : v < 16512u ? 2 : v < 2113664u ? 3 : v < 270549120u ? 4 : 5;
 }
 
@@ -120,7 +120,7 @@ void finish_rounds(Emitter& e, std::uint32_t start, std::uint32_t end) {
 
 // Extra bytes behind the match byte for distance - 1 = v: 3 bits ride in the
 // nibble, each further byte carries 7.
-std::uint32_t nibble_dist_extra(std::uint32_t v) {
+constexpr std::uint32_t nibble_dist_extra(std::uint32_t v) {
     return v < (1u << 3) ? 0 : v < (1u << 10) ? 1 : v < (1u << 17) ? 2 : v < (1u << 24) ? 3 : 4;
 }
 
@@ -131,9 +131,11 @@ struct NibbleMatch {
 struct NibbleEmitter {
     // Bytes charged per match for its decoding (see the top of the file).
     static constexpr int decode_charge = 1;
-    // The most a match of at most max_match_len bytes costs: above this and
-    // the charge every match gains.
-    static constexpr std::uint32_t most_cost = 1 + 4 + 3;
+    // The most a match of at most max_match_len bytes costs (a length
+    // number below 2^21 takes 3 bytes): above this and the charge every
+    // match gains.
+    static constexpr std::uint32_t most_cost = 1 + nibble_dist_extra(0xFFFFFFFFu) + 3;
+    static_assert(max_match_len - 1 < (1u << 21));
 
     const std::uint8_t* data;
     const std::uint8_t* data_end;
@@ -248,7 +250,7 @@ struct ReservoirEmitter {
     // faster than with 1 for 8 % more size; with 3 it would lose its edge
     // in size over method 0x83 (measured 2026-12, 8 MiB pieces).
     static constexpr int decode_charge = 2;
-    static constexpr std::uint32_t most_cost = 1 + 5 + 3;  // as in NibbleEmitter
+    static constexpr std::uint32_t most_cost = 1 + off_bytes32(0xFFFFFFFFu) + off_bytes32(max_match_len - 17);
 
     const std::uint8_t* data;
     const std::uint8_t* data_end;
