@@ -361,6 +361,10 @@ constexpr unsigned fast_hash_bits = 13;
 constexpr std::uint32_t fast_window = 1u << 16;
 // After 2^fast_skip_shift positions without a match the step grows by one.
 constexpr unsigned fast_skip_shift = 4;
+// Method 0x85's last distance is not probed at each position: a match the
+// table finds at that distance still gets its cheap code, and the probe
+// cost 7 to 20 % of level 1's speed for 0.3 to 1.8 % of size (measured
+// 2026-12 on the benchmark's 8 MiB pieces).
 
 template <class Emitter>
 void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
@@ -371,15 +375,10 @@ void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
     while (size >= min_match_len && pos <= size - min_match_len) {
         const std::uint32_t word = load_u32(data + pos);
         std::uint32_t dist = 0;
-        // The last distance, when the method keeps one, costs least.
-        if (Emitter::rep_count != 0) {
-            const std::uint32_t r = e.rep(0);
-            if (r <= pos && load_u32(data + pos - r) == word) dist = r;
-        }
         const std::uint32_t h = hash4(data + pos, fast_hash_bits);
         const std::uint32_t cand = table[h];
         table[h] = pos;
-        if (dist == 0 && cand < pos && pos - cand < fast_window && load_u32(data + cand) == word) dist = pos - cand;
+        if (cand < pos && pos - cand < fast_window && load_u32(data + cand) == word) dist = pos - cand;
         if (dist != 0) {
             std::uint32_t start = pos;
             while (start > anchor && start > dist && pos - start < max_match_len - min_match_len &&
