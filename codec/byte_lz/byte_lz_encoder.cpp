@@ -361,10 +361,6 @@ constexpr unsigned fast_hash_bits = 13;
 constexpr std::uint32_t fast_window = 1u << 16;
 // After 2^fast_skip_shift positions without a match the step grows by one.
 constexpr unsigned fast_skip_shift = 4;
-// Method 0x85's last distance is not probed at each position: a match the
-// table finds at that distance still gets its cheap code, and the probe
-// cost 7 to 20 % of level 1's speed for 0.3 to 1.8 % of size (measured
-// 2026-12 on the benchmark's 8 MiB pieces).
 
 template <class Emitter>
 void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
@@ -374,6 +370,10 @@ void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
     std::uint32_t misses = 0;
     while (size >= min_match_len && pos <= size - min_match_len) {
         const std::uint32_t word = load_u32(data + pos);
+        // Method 0x85's last distance is not probed here: a match the table
+        // finds at that distance still gets its cheap code, and the probe
+        // cost 7 to 20 % of level 1's speed for 0.3 to 1.8 % of size
+        // (measured 2026-12 on the benchmark's 8 MiB pieces).
         std::uint32_t dist = 0;
         const std::uint32_t h = hash4(data + pos, fast_hash_bits);
         const std::uint32_t cand = table[h];

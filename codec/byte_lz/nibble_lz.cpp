@@ -56,7 +56,7 @@ inline WordDistance distance_in_word(std::uint32_t w) {
     return {all >> (7 * (3 - extra)), extra + 1};
 }
 
-// The decoder, built twice: plainly and for SSE2 (see methods.h).
+// The decoder, built twice: plainly and for SSE2 (ByteLzCopy, container.h).
 __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     const std::uint8_t* ip = src.at;
     const std::uint8_t* const iend = src.end;

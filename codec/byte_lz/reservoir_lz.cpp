@@ -128,7 +128,7 @@ inline bool read_offset(ReservoirState& r, std::uint32_t& value) {
     return true;
 }
 
-// The decoder, built twice: plainly and for SSE2 (see methods.h).
+// The decoder, built twice: plainly and for SSE2 (ByteLzCopy, container.h).
 __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     ReservoirState r{src.at, src.end, 0, 0};
     std::uint8_t* op = dst;
