@@ -2,7 +2,8 @@
 //
 // The first byte picks what the rest of the input is:
 //   0  a container, decoded by cmp_decode (methods 0x83, 0x85, 0x89) into a
-//      destination of exactly its declared size;
+//      destination of exactly its declared size, and for 0x83 and 0x85 by
+//      both copies of their decoder, which must answer and write alike;
 //   1  an app file as start-up has read it, unwrapped by unwrap_container;
 //   2  an image body behind the magic and the compact marker, expanded by
 //      expand_compact (the container stream it builds, then the decode).
@@ -10,6 +11,7 @@
 // (exact_bytes.h), so a read or write one byte behind any of them is a
 // finding. The work areas are smaller than the runtime's, so that inputs of
 // a few kilobytes reach their limits.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +42,14 @@ void decode_container(const t01test::ExactBytes& src) {
     const t01test::ExactBytes dst(size);
     int r = t01::cmp_decode(src.data, dst.data, src.size);
     if (r != 0 && r != -1) std::abort();
+    // Both copies of the 0x83 and 0x85 decoders answer alike, byte for byte.
+    if (src.size == 0 || (src.data[0] != 0x83 && src.data[0] != 0x85)) return;
+    for (const t01::ByteLzCopy copy : {t01::ByteLzCopy::plain, t01::ByteLzCopy::wide}) {
+        if (copy == t01::ByteLzCopy::wide && t01::byte_lz_copy_here() != copy) continue;
+        const t01test::ExactBytes other(size);
+        if (t01::cmp_decode(src.data, other.data, src.size, copy) != r) std::abort();
+        if (r == 0 && !std::equal(dst.data, dst.data + size, other.data)) std::abort();
+    }
 }
 
 void start_up_steps(int mode, const std::vector<std::uint8_t>& bytes) {

@@ -66,7 +66,7 @@ constexpr std::size_t number_max_bytes = 5;
 
 // Bytes of the offset number of a 32-bit v, without the general loop: the
 // parsers ask it for every candidate (spans 128, 16384, 2^21, 2^28).
-std::uint32_t off_bytes32(std::uint32_t v) {
+constexpr std::uint32_t off_bytes32(std::uint32_t v) {
     return v < 128u ? 1 : v < 16512u ? 2 : v < 2113664u ? 3 : v < 270549120u ? 4 : 5;
 }
 
@@ -83,6 +83,10 @@ std::uint8_t* put_hdr_at(std::uint8_t* p, std::uint32_t v) {
 // The offset number of v: the span of each further byte taken off first,
 // what is left is an ordinary header number of that many bytes.
 std::uint8_t* put_off_at(std::uint8_t* p, std::uint32_t v) {
+    if (v < 128u) {
+        *p++ = static_cast<std::uint8_t>(v << 1 | 1);
+        return p;
+    }
     const std::uint32_t n = off_bytes32(v);
     std::uint32_t span = 128;
     for (std::uint32_t i = 1; i < n; ++i) {
@@ -116,7 +120,7 @@ void finish_rounds(Emitter& e, std::uint32_t start, std::uint32_t end) {
 
 // Extra bytes behind the match byte for distance - 1 = v: 3 bits ride in the
 // nibble, each further byte carries 7.
-std::uint32_t nibble_dist_extra(std::uint32_t v) {
+constexpr std::uint32_t nibble_dist_extra(std::uint32_t v) {
     return v < (1u << 3) ? 0 : v < (1u << 10) ? 1 : v < (1u << 17) ? 2 : v < (1u << 24) ? 3 : 4;
 }
 
@@ -127,6 +131,11 @@ struct NibbleMatch {
 struct NibbleEmitter {
     // Bytes charged per match for its decoding (see the top of the file).
     static constexpr int decode_charge = 1;
+    // The most a match of at most max_match_len bytes costs (a length
+    // number below 2^21 takes 3 bytes): above this and the charge every
+    // match gains.
+    static constexpr std::uint32_t most_cost = 1 + nibble_dist_extra(0xFFFFFFFFu) + 3;
+    static_assert(max_match_len - 1 < (1u << 21));
 
     const std::uint8_t* data;
     const std::uint8_t* data_end;
@@ -241,6 +250,7 @@ struct ReservoirEmitter {
     // faster than with 1 for 8 % more size; with 3 it would lose its edge
     // in size over method 0x83 (measured 2026-12, 8 MiB pieces).
     static constexpr int decode_charge = 2;
+    static constexpr std::uint32_t most_cost = 1 + off_bytes32(0xFFFFFFFFu) + off_bytes32(max_match_len - 17);
 
     const std::uint8_t* data;
     const std::uint8_t* data_end;
@@ -360,16 +370,15 @@ void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
     std::uint32_t misses = 0;
     while (size >= min_match_len && pos <= size - min_match_len) {
         const std::uint32_t word = load_u32(data + pos);
+        // Method 0x85's last distance is not probed here: a match the table
+        // finds at that distance still gets its cheap code, and the probe
+        // cost 7 to 20 % of level 1's speed for 0.3 to 1.8 % of size
+        // (measured 2026-12 on the benchmark's 8 MiB pieces).
         std::uint32_t dist = 0;
-        // The last distance, when the method keeps one, costs least.
-        if (Emitter::rep_count != 0) {
-            const std::uint32_t r = e.rep(0);
-            if (r <= pos && load_u32(data + pos - r) == word) dist = r;
-        }
         const std::uint32_t h = hash4(data + pos, fast_hash_bits);
         const std::uint32_t cand = table[h];
         table[h] = pos;
-        if (dist == 0 && cand < pos && pos - cand < fast_window && load_u32(data + cand) == word) dist = pos - cand;
+        if (cand < pos && pos - cand < fast_window && load_u32(data + cand) == word) dist = pos - cand;
         if (dist != 0) {
             std::uint32_t start = pos;
             while (start > anchor && start > dist && pos - start < max_match_len - min_match_len &&
@@ -379,7 +388,7 @@ void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
             const std::uint32_t forward = std::min(max_match_len - back, size - pos) - min_match_len;
             const std::uint32_t len = back + min_match_len +
                                       match_length(data + pos + min_match_len, data + pos + min_match_len - dist, forward);
-            if (gain_of(e, len, dist) > 0) {
+            if (len > Emitter::most_cost + Emitter::decode_charge || gain_of(e, len, dist) > 0) {
                 e.add(anchor, start, len, dist);
                 pos = start + len;
                 anchor = pos;

@@ -56,9 +56,8 @@ inline WordDistance distance_in_word(std::uint32_t w) {
     return {all >> (7 * (3 - extra)), extra + 1};
 }
 
-}  // namespace
-
-int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
+// The decoder, built twice: plainly and for SSE2 (ByteLzCopy, container.h).
+__attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     const std::uint8_t* ip = src.at;
     const std::uint8_t* const iend = src.end;
     std::uint8_t* op = dst;
@@ -131,6 +130,18 @@ int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
             op = copy_match(op, dist, count, oend);
         }
     }
+}
+
+__attribute__((target("sse2"))) int decode_wide(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
+    return decode(src, dst, size);
+}
+
+int decode_plain(ByteSource src, std::uint8_t* dst, std::uint32_t size) { return decode(src, dst, size); }
+
+}  // namespace
+
+int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size, ByteLzCopy copy) {
+    return copy == ByteLzCopy::wide ? decode_wide(src, dst, size) : decode_plain(src, dst, size);
 }
 
 }  // namespace t01

@@ -128,9 +128,8 @@ inline bool read_offset(ReservoirState& r, std::uint32_t& value) {
     return true;
 }
 
-}  // namespace
-
-int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
+// The decoder, built twice: plainly and for SSE2 (ByteLzCopy, container.h).
+__attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     ReservoirState r{src.at, src.end, 0, 0};
     std::uint8_t* op = dst;
     std::uint8_t* const oend = dst + size;
@@ -230,6 +229,18 @@ int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
             op = copy_match(op, dist, count, oend);
         }
     }
+}
+
+__attribute__((target("sse2"))) int decode_wide(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
+    return decode(src, dst, size);
+}
+
+int decode_plain(ByteSource src, std::uint8_t* dst, std::uint32_t size) { return decode(src, dst, size); }
+
+}  // namespace
+
+int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size, ByteLzCopy copy) {
+    return copy == ByteLzCopy::wide ? decode_wide(src, dst, size) : decode_plain(src, dst, size);
 }
 
 }  // namespace t01

@@ -48,7 +48,13 @@ int decode_range_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
 
 }  // namespace
 
+ByteLzCopy byte_lz_copy_here() { return __builtin_cpu_supports("sse2") ? ByteLzCopy::wide : ByteLzCopy::plain; }
+
 int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len) {
+    return cmp_decode(src, dst, src_len, byte_lz_copy_here());
+}
+
+int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len, ByteLzCopy copy) {
     if (src_len <= container_size_at || !is_container_method(src[0])) return -1;
     ByteSource in{src + container_size_at, src + src_len};
     std::uint32_t size;
@@ -56,9 +62,9 @@ int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len) 
     if (size == 0) return 0;
     switch (static_cast<ContainerMethod>(src[0])) {
     case ContainerMethod::nibble_lz:
-        return byte_lz_prefix(in, size) ? decode_nibble_lz(in, dst, size) : -1;
+        return byte_lz_prefix(in, size) ? decode_nibble_lz(in, dst, size, copy) : -1;
     case ContainerMethod::reservoir_lz:
-        return byte_lz_prefix(in, size) ? decode_reservoir_lz(in, dst, size) : -1;
+        return byte_lz_prefix(in, size) ? decode_reservoir_lz(in, dst, size, copy) : -1;
     case ContainerMethod::range_lz:
         return decode_range_lz(in, dst, size);
     }

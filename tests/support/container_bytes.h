@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -72,7 +73,9 @@ inline std::int32_t declared_size(bytes c) {
 
 // Decodes the first `src_len` bytes of `c` (all of them by default) into a
 // buffer of exactly `size` bytes; nullopt when cmp_decode fails. A result
-// other than 0 or -1 is a test failure.
+// other than 0 or -1 is a test failure, and so is a copy of the 0x83 or 0x85
+// decoder (plain, and wide where the processor has SSE2) that answers
+// otherwise than the one cmp_decode chose, or writes other bytes.
 inline std::optional<bytes> decode_exact(const bytes& c, std::uint32_t size,
                                          std::size_t src_len = SIZE_MAX) {
     if (src_len > c.size()) src_len = c.size();
@@ -80,6 +83,15 @@ inline std::optional<bytes> decode_exact(const bytes& c, std::uint32_t size,
     const ExactBytes dst(size);
     const int result = t01::cmp_decode(src.data, dst.data, src_len);
     EXPECT_TRUE(result == 0 || result == -1) << "cmp_decode answered " << result;
+    const bool byte_lz = src_len > 0 && (c[0] == 0x83 || c[0] == 0x85);
+    for (const t01::ByteLzCopy copy : {t01::ByteLzCopy::plain, t01::ByteLzCopy::wide}) {
+        if (!byte_lz || (copy == t01::ByteLzCopy::wide && t01::byte_lz_copy_here() != copy)) continue;
+        const ExactBytes other(size);
+        EXPECT_EQ(t01::cmp_decode(src.data, other.data, src_len, copy), result) << "copy " << int(copy);
+        if (result == 0) {
+            EXPECT_TRUE(std::equal(dst.data, dst.data + size, other.data)) << "copy " << int(copy);
+        }
+    }
     if (result != 0) return std::nullopt;
     return bytes(dst.data, dst.data + size);
 }
