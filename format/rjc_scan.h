@@ -52,4 +52,29 @@ __attribute__((target("sse2"))) inline std::size_t next_candidate_wide(const std
     return next_candidate_bytewise(block, q, length);
 }
 
+// The candidates among the 32 positions from `at` as bits, position i in
+// bit i; `candidate_map_room` bytes from `at` must be in the block, so that
+// every candidate marked has its whole operand there.
+constexpr std::size_t candidate_map_width = 32;
+constexpr std::size_t candidate_map_room = candidate_map_width - 1 + 6;
+
+// The same for 16 positions.
+__attribute__((target("sse2"))) inline std::uint32_t candidate_bits(const std::uint8_t* at) {
+    const __m128i call = _mm_set1_epi8(static_cast<char>(0xE8));
+    const __m128i low_bit_off = _mm_set1_epi8(static_cast<char>(0xFE));  // E9 & FE == E8
+    const __m128i two_byte = _mm_set1_epi8(static_cast<char>(0x0F));
+    const __m128i high_nibble = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i jcc = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i calls = _mm_cmpeq_epi8(_mm_and_si128(here, low_bit_off), call);
+    const __m128i jccs = _mm_and_si128(_mm_cmpeq_epi8(here, two_byte),
+                                       _mm_cmpeq_epi8(_mm_and_si128(next, high_nibble), jcc));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(calls, jccs)));
+}
+
+__attribute__((target("sse2"))) inline std::uint32_t candidate_map(const std::uint8_t* at) {
+    return candidate_bits(at) | candidate_bits(at + 16) << 16;
+}
+
 }  // namespace t01
