@@ -78,23 +78,23 @@ std::int32_t convert_bytewise(Scan s, std::size_t length) {
 template <bool to_absolute>
 __attribute__((target("sse2"))) std::int32_t convert_wide(Scan s, std::size_t length) {
     std::size_t q = 0;
-    std::size_t base = 0;
-    std::uint32_t map = 0;
-    for (;;) {
-        const std::size_t ahead = q - base;
-        std::uint32_t rest = ahead < candidate_map_width ? map >> ahead : 0;
-        if (rest == 0) {
-            base = ahead < candidate_map_width ? base + candidate_map_width : q;
-            while (length - base >= candidate_map_room && (map = candidate_map(s.start + base)) == 0)
-                base += candidate_map_width;
-            if (length - base < candidate_map_room) {
+    if (length >= candidate_map_room) {
+        // The map of the candidates from `base` on.
+        std::size_t base = 0;
+        std::uint32_t map = candidate_map(s.start);
+        for (;;) {
+            const std::size_t ahead = q - base;
+            std::uint32_t rest = ahead < candidate_map_width ? map >> ahead : 0;
+            if (rest == 0) {
+                base = ahead < candidate_map_width ? base + candidate_map_width : q;
+                while (length - base >= candidate_map_room && (map = candidate_map(s.start + base)) == 0)
+                    base += candidate_map_width;
                 q = base;
-                break;
+                if (length - base < candidate_map_room) break;
+                rest = map;
             }
-            q = base;
-            rest = map;
+            q = convert_at<to_absolute>(s, q + static_cast<std::size_t>(__builtin_ctz(rest)));
         }
-        q = convert_at<to_absolute>(s, q + static_cast<std::size_t>(__builtin_ctz(rest)));
     }
     for (; (q = next_candidate_bytewise(s.start, q, length)) < length;) q = convert_at<to_absolute>(s, q);
     return s.count;

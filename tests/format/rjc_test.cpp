@@ -187,16 +187,18 @@ bytes code_like_block(std::mt19937& rng, std::size_t size) {
     return b;
 }
 
-TEST(RjcScan, WideAndBytewiseFindTheSameCandidates) {
+TEST(RjcScan, MapAndBytewiseFindTheSameCandidates) {
     if (!t01::has_wide_scan()) GTEST_SKIP() << "no SSE2 here";
     std::mt19937 rng(77);
     for (int round = 0; round < 200; ++round) {
-        const std::size_t size = 1 + rng() % 600;
+        const std::size_t size = t01::candidate_map_room + rng() % 600;
         const bytes block = round % 2 ? random_block(rng, size) : code_like_block(rng, size);
-        for (std::size_t q = 0; q <= size; ++q)
-            ASSERT_EQ(t01::next_candidate_wide(block.data(), q, size),
-                      t01::next_candidate_bytewise(block.data(), q, size))
-                << "round " << round << " size " << size << " from " << q;
+        for (std::size_t at = 0; size - at >= t01::candidate_map_room; ++at) {
+            std::uint32_t want = 0;
+            for (std::size_t q = at; (q = t01::next_candidate_bytewise(block.data(), q, size)) < at + 32; ++q)
+                want |= 1u << (q - at);
+            ASSERT_EQ(t01::candidate_map(block.data() + at), want) << "round " << round << " at " << at;
+        }
     }
 }
 
