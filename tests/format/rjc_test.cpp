@@ -223,4 +223,29 @@ TEST(Rjc, WritesWhatTheByteAtATimeFilterWrites) {
     }
 }
 
+// Short blocks dense with candidates: the filter maps 32 positions at a
+// time while a map's bytes are all in the block and finds the rest one at a
+// time, so candidates meet that change-over and the block's end at every
+// distance.
+TEST(Rjc, ShortDenseBlocksAsTheByteAtATimeFilter) {
+    std::mt19937 rng(99);
+    constexpr std::uint8_t dense[] = {0xE8, 0xE9, 0x0F, 0x85, 0x00, 0x01, 0xFF};
+    for (std::size_t size = 1; size <= 140; ++size) {
+        for (int round = 0; round < 20; ++round) {
+            bytes block = random_block(rng, size);
+            for (auto& x : block)
+                if (rng() % 2) x = dense[rng() % sizeof dense];
+            const auto whole = static_cast<std::int32_t>(size);
+            for (bool to_absolute : {false, true}) {
+                bytes expected = block;
+                const std::int32_t expected_count =
+                    t01test::rjc_reference(expected.data(), expected.data() + size, 0, 0, whole, to_absolute);
+                auto r = run(block, 0, 0, whole, to_absolute);
+                ASSERT_EQ(r.block, expected) << "size " << size << " round " << round;
+                ASSERT_EQ(r.count, expected_count) << "size " << size << " round " << round;
+            }
+        }
+    }
+}
+
 }  // namespace
