@@ -15,3 +15,15 @@ endfunction()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/t01_version.h.in ${PROJECT_BINARY_DIR}/generated/t01_version.h @ONLY)
 add_library(t01_version INTERFACE)
 target_include_directories(t01_version INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
+# Code at a fixed address. Debian's compiler makes position-independent
+# executables by default, whose i386 code fetches its own address through a
+# thunk call in every function that touches a global. None of the programs
+# is loaded at another address (t01run and the text tools are linked
+# statically), so all are built -fno-pie: a minimal API call took 10-15%
+# less (runtime_bench, builds alternated, 2026-12). The sanitizer and fuzz
+# builds keep the compiler's default, which their runtimes expect.
+if(NOT (T01_SANITIZE OR T01_FUZZ))
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fno-pie>)
+  add_link_options(-no-pie)
+endif()

@@ -10,7 +10,7 @@ constexpr std::uint8_t op_two_byte = 0x0F;  // followed by 0x80..0x8F: Jcc rel32
 constexpr std::uint8_t jcc_high = 0x80;
 
 // Bytes a candidate covers from its first byte to its operand's last:
-// E8 and E9 five, 0F 8x six (the wide scan's room holds the latter).
+// E8 and E9 five, 0F 8x six (candidate_map_room holds the latter).
 constexpr std::size_t call_span = 5;
 constexpr std::size_t jcc_span = 6;
 

@@ -2,13 +2,12 @@
 //
 // In i386 code about one byte in thirty starts a candidate (E8, E9, or 0F
 // followed by 80..8F), so most of the filter's time went into looking at
-// bytes only to pass over them. `next_candidate_wide` passes over them
-// sixteen at a time with SSE2, which every x86 processor of this century
-// has; `next_candidate_bytewise` one at a time, for the others. Both answer
-// the same position; the tests compare them. The filter asks
-// `has_wide_scan` once per block and runs a copy of its loop built for
-// SSE2, into which the wide scan is inlined: called once per candidate, it
-// spent a fifth of its time loading its constants again.
+// bytes only to pass over them. `candidate_map` marks the candidates of 32
+// positions at once with SSE2, which every x86 processor of this century
+// has; `next_candidate_bytewise` finds them one at a time, for the others
+// and for a block's last bytes. The tests hold one against the other. The
+// filter asks `has_wide_scan` once per block and runs a copy of its loop
+// built for SSE2, into which the map is inlined.
 #pragma once
 
 #include <emmintrin.h>
@@ -25,31 +24,29 @@ std::size_t next_candidate_bytewise(const std::uint8_t* block, std::size_t q, st
 
 bool has_wide_scan();
 
-// The same; only where has_wide_scan() answers true.
-__attribute__((target("sse2"))) inline std::size_t next_candidate_wide(const std::uint8_t* block, std::size_t q,
-                                                                       std::size_t length) {
-    // The 16 positions a wide step looks at, and the byte behind the last
-    // of them that the Jcc test reads: a candidate found among them ends at
-    // most 15 + 6 bytes from the first, so it needs no end check of its own
-    // while that much of the block is left.
-    constexpr std::size_t lanes = 16;
-    constexpr std::size_t wide_room = lanes - 1 + 6;
+// The candidates among the 32 positions from `at` as bits, position i in
+// bit i; `candidate_map_room` bytes from `at` must be in the block, so that
+// every candidate marked has its whole operand there.
+constexpr std::size_t candidate_map_width = 32;
+constexpr std::size_t candidate_map_room = candidate_map_width - 1 + 6;
+
+// The candidates among the 16 positions from `at`, for candidate_map.
+__attribute__((target("sse2"))) inline std::uint32_t candidate_bits(const std::uint8_t* at) {
     const __m128i call = _mm_set1_epi8(static_cast<char>(0xE8));
     const __m128i low_bit_off = _mm_set1_epi8(static_cast<char>(0xFE));  // E9 & FE == E8
     const __m128i two_byte = _mm_set1_epi8(static_cast<char>(0x0F));
     const __m128i high_nibble = _mm_set1_epi8(static_cast<char>(0xF0));
     const __m128i jcc = _mm_set1_epi8(static_cast<char>(0x80));
-    while (length - q >= wide_room) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + q));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + q + 1));
-        const __m128i calls = _mm_cmpeq_epi8(_mm_and_si128(here, low_bit_off), call);
-        const __m128i jccs = _mm_and_si128(_mm_cmpeq_epi8(here, two_byte),
-                                           _mm_cmpeq_epi8(_mm_and_si128(next, high_nibble), jcc));
-        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(calls, jccs)));
-        if (found != 0) return q + static_cast<std::size_t>(__builtin_ctz(found));
-        q += lanes;
-    }
-    return next_candidate_bytewise(block, q, length);
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i calls = _mm_cmpeq_epi8(_mm_and_si128(here, low_bit_off), call);
+    const __m128i jccs = _mm_and_si128(_mm_cmpeq_epi8(here, two_byte),
+                                       _mm_cmpeq_epi8(_mm_and_si128(next, high_nibble), jcc));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(calls, jccs)));
+}
+
+__attribute__((target("sse2"))) inline std::uint32_t candidate_map(const std::uint8_t* at) {
+    return candidate_bits(at) | candidate_bits(at + 16) << 16;
 }
 
 }  // namespace t01

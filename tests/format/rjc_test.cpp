@@ -187,16 +187,18 @@ bytes code_like_block(std::mt19937& rng, std::size_t size) {
     return b;
 }
 
-TEST(RjcScan, WideAndBytewiseFindTheSameCandidates) {
+TEST(RjcScan, MapAndBytewiseFindTheSameCandidates) {
     if (!t01::has_wide_scan()) GTEST_SKIP() << "no SSE2 here";
     std::mt19937 rng(77);
     for (int round = 0; round < 200; ++round) {
-        const std::size_t size = 1 + rng() % 600;
+        const std::size_t size = t01::candidate_map_room + rng() % 600;
         const bytes block = round % 2 ? random_block(rng, size) : code_like_block(rng, size);
-        for (std::size_t q = 0; q <= size; ++q)
-            ASSERT_EQ(t01::next_candidate_wide(block.data(), q, size),
-                      t01::next_candidate_bytewise(block.data(), q, size))
-                << "round " << round << " size " << size << " from " << q;
+        for (std::size_t at = 0; size - at >= t01::candidate_map_room; ++at) {
+            std::uint32_t want = 0;
+            for (std::size_t q = at; (q = t01::next_candidate_bytewise(block.data(), q, size)) < at + 32; ++q)
+                want |= 1u << (q - at);
+            ASSERT_EQ(t01::candidate_map(block.data() + at), want) << "round " << round << " at " << at;
+        }
     }
 }
 
@@ -217,6 +219,31 @@ TEST(Rjc, WritesWhatTheByteAtATimeFilterWrites) {
             auto r = run(block, region_start, block_address, region_end, to_absolute);
             ASSERT_EQ(r.block, expected) << "round " << round << " to_absolute " << to_absolute;
             ASSERT_EQ(r.count, expected_count) << "round " << round << " to_absolute " << to_absolute;
+        }
+    }
+}
+
+// Short blocks dense with candidates: the filter maps 32 positions at a
+// time while a map's bytes are all in the block and finds the rest one at a
+// time, so candidates meet that change-over and the block's end at every
+// distance.
+TEST(Rjc, ShortDenseBlocksAsTheByteAtATimeFilter) {
+    std::mt19937 rng(99);
+    constexpr std::uint8_t dense[] = {0xE8, 0xE9, 0x0F, 0x85, 0x00, 0x01, 0xFF};
+    for (std::size_t size = 1; size <= 140; ++size) {
+        for (int round = 0; round < 20; ++round) {
+            bytes block = random_block(rng, size);
+            for (auto& x : block)
+                if (rng() % 2) x = dense[rng() % sizeof dense];
+            const auto whole = static_cast<std::int32_t>(size);
+            for (bool to_absolute : {false, true}) {
+                bytes expected = block;
+                const std::int32_t expected_count =
+                    t01test::rjc_reference(expected.data(), expected.data() + size, 0, 0, whole, to_absolute);
+                auto r = run(block, 0, 0, whole, to_absolute);
+                ASSERT_EQ(r.block, expected) << "size " << size << " round " << round;
+                ASSERT_EQ(r.count, expected_count) << "size " << size << " round " << round;
+            }
         }
     }
 }
