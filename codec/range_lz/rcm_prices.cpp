@@ -66,7 +66,8 @@ void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
     const unsigned align = w.m.head.type == 1 ? 4 : 6;
     for (std::uint32_t ls = 0; ls < 4; ++ls) {
         tree_prices(w, slot_base(ls), 6, pr.slot[ls].data());
-        for (std::uint32_t slot = 14; slot < 64; ++slot) pr.slot[ls][slot] += (((slot >> 1) - 1) - align) * 16;  // direct bits
+        for (std::uint32_t slot = 14; slot < 64; ++slot)
+            pr.slot[ls][slot] += (((slot >> 1) - 1) - align) * 16;  // direct bits
         for (std::uint32_t d = 0; d < 128; ++d) {
             const std::uint32_t slot = slot_of(d);
             std::uint32_t p = pr.slot[ls][slot];
