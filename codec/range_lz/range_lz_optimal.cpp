@@ -296,11 +296,18 @@ void parse_window(OptimalParser& op) {
         if (at.rep[0] <= pos && data[pos] == data[pos - at.rep[0]])
             relax(nodes[cur + 1], at.price + short_rep_price(w, state, ps), cur, step_short_rep, 0);
 
-        // Repeats, every length.
+        // Repeats, every length. All repeats share the length prices, so
+        // a repeat that costs no less than an earlier one up to the length
+        // both reach cannot win there: its lengths start above it.
+        std::uint32_t rep_head[4];
         for (unsigned i = 0; i < 4; ++i) {
             if (rep_len[i] < 2) continue;
             const std::uint32_t head = at.price + rep_price(w, op.prices, i, 2, state, ps) - length_price(op.prices, 1, ps, 2);
-            for (std::uint32_t l = 2; l <= rep_len[i]; ++l)
+            rep_head[i] = head;
+            std::uint32_t covered = 1;
+            for (unsigned j = 0; j < i; ++j)
+                if (rep_len[j] >= 2 && rep_head[j] <= head) covered = std::max(covered, rep_len[j]);
+            for (std::uint32_t l = covered + 1; l <= rep_len[i]; ++l)
                 relax(nodes[cur + l], head + length_price(op.prices, 1, ps, l), cur, step_rep, i);
             if (rep_tail[i] != 0)
                 relax_tail(op, cur, head + length_price(op.prices, 1, ps, rep_len[i]), state_after_rep(state),

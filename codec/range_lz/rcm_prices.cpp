@@ -20,6 +20,20 @@ std::uint32_t tree_price(const RcmWriter& w, std::uint32_t base, std::uint32_t v
     return price;
 }
 
+// The prices of every value of a bit tree of `nbits` (up to 8) levels into
+// out[0, 2^nbits): each node's price is its parent's plus one bit, so the
+// tree is read once instead of once per value.
+void tree_prices(const RcmWriter& w, std::uint32_t base, unsigned nbits, std::uint32_t* out) {
+    std::array<std::uint32_t, 512> node_price;
+    const std::uint32_t leaves = 1u << nbits;
+    node_price[1] = 0;
+    for (std::uint32_t node = 1; node < leaves; ++node) {
+        node_price[2 * node] = node_price[node] + price_cell(w, base + node, 0);
+        node_price[2 * node + 1] = node_price[node] + price_cell(w, base + node, 1);
+    }
+    std::copy(node_price.begin() + leaves, node_price.begin() + 2 * leaves, out);
+}
+
 std::uint32_t slot_of(std::uint32_t d) {
     if (d < 4) return d;
     const unsigned top = 31 - static_cast<unsigned>(__builtin_clz(d));
@@ -31,30 +45,29 @@ std::uint32_t slot_of(std::uint32_t d) {
 void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
     const std::uint32_t D = w.m.decision;
     pr.pos_states = 1u << w.m.pb;
-    pr.length.assign(2 * pr.pos_states * (price_max_len - 1), 0);
+    pr.length.resize(2 * pr.pos_states * (price_max_len - 1));
     for (std::uint32_t kind = 0; kind < 2; ++kind) {
         const std::uint32_t c1 = price_cell(w, len_choice(kind), 1 - D), c1d = price_cell(w, len_choice(kind), D);
         const std::uint32_t c2 = price_cell(w, len_choice2(kind), 1 - D), c2d = price_cell(w, len_choice2(kind), D);
         // The high tree is the same for every position state.
         std::uint32_t* const row0 = &pr.length[kind * pr.pos_states * (price_max_len - 1)];
-        for (std::uint32_t code = 16; code + 2 <= price_max_len; ++code)
-            row0[code] = c1d + c2d + tree_price(w, len_high_base(kind), code - 16, 8);
+        std::uint32_t tree[256];
+        tree_prices(w, len_high_base(kind), 8, tree);
+        for (std::uint32_t code = 16; code + 2 <= price_max_len; ++code) row0[code] = c1d + c2d + tree[code - 16];
         for (std::uint32_t ps = 0; ps < pr.pos_states; ++ps) {
             std::uint32_t* row = &pr.length[(kind * pr.pos_states + ps) * (price_max_len - 1)];
-            for (std::uint32_t code = 0; code < 8; ++code)
-                row[code] = c1 + tree_price(w, len_low_base(ps, kind), code, 3);
-            for (std::uint32_t code = 8; code < 16; ++code)
-                row[code] = c1d + c2 + tree_price(w, len_mid_base(ps, kind), code - 8, 3);
+            tree_prices(w, len_low_base(ps, kind), 3, tree);
+            for (std::uint32_t code = 0; code < 8; ++code) row[code] = c1 + tree[code];
+            tree_prices(w, len_mid_base(ps, kind), 3, tree);
+            for (std::uint32_t code = 8; code < 16; ++code) row[code] = c1d + c2 + tree[code - 8];
             if (ps != 0) std::copy(row0 + 16, row0 + price_max_len - 1, row + 16);
         }
     }
     const unsigned align = w.m.head.type == 1 ? 4 : 6;
     for (std::uint32_t ls = 0; ls < 4; ++ls) {
-        for (std::uint32_t slot = 0; slot < 64; ++slot) {
-            std::uint32_t p = tree_price(w, slot_base(ls), slot, 6);
-            if (slot >= 14) p += (((slot >> 1) - 1) - align) * 16;  // direct bits
-            pr.slot[ls][slot] = p;
-        }
+        tree_prices(w, slot_base(ls), 6, pr.slot[ls].data());
+        for (std::uint32_t slot = 14; slot < 64; ++slot)
+            pr.slot[ls][slot] += (((slot >> 1) - 1) - align) * 16;  // direct bits
         for (std::uint32_t d = 0; d < 128; ++d) {
             const std::uint32_t slot = slot_of(d);
             std::uint32_t p = pr.slot[ls][slot];
@@ -66,8 +79,9 @@ void refresh_prices(const RcmWriter& w, RcmPrices& pr) {
             pr.near[ls][d] = p;
         }
     }
-    for (std::uint32_t r = 0; r < (1u << align); ++r)
-        pr.align[r] = tree_price(w, align_base, bit_reverse(r, align), align);
+    std::uint32_t tree[64];
+    tree_prices(w, align_base, align, tree);
+    for (std::uint32_t r = 0; r < (1u << align); ++r) pr.align[r] = tree[bit_reverse(r, align)];
 }
 
 void distance_prices(const RcmWriter& w, const RcmPrices& pr, std::uint32_t dist, std::uint32_t (&out)[4]) {

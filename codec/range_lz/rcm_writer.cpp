@@ -10,7 +10,7 @@ namespace {
 
 using namespace rcm;
 
-void enc_bit(RcmWriter& w, std::uint32_t cell, ProbParams& r, std::uint32_t bit);
+inline void enc_bit(RcmWriter& w, std::uint32_t cell, ProbParams& r, std::uint32_t bit);
 
 // The rotation of ChangePolicy::cycle: every s from 0 to 14 appears and t
 // runs through 1..16, 16 being written as 0.
@@ -28,7 +28,9 @@ void choose_cycle(RcmWriter& w, bool& change, unsigned& s, unsigned& t) {
     }
 }
 
-void write_change_point(RcmWriter& w, ProbParams& r) {
+// Rare (once per record period): kept out of line so that enc_bit, which
+// every symbol's bits go through, is small enough to inline.
+[[gnu::noinline]] void write_change_point(RcmWriter& w, ProbParams& r) {
     const unsigned k = static_cast<unsigned>(&r - w.m.rec.data());
     ++w.change_points;
     enc_bit(w, continue_flag, w.m.rec[rec_continue], 1);
@@ -56,7 +58,7 @@ void write_change_point(RcmWriter& w, ProbParams& r) {
     rc_setparams(r, s, t);
 }
 
-void enc_bit(RcmWriter& w, std::uint32_t cell, ProbParams& r, std::uint32_t bit) {
+inline void enc_bit(RcmWriter& w, std::uint32_t cell, ProbParams& r, std::uint32_t bit) {
     std::uint32_t p = w.cells[cell];
     if (r.countdown != 0) {
         if (--r.countdown == 0) {

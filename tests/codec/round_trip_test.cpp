@@ -5,6 +5,7 @@
 #include "codec/container/container_encoder.h"
 #include "codec/range_lz/rcm_prices.h"
 #include "codec/range_lz/rcm_writer.h"
+#include "codec/rangecoder/range_decoder.h"
 #include "container_bytes.h"
 #include "process.h"
 
@@ -338,6 +339,50 @@ TEST(RangeLzSymbols, ScriptsOfEverySymbolKindDecodeToTheirOutput) {
                     EXPECT_GT(w.change_points, w.changes);  // some change points keep their record
                 }
             }
+    }
+}
+
+// The optimal parser's tables against the cells they come from, each value
+// priced bit by bit along its path, after a script has moved the cells.
+TEST(RangeLzPrices, TablesAgreeWithTheirCellsBitByBit) {
+    using namespace t01::rcm;
+    const script s = random_script(100000, 7);
+    for (const t01::RcmHeadBytes head : {t01::RcmHeadBytes{0x05, 0x15, 0}, t01::RcmHeadBytes{0x01, 0x00, 0}}) {
+        t01::RcmWriter w;
+        write_steps(s.out, s.steps, head, t01::ChangePolicy::keep, w);
+        t01::RcmPrices pr;
+        t01::refresh_prices(w, pr);
+        const auto path = [&](std::uint32_t base, std::uint32_t value, unsigned nbits) {
+            std::uint32_t price = 0, node = 1;
+            for (unsigned i = nbits; i-- > 0;) {
+                const std::uint32_t bit = (value >> i) & 1;
+                price += t01::price_cell(w, base + node, bit);
+                node = 2 * node + bit;
+            }
+            return price;
+        };
+        const std::uint32_t D = w.m.decision;
+        for (std::uint32_t kind = 0; kind < 2; ++kind) {
+            const std::uint32_t c1 = t01::price_cell(w, len_choice(kind), 1 - D);
+            const std::uint32_t c1d = t01::price_cell(w, len_choice(kind), D);
+            const std::uint32_t c2 = t01::price_cell(w, len_choice2(kind), 1 - D);
+            const std::uint32_t c2d = t01::price_cell(w, len_choice2(kind), D);
+            for (std::uint32_t ps = 0; ps < pr.pos_states; ++ps)
+                for (std::uint32_t code = 0; code + 2 <= t01::price_max_len; ++code) {
+                    const std::uint32_t want = code < 8    ? c1 + path(len_low_base(ps, kind), code, 3)
+                                               : code < 16 ? c1d + c2 + path(len_mid_base(ps, kind), code - 8, 3)
+                                                           : c1d + c2d + path(len_high_base(kind), code - 16, 8);
+                    ASSERT_EQ(t01::length_price(pr, kind, ps, code + 2), want) << kind << " " << ps << " " << code;
+                }
+        }
+        const unsigned align = (head.type_byte & 15) == 1 ? 4 : 6;
+        for (std::uint32_t ls = 0; ls < 4; ++ls)
+            for (std::uint32_t slot = 0; slot < 64; ++slot) {
+                const std::uint32_t direct = slot >= 14 ? (((slot >> 1) - 1) - align) * 16 : 0;
+                ASSERT_EQ(pr.slot[ls][slot], path(slot_base(ls), slot, 6) + direct) << ls << " " << slot;
+            }
+        for (std::uint32_t r = 0; r < (1u << align); ++r)
+            ASSERT_EQ(pr.align[r], path(align_base, t01::bit_reverse(r, align), align)) << r;
     }
 }
 
