@@ -386,8 +386,8 @@ void fast_parse(const std::uint8_t* data, std::uint32_t size, Emitter& e) {
                 --start;
             const std::uint32_t back = pos - start;
             const std::uint32_t forward = std::min(max_match_len - back, size - pos) - min_match_len;
-            const std::uint32_t len = back + min_match_len +
-                                      match_length(data + pos + min_match_len, data + pos + min_match_len - dist, forward);
+            const std::uint8_t* const ahead = data + pos + min_match_len;
+            const std::uint32_t len = back + min_match_len + common_length(ahead, ahead - dist, forward);
             if (len > Emitter::most_cost + Emitter::decode_charge || gain_of(e, len, dist) > 0) {
                 e.add(anchor, start, len, dist);
                 pos = start + len;
@@ -443,7 +443,7 @@ Choice best_choice(const Emitter& e, const std::uint8_t* data, std::uint32_t pos
     for (int i = 0; i < Emitter::rep_count; ++i) {
         const std::uint32_t r = e.rep(i);
         if (r <= pos) {
-            const std::uint32_t len = match_length(data + pos, data + pos - r, limit);
+            const std::uint32_t len = common_length(data + pos, data + pos - r, limit);
             if (len >= 2) consider(len, r);
         }
     }
@@ -454,7 +454,7 @@ template <class Emitter>
 void chain_parse(const std::uint8_t* data, std::uint32_t size, int level, Emitter& e) {
     const ChainParams& cp = chain_params[std::clamp(level, 2, 9) - 2];
     ChainFinder f;
-    cf_start(f, data, size, cp.window_bits, cp.hash_bits, cp.depth, cp.nice);
+    cf_start(f, data, cp.window_bits, cp.hash_bits, cp.depth, cp.nice);
     std::vector<ByteLzMatch> found(f.depth);
     std::vector<ByteLzMatch> next_found(f.depth);
     std::uint32_t anchor = 0;

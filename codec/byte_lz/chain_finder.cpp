@@ -2,10 +2,9 @@
 
 namespace t01 {
 
-void cf_start(ChainFinder& f, const std::uint8_t* data, std::uint32_t size, unsigned window_bits,
-              unsigned hash_bits, std::uint32_t depth, std::uint32_t nice) {
+void cf_start(ChainFinder& f, const std::uint8_t* data, unsigned window_bits, unsigned hash_bits,
+              std::uint32_t depth, std::uint32_t nice) {
     f.data = data;
-    f.size = size;
     f.window = std::uint32_t{1} << window_bits;
     f.hash_bits = hash_bits;
     f.depth = depth < cf_max_depth ? depth : cf_max_depth;
@@ -37,7 +36,7 @@ std::uint32_t cf_find(ChainFinder& f, std::uint32_t pos, std::uint32_t max_len, 
         if (dist >= window) break;
         const std::uint8_t* const m = cur - dist;
         if (load_u32(m + best - 3) == load_u32(cur + best - 3)) {
-            const std::uint32_t len = match_length(cur, m, max_len);
+            const std::uint32_t len = common_length(cur, m, max_len);
             if (len > best) {
                 best = len;
                 out[n++] = {len, dist};

@@ -26,6 +26,8 @@
 #include <cstring>
 #include <vector>
 
+#include "codec/lz/match_finder.h"
+
 namespace t01 {
 
 struct ByteLzMatch {
@@ -35,7 +37,6 @@ struct ByteLzMatch {
 
 struct ChainFinder {
     const std::uint8_t* data = nullptr;
-    std::uint32_t size = 0;
     std::uint32_t window = 0;    // 2^k: the largest distance answered is window - 1
     std::uint32_t hash_bits = 0;
     std::uint32_t depth = 0;     // links followed per search
@@ -47,9 +48,10 @@ struct ChainFinder {
 // The most matches `cf_find` answers: one per link it follows.
 inline constexpr std::uint32_t cf_max_depth = 4096;
 
-// Sets the finder up for data[0..size); window_bits and hash_bits at most 24.
-void cf_start(ChainFinder& f, const std::uint8_t* data, std::uint32_t size, unsigned window_bits,
-              unsigned hash_bits, std::uint32_t depth, std::uint32_t nice);
+// Sets the finder up for the input at `data`; window_bits and hash_bits at
+// most 24.
+void cf_start(ChainFinder& f, const std::uint8_t* data, unsigned window_bits, unsigned hash_bits,
+              std::uint32_t depth, std::uint32_t nice);
 
 inline std::uint32_t load_u32(const std::uint8_t* p) {
     std::uint32_t v;
@@ -59,18 +61,6 @@ inline std::uint32_t load_u32(const std::uint8_t* p) {
 
 inline std::uint32_t hash4(const std::uint8_t* p, std::uint32_t bits) {
     return (load_u32(p) * 2654435761u) >> (32 - bits);
-}
-
-// How many bytes at a and b agree, up to limit.
-inline std::uint32_t match_length(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
-    std::uint32_t n = 0;
-    while (n + 4 <= limit) {
-        const std::uint32_t x = load_u32(a + n) ^ load_u32(b + n);
-        if (x != 0) return n + static_cast<std::uint32_t>(__builtin_ctz(x)) / 8;
-        n += 4;
-    }
-    while (n < limit && a[n] == b[n]) ++n;
-    return n;
 }
 
 // Inserts `pos`, which has at least 4 bytes behind it.
