@@ -155,6 +155,14 @@ TEST(CKit, T01ccNamesAMissingSymbolAndLinksArchives) {
     run = t01test::run_process({T01CC, "a/x.c", "b/x.c", "-o", "x.t01"}, {"", dir.path, 60.0});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(t01test::run_process({T01RUN, dir.file("x.t01")}).exit_code, 5);
+
+    // A name that is also a pattern is the file of that name, not the files
+    // it matches (here a1.c, which returns 9).
+    t01test::write_file(dir.file("a[1].c"), "int main(void) { return 3; }\n");
+    t01test::write_file(dir.file("a1.c"), "int main(void) { return 9; }\n");
+    run = t01test::run_process({T01CC, "a[1].c", "-o", "pattern.t01"}, {"", dir.path, 60.0});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(t01test::run_process({T01RUN, dir.file("pattern.t01")}).exit_code, 3);
 }
 
 // t01cc --map keeps its objects beside the image, and the gdb helper
