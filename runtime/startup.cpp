@@ -125,7 +125,7 @@ void start_up(int argc, char** argv) {
     set_up_process();
     allocate_work_areas();
     debug_areas = DebugAreas{address_of(work_areas.code_buffer), code_buffer_size,
-                             address_of(work_areas.guest_memory), guest_memory_size, work_areas.guard_size,
+                             address_of(work_areas.guest_memory), guest_memory_size, guest_data, work_areas.guard_size,
                              address_of(exit_stub)};
     install_fault_report();
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";

@@ -8,7 +8,6 @@ DebugAreas debug_areas;
 
 namespace {
 
-constexpr std::uint32_t data_region = 0x100000;  // in guest_memory
 constexpr std::uint32_t exit_stub_size = 11;
 
 }  // namespace
@@ -26,8 +25,8 @@ void put_place(ReportLine& line, std::uint32_t address) {
         code = true;
         offset = address - a.code;
         put(line, "code+");
-    } else if (address - a.guest < a.guest_size && address - a.guest >= data_region) {
-        offset = address - a.guest - data_region;
+    } else if (address - a.guest < a.guest_size && address - a.guest >= a.data) {
+        offset = address - a.guest - a.data;
         put(line, "data+");
     } else if (address - a.guest < a.guest_size) {
         put(line, "stack+");

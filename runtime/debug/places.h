@@ -23,6 +23,7 @@ struct DebugAreas {
     std::uint32_t code_size = 0;
     std::uint32_t guest = 0;  // guest_memory
     std::uint32_t guest_size = 0;
+    std::uint32_t data = 0;       // the data region's offset in guest_memory
     std::uint32_t page_size = 0;  // of the guard pages around them
     std::uint32_t exit_stub = 0;  // the runtime's exit stub
 };

@@ -226,9 +226,9 @@ void trace_image(const char* app_path, const char* form, std::uint32_t entry) {
     put(line, " size ");
     put_hex(line, a.code_size);
     put(line, ", data ");
-    put_hex(line, a.guest + 0x100000);
+    put_hex(line, a.guest + a.data);
     put(line, " size ");
-    put_hex(line, a.guest_size - 0x100000);
+    put_hex(line, a.guest_size - a.data);
     put(line, ", entry ");
     put_place(line, a.code + entry);
     emit(line);
