@@ -10,6 +10,7 @@
 #include "debug/places.h"
 #include "debug/report_line.h"
 #include "debug/signal_stack.h"
+#include "process/ending_signals.h"
 #include "services/service_state.h"
 #include "services/terminal.h"
 

@@ -21,16 +21,4 @@ void signal_stack_install() {
     sigaltstack(&ss, nullptr);
 }
 
-void raise_default(int sig) {
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-}
-
 }  // namespace t01

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "debug/signal_stack.h"
+#include "process/ending_signals.h"
 
 namespace t01 {
 
@@ -20,22 +21,6 @@ termios saved_settings;
 // signal can see half-way through no update.
 volatile std::sig_atomic_t settings_saved = 0;  // saved_settings holds the terminal's own
 volatile std::sig_atomic_t key_mode_on = 0;     // the terminal is (or is being put) in key mode
-
-// Whether a signal's default action ends the process: every signal but
-// those ignored, stopping or continuing by default, and the two that no
-// handler can take. So the real-time signals and the rarely seen ones
-// (SIGTRAP from a breakpoint, SIGXCPU, SIGPWR, ...) restore the terminal
-// too, and a signal added later is on the safe side.
-constexpr bool ends_by_default(int sig) {
-    switch (sig) {
-        case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH:
-        case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU:
-        case SIGKILL:
-            return false;
-        default:
-            return true;
-    }
-}
 
 bool in_foreground() {
     pid_t group = tcgetpgrp(STDIN_FILENO);
