@@ -103,11 +103,7 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     const bool in_application = is_place(eip);
     const bool serving = current_call.serving != 0 && !in_application;
     ReportLine line;
-
-    // Text output flushes every call, so an unfinished line of the
-    // application's is out; where the report follows it, it starts anew.
-    const std::uint8_t last = service_state.last_char;
-    if (last != 0 && last != '\n' && output_shared()) write_line(line, STDERR_FILENO);
+    report_start(line);
 
     put(line, "t01run: ");
     put(line, signal_name(sig));
@@ -155,8 +151,25 @@ void on_fault(int sig, siginfo_t* info, void* context) {
         put_register(line, "eflags", static_cast<std::uint32_t>(m.gregs[REG_EFL]));
     }
 
+    report_last_call(line, "the fault");
+
+    terminal_restore();
+    raise_default(sig);
+}
+
+}  // namespace
+
+void report_start(ReportLine& line) {
+    // Text output flushes every call, so an unfinished line of the
+    // application's is out; where the report follows it, it starts anew.
+    const std::uint8_t last = service_state.last_char;
+    if (last != 0 && last != '\n' && output_shared()) write_line(line, STDERR_FILENO);
+}
+
+void report_last_call(ReportLine& line, const char* what) {
     if (current_call.service == nullptr) {
-        put(line, "t01run: no API call before the fault");
+        put(line, "t01run: no API call before ");
+        put(line, what);
     } else {
         put(line, "t01run: last API call: ");
         put(line, current_call.service);
@@ -164,12 +177,7 @@ void on_fault(int sig, siginfo_t* info, void* context) {
         put_place(line, current_call.site);
     }
     write_line(line, STDERR_FILENO);
-
-    terminal_restore();
-    raise_default(sig);
 }
-
-}  // namespace
 
 void install_fault_report() {
     signal_stack_install();

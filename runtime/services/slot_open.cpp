@@ -13,11 +13,13 @@
 // count them and still lose them. Closing a slot flushes its file and
 // reports what did not reach it (a failed write, flush or close), as a
 // write that fell short is reported.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
 
 #include "codec/container/container.h"
+#include "runtime/confine/grants.h"
 #include "end/process_end.h"
 #include "services/file_slots.h"
 
@@ -109,7 +111,9 @@ void slot_open(ServiceState& state, int mode, int slot_number, const char* name)
     if (mode == slot_mode_read) {
         std::FILE* file = std::fopen(name, "rb");
         if (file == nullptr) {
+            const int error = errno;
             ensure_line_start(state);
+            explain_refused_open(name, false, error);
             fatal_verbatim("File read open error: %s\n", name);
         }
         slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr};
@@ -117,7 +121,9 @@ void slot_open(ServiceState& state, int mode, int slot_number, const char* name)
     } else if (mode == slot_mode_write) {
         std::FILE* file = std::fopen(name, "wb");
         if (file == nullptr) {
+            const int error = errno;
             ensure_line_start(state);
+            explain_refused_open(name, true, error);
             fatal_verbatim("File write open error: %s\n", name);
         }
         slot = FileSlot{SlotState::open, SlotForm::write_file, file, 0, 0, nullptr};

@@ -1,0 +1,192 @@
+#include "runtime/confine/seccomp_filter.h"
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "runtime/confine/kernel_cap.h"
+
+namespace t01 {
+
+namespace {
+
+enum class ArgCheck : std::uint8_t {
+    none,
+    terminal_ioctl,  // ioctl: only the requests in terminal_requests
+    own_process,     // kill: only towards the process itself
+    own_thread,      // tgkill: only towards its own (one) thread
+};
+
+struct AllowedCall {
+    long number;
+    ArgCheck check;
+    const char* why;
+};
+
+// The calls a confined run may make, the most frequent first (the filter
+// tries them in this order).
+constexpr AllowedCall allowed_calls[] = {
+    {__NR_write, ArgCheck::none, "text output, file slots written, the trace, reports"},
+    {__NR_read, ArgCheck::none, "keys, file slots read, the symbol map"},
+    {__NR_poll, ArgCheck::none, "keys: whether one is waiting"},
+    {__NR_clock_nanosleep_time64, ArgCheck::none, "waits (junk_sleep, the key wait), as nanosleep makes them"},
+    {__NR_clock_nanosleep, ArgCheck::none, "the same wait where the kernel has no 64-bit time call"},
+    {__NR_clock_gettime64, ArgCheck::none, "the clock, where the vDSO falls back to the kernel"},
+    {__NR_clock_gettime, ArgCheck::none, "the same, without 64-bit time"},
+    {__NR_time, ArgCheck::none, "junk_time, where the vDSO falls back to the kernel"},
+    {__NR_gettimeofday, ArgCheck::none, "the same, as the C library may ask"},
+    {__NR_sched_yield, ArgCheck::none, "a wait of 0 ms gives up the time slice"},
+    {__NR_ioctl, ArgCheck::terminal_ioctl, "the terminal: its modes, size, foreground group, waiting bytes"},
+    {__NR_getpgrp, ArgCheck::none, "the terminal: whether the run is in the foreground"},
+    {__NR_openat, ArgCheck::none, "file slots opened (Landlock decides which files)"},
+    {__NR_close, ArgCheck::none, "file slots closed"},
+    {__NR__llseek, ArgCheck::none, "file slots: seeks to find a container, and its length"},
+    {__NR_statx, ArgCheck::none, "fstat of a slot's file (its buffer size), of the outputs in a report"},
+    {__NR_fstat64, ArgCheck::none, "the same where the C library asks without statx"},
+    {__NR_fcntl64, ArgCheck::none, "descriptor flags, as the C library asks"},
+    {__NR_readlink, ArgCheck::none, "a refused open explained: its name resolved against the grants"},
+    {__NR_brk, ArgCheck::none, "the heap: buffers, unpacked files, decoder state"},
+    {__NR_mmap2, ArgCheck::none, "memory for the application (junk_malloc), large heap blocks"},
+    {__NR_munmap, ArgCheck::none, "large heap blocks given back"},
+    {__NR_mremap, ArgCheck::none, "a large heap block grown (realloc)"},
+    {__NR_mprotect, ArgCheck::none, "the C library's heap, when it grows a mapped arena"},
+    {__NR_rt_sigaction, ArgCheck::none, "the terminal's handlers, the end of a handler by its own signal"},
+    {__NR_rt_sigprocmask, ArgCheck::none, "the terminal restored from the background, a signal's end"},
+    {__NR_sigreturn, ArgCheck::none, "the return from a signal handler"},
+    {__NR_rt_sigreturn, ArgCheck::none, "the same, for a handler with its information"},
+    {__NR_getpid, ArgCheck::none, "raise(): the process's own number"},
+    {__NR_gettid, ArgCheck::none, "raise(): the thread's own number"},
+    {__NR_tgkill, ArgCheck::own_thread, "raise(): a handler ends the run by its signal"},
+    {__NR_kill, ArgCheck::own_process, "the stop on Ctrl-Z, as the C library sends it"},
+    {__NR_exit_group, ArgCheck::none, "the end of the run"},
+    {__NR_exit, ArgCheck::none, "the same, as a thread ends"},
+};
+
+// The terminal requests the services make: tcgetattr and isatty, tcsetattr
+// (each of its three forms), the window size, tcgetpgrp, and the bytes
+// waiting. TIOCSTI, which would push keys into the user's shell, is none of
+// them.
+constexpr std::uint32_t terminal_requests[] = {TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGWINSZ, TIOCGPGRP, FIONREAD};
+
+// The filter's code, laid out as
+//   arch check, number load, one jump per allowed call, TRAP, ALLOW,
+//   then the argument checks of the calls that have them, each ending in
+//   a TRAP and an ALLOW of its own (BPF jumps only forwards).
+// Every jump goes forwards by at most 255 instructions (BPF's jump
+// offsets are a byte), which the layout keeps with room to spare.
+constexpr std::size_t max_code = 256;
+
+struct Program {
+    std::array<sock_filter, max_code> code;
+    std::size_t size;
+};
+
+constexpr std::uint32_t arg_low(int n) {
+    // The low word of argument n: an i386 call's arguments are 32-bit.
+    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * static_cast<std::size_t>(n));
+}
+
+constexpr std::size_t check_size(ArgCheck check) {
+    switch (check) {
+        case ArgCheck::none:
+            return 0;
+        case ArgCheck::terminal_ioctl:
+            return 1 + std::size(terminal_requests) + 2;
+        case ArgCheck::own_process:
+            return 4;
+        case ArgCheck::own_thread:
+            return 6;
+    }
+    return 0;
+}
+
+constexpr std::size_t chain_start = 4;
+constexpr std::size_t trap_at = chain_start + std::size(allowed_calls);
+constexpr std::size_t allow_at = trap_at + 1;
+
+constexpr std::size_t program_size() {
+    std::size_t size = allow_at + 1;
+    for (const AllowedCall& call : allowed_calls) size += check_size(call.check);
+    return size;
+}
+static_assert(program_size() <= max_code);
+static_assert(program_size() - chain_start <= 255, "a jump of the chain would not reach its check");
+
+void emit(Program& p, sock_filter instruction) { p.code[p.size++] = instruction; }
+
+// The offset of a jump, emitted next, to `target`.
+std::uint8_t to(const Program& p, std::size_t target) { return static_cast<std::uint8_t>(target - p.size - 1); }
+
+void emit_end(Program& p) {
+    emit(p, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP));
+    emit(p, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+}
+
+void emit_check(Program& p, ArgCheck check, std::uint32_t self) {
+    const std::size_t allow = p.size + check_size(check) - 1;  // the check's own ALLOW
+    switch (check) {
+        case ArgCheck::none:
+            return;
+        case ArgCheck::terminal_ioctl:
+            emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(1)));
+            for (std::uint32_t request : terminal_requests)
+                emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, request, to(p, allow), 0));
+            break;
+        case ArgCheck::own_process:
+            emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
+            emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, to(p, allow), 0));
+            break;
+        case ArgCheck::own_thread:
+            emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
+            emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, 0, to(p, allow - 1)));
+            emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(1)));
+            emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, to(p, allow), 0));
+            break;
+    }
+    emit_end(p);
+}
+
+void build(Program& p, std::uint32_t self) {
+    p.size = 0;
+    emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+    emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 1, 0));
+    emit(p, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    std::size_t check_at = allow_at + 1;
+    for (const AllowedCall& call : allowed_calls) {
+        const std::size_t target = call.check == ArgCheck::none ? allow_at : check_at;
+        emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call.number), to(p, target), 0));
+        check_at += check_size(call.check);
+    }
+    emit_end(p);
+    for (const AllowedCall& call : allowed_calls) emit_check(p, call.check, self);
+}
+
+Program program;
+
+bool action_available(std::uint32_t action) {
+    return syscall(__NR_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
+}
+
+}  // namespace
+
+bool seccomp_available() {
+    return kernel_cap().seccomp && prctl(PR_GET_SECCOMP, 0, 0, 0, 0) >= 0 && action_available(SECCOMP_RET_TRAP) &&
+           action_available(SECCOMP_RET_KILL_PROCESS);
+}
+
+bool seccomp_install(pid_t self) {
+    build(program, static_cast<std::uint32_t>(self));
+    sock_fprog fprog{static_cast<unsigned short>(program.size), program.code.data()};
+    return syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &fprog) == 0;
+}
+
+}  // namespace t01
