@@ -21,7 +21,6 @@ namespace {
 enum class ArgCheck : std::uint8_t {
     none,
     terminal_ioctl,  // ioctl: only the requests in terminal_requests
-    own_process,     // kill: only towards the process itself
     own_thread,      // tgkill: only towards its own (one) thread
 };
 
@@ -32,42 +31,38 @@ struct AllowedCall {
 };
 
 // The calls a confined run may make, the most frequent first (the filter
-// tries them in this order).
+// tries them in this order). Measured with strace over the test suite and
+// read off the services; what the tests do not reach is marked so.
 constexpr AllowedCall allowed_calls[] = {
-    {__NR_write, ArgCheck::none, "text output, file slots written, the trace, reports"},
-    {__NR_read, ArgCheck::none, "keys, file slots read, the symbol map"},
+    {__NR_write, ArgCheck::none, "text output, file slots written, the trace, the reports"},
     {__NR_poll, ArgCheck::none, "keys: whether one is waiting"},
-    {__NR_clock_nanosleep_time64, ArgCheck::none, "waits (junk_sleep, the key wait), as nanosleep makes them"},
-    {__NR_clock_nanosleep, ArgCheck::none, "the same wait where the kernel has no 64-bit time call"},
-    {__NR_clock_gettime64, ArgCheck::none, "the clock, where the vDSO falls back to the kernel"},
-    {__NR_clock_gettime, ArgCheck::none, "the same, without 64-bit time"},
-    {__NR_time, ArgCheck::none, "junk_time, where the vDSO falls back to the kernel"},
-    {__NR_gettimeofday, ArgCheck::none, "the same, as the C library may ask"},
-    {__NR_sched_yield, ArgCheck::none, "a wait of 0 ms gives up the time slice"},
-    {__NR_ioctl, ArgCheck::terminal_ioctl, "the terminal: its modes, size, foreground group, waiting bytes"},
+    {__NR_read, ArgCheck::none, "keys, file slots read, the symbol map"},
+    {__NR_clock_nanosleep, ArgCheck::none, "junk_sleep and the wait for a key (nanosleep)"},
+    {__NR_clock_nanosleep_time64, ArgCheck::none, "the same, where the C library is built for 64-bit time"},
+    {__NR_sched_yield, ArgCheck::none, "junk_sleep of 0 ms gives up the time slice"},
+    {__NR_time, ArgCheck::none, "junk_time, where the kernel gives the process no vDSO (not in the tests)"},
+    {__NR_ioctl, ArgCheck::terminal_ioctl, "the terminal: isatty, its modes, size and foreground group"},
     {__NR_getpgrp, ArgCheck::none, "the terminal: whether the run is in the foreground"},
+    {__NR_rt_sigaction, ArgCheck::none, "the terminal's handlers, installed at the first key call; a handler's end"},
+    {__NR_rt_sigprocmask, ArgCheck::none, "the terminal restored from the background; a handler's end"},
+    {__NR_sigreturn, ArgCheck::none, "the return from the stop and continue handlers"},
     {__NR_openat, ArgCheck::none, "file slots opened (Landlock decides which files)"},
     {__NR_close, ArgCheck::none, "file slots closed"},
-    {__NR__llseek, ArgCheck::none, "file slots: seeks to find a container, and its length"},
-    {__NR_statx, ArgCheck::none, "fstat of a slot's file (its buffer size), of the outputs in a report"},
-    {__NR_fstat64, ArgCheck::none, "the same where the C library asks without statx"},
-    {__NR_fcntl64, ArgCheck::none, "descriptor flags, as the C library asks"},
-    {__NR_readlink, ArgCheck::none, "a refused open explained: its name resolved against the grants"},
-    {__NR_brk, ArgCheck::none, "the heap: buffers, unpacked files, decoder state"},
-    {__NR_mmap2, ArgCheck::none, "memory for the application (junk_malloc), large heap blocks"},
-    {__NR_munmap, ArgCheck::none, "large heap blocks given back"},
-    {__NR_mremap, ArgCheck::none, "a large heap block grown (realloc)"},
-    {__NR_mprotect, ArgCheck::none, "the C library's heap, when it grows a mapped arena"},
-    {__NR_rt_sigaction, ArgCheck::none, "the terminal's handlers, the end of a handler by its own signal"},
-    {__NR_rt_sigprocmask, ArgCheck::none, "the terminal restored from the background, a signal's end"},
-    {__NR_sigreturn, ArgCheck::none, "the return from a signal handler"},
-    {__NR_rt_sigreturn, ArgCheck::none, "the same, for a handler with its information"},
+    {__NR__llseek, ArgCheck::none, "file slots: the seeks around the container check, a file's length"},
+    {__NR_statx, ArgCheck::none, "fstat: a slot's buffer size, whether the reports share a terminal"},
+    {__NR_readlink, ArgCheck::none, "a refused open explained: the name resolved against the grants"},
+    {__NR_mmap2, ArgCheck::none, "junk_malloc's memory, large heap blocks"},
+    {__NR_munmap, ArgCheck::none, "large heap blocks freed (an unpacked file closed)"},
+    {__NR_brk, ArgCheck::none, "the heap grown (not in the tests, whose heap start-up's covers)"},
     {__NR_getpid, ArgCheck::none, "raise(): the process's own number"},
     {__NR_gettid, ArgCheck::none, "raise(): the thread's own number"},
-    {__NR_tgkill, ArgCheck::own_thread, "raise(): a handler ends the run by its signal"},
-    {__NR_kill, ArgCheck::own_process, "the stop on Ctrl-Z, as the C library sends it"},
+    {__NR_tgkill, ArgCheck::own_thread, "raise(): a handler ends the run by its own signal"},
     {__NR_exit_group, ArgCheck::none, "the end of the run"},
-    {__NR_exit, ArgCheck::none, "the same, as a thread ends"},
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build's own runtime, around every allocation.
+    {__NR_madvise, ArgCheck::none, "AddressSanitizer's allocator"},
+    {__NR_sigaltstack, ArgCheck::none, "AddressSanitizer asks for the signal stack"},
+#endif
 };
 
 // The terminal requests the services make: tcgetattr and isatty, tcsetattr
@@ -100,8 +95,6 @@ constexpr std::size_t check_size(ArgCheck check) {
             return 0;
         case ArgCheck::terminal_ioctl:
             return 1 + std::size(terminal_requests) + 2;
-        case ArgCheck::own_process:
-            return 4;
         case ArgCheck::own_thread:
             return 6;
     }
@@ -139,10 +132,6 @@ void emit_check(Program& p, ArgCheck check, std::uint32_t self) {
             emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(1)));
             for (std::uint32_t request : terminal_requests)
                 emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, request, to(p, allow), 0));
-            break;
-        case ArgCheck::own_process:
-            emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));
-            emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, self, to(p, allow), 0));
             break;
         case ArgCheck::own_thread:
             emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg_low(0)));

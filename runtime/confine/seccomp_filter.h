@@ -4,9 +4,10 @@
 // The filter checks the architecture first: a call made through any entry
 // but i386's (a far jump into 64-bit mode, the x32 numbers behind it) ends
 // the process at once, since its numbers mean other calls. Then the number:
-// a call on the list passes (a few with their arguments checked: ioctl
-// only for the terminal requests the services make, kill and tgkill only
-// towards the process itself); any other traps (SIGSYS, trap_report.h).
+// a call on the list passes (two with their arguments checked: ioctl only
+// for the terminal requests the services make, tgkill only towards the
+// process itself; kill is not on the list at all); any other traps
+// (SIGSYS, trap_report.h).
 //
 // The list is one table in seccomp_filter.cpp, one line per call with why
 // the runtime needs it. It was measured: strace over every t01run the

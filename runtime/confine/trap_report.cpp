@@ -1,8 +1,10 @@
 #include "runtime/confine/trap_report.h"
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <elf.h>
+#include <link.h>
 #include <sys/auxv.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -49,6 +51,33 @@ Vdso find_vdso() {
     return {static_cast<std::uint32_t>(base), end};
 }
 
+// The executable segments of t01run and of the libraries it runs with (the
+// sanitizer build's), noted when the handler is installed: a call made
+// there is t01run's own.
+struct CodeRange {
+    std::uint32_t start;
+    std::uint32_t size;
+};
+std::array<CodeRange, 32> runtime_code;
+std::size_t runtime_code_count = 0;
+
+int note_code(dl_phdr_info* info, std::size_t, void*) {
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const Elf32_Phdr& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_X) == 0) continue;
+        const std::uint32_t start = info->dlpi_addr + segment.p_vaddr;
+        if (start - vdso.start < vdso.size || runtime_code_count == runtime_code.size()) continue;
+        runtime_code[runtime_code_count++] = {start, segment.p_memsz};
+    }
+    return 0;
+}
+
+bool in_runtime_code(std::uint32_t address) {
+    for (std::size_t i = 0; i < runtime_code_count; ++i)
+        if (address - runtime_code[i].start < runtime_code[i].size) return true;
+    return false;
+}
+
 std::uint32_t address_of(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
 void on_trap(int sig, siginfo_t* info, void* context) {
@@ -65,7 +94,10 @@ void on_trap(int sig, siginfo_t* info, void* context) {
         const auto* stack = reinterpret_cast<const std::uint32_t*>(static_cast<std::uintptr_t>(m.gregs[REG_ESP]));
         at = stack[vdso_return_word];
     }
-    const bool runtime = current_call.serving != 0 && !is_place(at);
+    // Code the application put elsewhere (in memory from junk_malloc) is
+    // the application's too.
+    const bool runtime = !is_place(at) && in_runtime_code(at);
+    const bool serving = runtime && current_call.serving != 0;
 
     ReportLine line;
     report_start(line);
@@ -77,7 +109,7 @@ void on_trap(int sig, siginfo_t* info, void* context) {
     put(line, name != nullptr ? name : "unknown");
     put(line, ") at ");
     put_place(line, at);
-    if (runtime) {
+    if (serving) {
         put(line, " while serving ");
         put(line, current_call.service != nullptr ? current_call.service : "a call");
         put(line, " called from ");
@@ -94,6 +126,7 @@ void on_trap(int sig, siginfo_t* info, void* context) {
 
 void install_trap_report() {
     vdso = find_vdso();
+    dl_iterate_phdr(note_code, nullptr);
     struct sigaction sa {};
     sa.sa_sigaction = on_trap;
     sigemptyset(&sa.sa_mask);

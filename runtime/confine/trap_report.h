@@ -5,8 +5,8 @@
 //   t01run: last API call: func5 from code+0x2 (_start+0x2)
 //
 // or, when the call came from t01run's own code (which an application that
-// corrupted the runtime can bring about), where in t01run and which call it
-// was serving:
+// corrupted the runtime, or called into its code, can bring about), where
+// in t01run and, during an API call, which call it was serving:
 //
 //   t01run: confined: t01run's own code made system call 11 (execve) at 0x8055f2c while serving junk_nop called from code+0x40 (hijack+0x5)
 //
