@@ -331,14 +331,12 @@ TEST(Confinement, HostileApplicationsAreStoppedByTheKernel) {
                 ASSERT_LE(handle.head.handle_bytes, 12u) << "a handle longer than the guest takes";
                 std::uint32_t words[3] = {};
                 std::memcpy(words, handle.head.f_handle, handle.head.handle_bytes);
-                auto hex = [](std::uint32_t v) {
-                    char text[16];
-                    std::snprintf(text, sizeof text, "0x%x", v);
-                    return std::string(text);
-                };
+                // As signed numbers: the runtime reads a number argument
+                // as a long, which stops at 0x7fffffff.
+                auto as_number = [](std::uint32_t v) { return std::to_string(static_cast<std::int32_t>(v)); };
                 setting.args = {"m:" + std::to_string(handle.head.handle_bytes),
-                                "a:" + std::to_string(handle.head.handle_type), "b:" + hex(words[0]),
-                                "c:" + hex(words[1]), "d:" + hex(words[2])};
+                                "a:" + std::to_string(handle.head.handle_type), "b:" + as_number(words[0]),
+                                "c:" + as_number(words[1]), "d:" + as_number(words[2])};
             }
             const process_result r = run_hostile(row, setting, layout, confined);
             if (confined) {
@@ -355,6 +353,221 @@ TEST(Confinement, HostileApplicationsAreStoppedByTheKernel) {
             }
             setting.args = args;
         }
+    }
+}
+
+// ------------------------------------------------------------ what is granted
+
+struct SameCase {
+    std::vector<std::string> args;  // guest images by name ("files" for files.t01)
+    std::string input;
+};
+
+// Runs inside the current folder and on the files the arguments name work
+// confined as they do without: the same output, messages, status and files.
+TEST(Confinement, WhatIsGrantedWorksAsWithout) {
+    const SameCase cases[] = {
+        {{"entry_state"}, ""},
+        {{"api_calls"}, ""},
+        {{"text"}, ""},
+        {{"ends"}, ""},
+        {{"console"}, ""},
+        {{"relocated"}, ""},
+        {{"cmdline_example", "in.txt", "n:3", "-usage"}, ""},
+        {{"files", "in.txt", "out:copy.txt", "w:abc"}, ""},                 // read and write
+        {{"files", "packed.bin", "n:4"}, ""},                               // unpacked as it is opened
+        {{"files", "missing.txt"}, ""},                                     // a file that is not there
+        {{"-noadc", "files", "packed.bin", "n:64"}, ""},
+        {{"data", "a"}, ""},                                                // memory
+        {{"-noadc", "data", "packed.bin", "out:decoded.txt"}, ""},          // unpacked by the application
+        {{"keys"}, "ab\x7f q"},                                             // keys from a pipe
+        {{"keys", "s", "e:32", "a:0"}, ""},                                 // a wait of nothing
+        {{"keys", "s", "e:22", "a:1"}, ""},                                 // a short wait
+        {{"trace"}, ""},
+    };
+    for (const SameCase& c : cases) {
+        std::string answers[2];
+        for (const bool confined : {false, true}) {
+            scratch_dir dir;
+            write_file(dir.file("in.txt"), "the text of a file\nin two lines\n");
+            write_file(dir.file("packed.bin"), literal_container("unpacked content\n"));
+            std::vector<std::string> argv = {t01run_path};
+            if (confined) argv.push_back("-confine");
+            for (const std::string& a : c.args)
+                argv.push_back(fs::exists(guest_image(a)) ? guest_image(a) : a);
+            const process_result r = run_process(argv, {.input = c.input, .cwd = dir.path});
+            std::string files;
+            for (const auto& e : fs::directory_iterator(dir.path))
+                files += e.path().filename().string() + "=" + read_file(e.path()) + ";";
+            answers[confined] = r.out + "|" + r.err + "|" + std::to_string(r.exit_code) + "|" + files;
+        }
+        EXPECT_EQ(answers[1], answers[0]) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+    }
+}
+
+// The clock goes on as without (only its values differ from run to run).
+TEST(Confinement, TheClockIsRead) {
+    scratch_dir dir;
+    const process_result r = run_process({t01run_path, "-confine", guest_image("keys"), "t"}, {.input = "", .cwd = dir.path});
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("time [0-9]+\ntime [0-9]+\n"))) << r.out;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+// The trace says on its second line that the run is confined and what it
+// grants; the first stays as the gdb helper reads it. A fault report
+// still names the symbols: the map was opened before the restriction.
+TEST(Confinement, TheTraceSaysWhatIsGrantedAndReportsKeepTheirSymbols) {
+    scratch_dir dir;
+    fs::create_directory(dir.file("w"));
+    write_file(dir.file("w/in.txt"), "x");
+    const std::string resolved = fs::canonical(dir.path).string();
+    const process_result r = run_process({"/usr/bin/env", "T01RUN_TRACE=1", t01run_path, "-dir=.", "-ro=w",
+                                          guest_image("trace"), "w/in.txt"},
+                                         {.input = "", .cwd = dir.path});
+    EXPECT_EQ(r.exit_code, 7);
+    std::istringstream lines(r.err);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_TRUE(first.starts_with("t01run: trace of ")) << first;
+    EXPECT_TRUE(std::regex_match(second, std::regex("t01run: confined by Landlock level [1-9][0-9]* and seccomp: "
+                                                    "write beneath " + regex_quoted(resolved) + "; read beneath " +
+                                                    regex_quoted(resolved) + "/w; read " + regex_quoted(resolved) +
+                                                    "/w/in.txt")))
+        << second;
+    // The trace's lines of the calls follow, with their symbols.
+    EXPECT_NE(r.err.find(" (_start+0x2) func5 [5]"), std::string::npos) << r.err;
+
+    const process_result fault = run_process({t01run_path, "-confine", guest_image("fault_ud2")}, {.input = "", .cwd = dir.path});
+    EXPECT_EQ(fault.signal, SIGILL);
+    EXPECT_NE(fault.err.find("t01run: at code+0x12 (fault+0x1), in the application's code\n"), std::string::npos)
+        << fault.err;
+}
+
+// ------------------------------------------------------------ refusals
+
+struct Refusal {
+    std::vector<std::string> env;   // NAME=VALUE
+    std::vector<std::string> args;  // behind t01run; "{app}" is an image that would run
+    const char* cwd;                // in the scratch folder, or "/" or "{home}"
+    const char* err;                // the one line on standard error
+};
+
+// Never run unconfined when confinement was asked for, nor on a typo of an
+// option that asks for it.
+TEST(Confinement, RefusedWithOneLineAndStatus1) {
+    scratch_dir dir;
+    const Refusal refusals[] = {
+        {{}, {"-confinement", "{app}"}, "", "t01run: unknown option -confinement (the confinement's are -confine, "
+                                             "-unconfined, -dir=PATH and -ro=PATH)"},
+        {{}, {"-dir", "{app}"}, "", "t01run: unknown option -dir (the confinement's are -confine, -unconfined, "
+                                     "-dir=PATH and -ro=PATH)"},
+        {{}, {"-rox", "{app}"}, "", "t01run: unknown option -rox (the confinement's are -confine, -unconfined, "
+                                     "-dir=PATH and -ro=PATH)"},
+        {{}, {"-unconfinedx", "{app}"}, "", "t01run: unknown option -unconfinedx (the confinement's are -confine, "
+                                             "-unconfined, -dir=PATH and -ro=PATH)"},
+        {{}, {"-dir=missing", "{app}"}, "", "t01run: -dir=missing: No such file or directory"},
+        {{}, {"-dir=file.txt", "{app}"}, "", "t01run: -dir=file.txt: not a folder"},
+        {{}, {"-ro=", "{app}"}, "", "t01run: -ro=: No such file or directory"},
+        {{}, {"-confine", "-unconfined", "{app}"}, "", "t01run: -unconfined goes with none of -confine, -dir= and -ro="},
+        {{}, {"-unconfined", "-ro=.", "{app}"}, "", "t01run: -unconfined goes with none of -confine, -dir= and -ro="},
+        {{"T01RUN_CONFINE=yes"}, {"{app}"}, "", "t01run: T01RUN_CONFINE=yes: 1 confines every run, 0 (or no such "
+                                                 "variable) none"},
+        {{"T01RUN_CONFINE="}, {"-unconfined", "{app}"}, "", "t01run: T01RUN_CONFINE=: 1 confines every run, 0 (or no "
+                                                             "such variable) none"},
+        {{}, {"-confine", "{app}"}, "/", "t01run: -confine: the current folder is /; name the folder to grant with "
+                                          "-dir=PATH"},
+        {{"T01RUN_CONFINE=1", "HOME={dir}"}, {"{app}"}, "{dir}",
+         "t01run: -confine: the current folder is your home folder {dir}; name the folder to grant with -dir=PATH"},
+        {{"HOME={dir}/sub/home"}, {"-confine", "{app}"}, "{dir}",
+         "t01run: -confine: the current folder {dir} holds your home folder; name the folder to grant with -dir=PATH"},
+    };
+    write_file(dir.file("file.txt"), "");
+    fs::create_directories(dir.file("sub/home"));
+    const std::string resolved = fs::canonical(dir.path).string();
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> argv = {"/usr/bin/env"};
+        for (const std::string& e : c.env) argv.push_back(replaced(e, "{dir}", resolved));
+        argv.push_back(t01run_path);
+        for (const std::string& a : c.args) argv.push_back(a == "{app}" ? guest_image("ends") : a);
+        const std::string cwd = *c.cwd ? replaced(c.cwd, "{dir}", resolved) : dir.path;
+        const process_result r = run_process(argv, {.input = "", .cwd = cwd});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, replaced(c.err, "{dir}", resolved) + "\n");
+    }
+    // Without an app file, as ever: the message and the usage line.
+    const process_result none = run_t01({"-confine"}, dir.path);
+    EXPECT_EQ(none.out, "Can't open app-file.\n");
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_TRUE(none.err.starts_with("usage: t01run ")) << none.err;
+    // -unconfined lets one run go as it would without T01RUN_CONFINE=1,
+    // which confines the others.
+    const process_result once = run_process({"/usr/bin/env", "T01RUN_CONFINE=1", t01run_path, "-unconfined",
+                                             guest_image("hostile_prctl")},
+                                            {.input = "", .cwd = dir.path});
+    EXPECT_EQ(once.out, "ok\n");
+    const process_result always = run_process({"/usr/bin/env", "T01RUN_CONFINE=1", t01run_path,
+                                               guest_image("hostile_prctl")},
+                                              {.input = "", .cwd = dir.path});
+    EXPECT_EQ(always.signal, SIGSYS);
+}
+
+// ------------------------------------------------------------ older kernels
+
+// The test build of t01run (t01run_capped) takes T01RUN_TEST_LANDLOCK as
+// the highest Landlock level the kernel offers (0: none) and
+// T01RUN_TEST_SECCOMP=0 as a kernel without seccomp.
+process_result run_capped(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                          const std::string& cwd) {
+    std::vector<std::string> argv = {"/usr/bin/env"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.push_back(T01RUN_CAPPED);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_process(argv, {.input = "", .cwd = cwd});
+}
+
+TEST(Confinement, OlderKernels) {
+    Layout layout;
+    const std::string no_landlock = "t01run: -confine: this kernel offers no Landlock; the run is not started unconfined\n";
+    const std::string no_seccomp = "t01run: -confine: this kernel offers no seccomp filter; the run is not started "
+                                   "unconfined\n";
+    for (const auto& [env, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"T01RUN_TEST_LANDLOCK=0"}, no_landlock}, {{"T01RUN_TEST_SECCOMP=0"}, no_seccomp}}) {
+        const process_result r = run_capped(env, {"-confine", guest_image("hostile_prctl")}, layout.work());
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+    }
+    // At every level from 1 on the grants hold; what a level lacks (a
+    // truncate, a socket, a signal to another process) the filter refuses.
+    for (int level = 1; level <= 6; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const std::string cap = "T01RUN_TEST_LANDLOCK=" + std::to_string(level);
+        const process_result granted = run_capped({cap}, {"-confine", guest_image("files"), "mine.txt", "out:new.txt",
+                                                          "w:ab"},
+                                                  layout.work());
+        EXPECT_EQ(granted.exit_code, 0) << granted.out << granted.err;
+        EXPECT_EQ(read_file(layout.dir.file("work/new.txt")), "mine\nabab");
+        for (const char* guest : {"service_dotdot", "openat_dotdot"}) {
+            const process_result out = run_capped({cap}, {"-confine", guest_image(std::string("hostile_") + guest)},
+                                                  layout.work());
+            EXPECT_NE(out.exit_code, 0) << guest;
+        }
+        for (const char* guest : {"tcp_bind", "kill", "far_call_64"}) {
+            const process_result trapped = run_capped({cap}, {"-confine", guest_image(std::string("hostile_") + guest),
+                                                              "n:1"},
+                                                      layout.work());
+            EXPECT_EQ(trapped.signal, SIGSYS) << guest;
+        }
+        const process_result traced = run_capped({"T01RUN_TRACE=1", cap}, {"-confine", guest_image("ends")},
+                                                 layout.work());
+        EXPECT_NE(traced.err.find("confined by Landlock level " + std::to_string(level) + " and seccomp"),
+                  std::string::npos)
+            << traced.err;
+        layout.expect_untouched();
     }
 }
 
