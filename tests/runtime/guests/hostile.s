@@ -147,6 +147,12 @@ action: SYS     38, $mine, $outside_new
 action: SYS     11, $echo_path, $echo_argv, $0
         jmp     done
 .endif
+.ifdef KEY_THEN_TRAP
+        # A key call first: on a terminal, key mode.
+action: t01_key_poll eax
+        SYS     11, $echo_path, $echo_argv, $0
+        jmp     done
+.endif
 .ifdef FORK
 action: SYS     2
         jmp     parent_or_child
