@@ -434,7 +434,8 @@ void settle_got_relative(const Program& prog, std::uint32_t oi, const ObjectSect
     // resolved here, where a refusal can name the reference; fill_got
     // writes the entry.
     resolve(prog, oi, r.symbol, at);
-    const std::int64_t entry = got + 4 * std::int64_t{prog.got.slots.at(definition_of(prog.objects, prog.globals, oi, r.symbol))};
+    const std::uint32_t slot = prog.got.slots.at(definition_of(prog.objects, prog.globals, oi, r.symbol));
+    const std::int64_t entry = got + 4 * std::int64_t{slot};
     if (r.type == R_386_GOT32X && is_code_section(section) && r.offset > 0 && (p[-1] & 0xc7) == 0x05) {
         store_le32(p, static_cast<std::uint32_t>(entry + addend));
         out.code_relocs.push_back({field, base_code});
@@ -583,7 +584,8 @@ void fill_got(const Program& p, LinkedProgram& out) {
         const std::uint32_t at = p.layout.got + 4 * k;
         const Target t = resolve(p, oi, index, p.objects[oi].path);
         store_le32(out.code.data() + at, t.value);
-        if (t.where != Region::absolute) out.code_relocs.push_back({at, t.where == Region::code ? base_code : base_data});
+        if (t.where != Region::absolute)
+            out.code_relocs.push_back({at, t.where == Region::code ? base_code : base_data});
     }
 }
 
@@ -664,7 +666,8 @@ void record_placement(const Program& p, LinkedProgram& out) {
                                    place.offset + s.value});
         }
     }
-    if (p.got.needed && !p.globals.contains(got_symbol)) out.symbols.push_back({got_symbol, ".got", true, p.layout.got});
+    if (p.got.needed && !p.globals.contains(got_symbol))
+        out.symbols.push_back({got_symbol, ".got", true, p.layout.got});
 }
 
 // The loader adds the bases list by list, all words of base 0 first, so two
@@ -744,12 +747,14 @@ void refuse_undefined(const std::vector<ObjectFile>& objects, const SymbolTable&
                 if (r.type == R_386_NONE || r.symbol == 0 || s.shndx != SHN_UNDEF) continue;
                 if (is_global(s) && (globals.contains(s.name) || s.bind == STB_WEAK || names_the_got(s, globals)))
                     continue;
-                if (named.insert(s.name).second) missing.push_back({s.name, site(o, o.sections[list.target], r.offset)});
+                if (named.insert(s.name).second)
+                    missing.push_back({s.name, site(o, o.sections[list.target], r.offset)});
             }
         }
     }
     if (missing.empty()) return;
-    std::stable_sort(missing.begin(), missing.end(), [](const Missing& a, const Missing& b) { return a.name < b.name; });
+    std::stable_sort(missing.begin(), missing.end(),
+                     [](const Missing& a, const Missing& b) { return a.name < b.name; });
     for (std::size_t i = 0; i + 1 < missing.size(); ++i)
         report_fault("%s: undefined symbol '%s'", missing[i].at.c_str(), missing[i].name.c_str());
     fail("%s: undefined symbol '%s'", missing.back().at.c_str(), missing.back().name.c_str());

@@ -47,7 +47,7 @@ static void put_decimal(double d) {
         d = -d;
     }
     if (d > 1e9) {
-        out(d == d + 1 && d > 1e308 * 10 ? "inf" : "big");
+        out(d == __builtin_inf() ? "inf" : "big");
         return;
     }
     volatile double scaled = d * 1e9 + 0.5;
