@@ -286,7 +286,7 @@ void note_stored_zeros(const PackOptions& o, const LinkedProgram& p) {
     if (cost <= stored_zeros_note || o.image.simple || o.container.compact || o.container.method != 0) return;
     std::fprintf(stderr,
                  "t01pack: %s: %zu zero bytes at the end of the data (.bss, common symbols) take %zu bytes "
-                 "of the image; --compact keeps them in a few\n",
+                 "of the image; --compact keeps them in a few bytes\n",
                  o.output.c_str(), tail.zeros, cost);
 }
 

@@ -121,7 +121,10 @@ TEST(T01Pack, PacksWhatGccCompiles) {
     std::string data(p.loaded.data.begin(), p.loaded.data.end());
     EXPECT_NE(data.find("hello from C\n"), std::string::npos);
 
-    expect_refused({{object("cprog_pie.o")}, 1, "needs a global offset table"});
+    // Position-independent: its .rodata could go beside the table, its
+    // variables cannot.
+    expect_refused({{object("cprog_pie.o")}, 1, "R_386_GOTOFF reference to 'counter' in .bss cannot be expressed"});
+    expect_refused({{object("cprog_pie.o")}, 1, "(gcc -m32 -fno-pie)"});
 }
 
 // --map writes OUTPUT.map beside the image: sections and symbols where the
@@ -232,6 +235,99 @@ TEST(T01Pack, LinksObjectsAndTheArchiveMembersTheyNeed) {
     for (const auto& c : cases) expect_refused(c);
 }
 
+// Position-independent code: the table in the code, the read-only data
+// that @GOTOFF reaches beside it, each kind of reference at the address
+// that got.s checks or prints; the map shows what went where.
+TEST(T01Pack, GotRelativeReferencesArriveWhereTheyPoint) {
+    const std::string out =
+        "read at an R_386_GOTOFF address\n"
+        "the same address as an absolute reference\n"
+        "reached through an R_386_GOT32X entry\n"
+        "reached through an R_386_GOT32X entry\n"
+        "called through an R_386_GOT32 entry\n"
+        "called through an R_386_GOT32X entry\n"
+        "called through R_386_PLT32\n"
+        "called at an R_386_GOTOFF address\n"
+        "jumped through a table of R_386_GOTOFF words\n"
+        "absolute and undefined weak entries\n";
+    for (const char* option : {"--map", "--no-convert", "--compact"}) {
+        t01test::scratch_dir dir;
+        auto packing = pack({option, object("got.o"), "-o", dir.file("got.t01")});
+        ASSERT_EQ(packing.exit_code, 0) << packing.err;
+        auto run = t01test::run_process({T01RUN, dir.file("got.t01")});
+        EXPECT_EQ(run.out, out) << option;
+        EXPECT_EQ(run.exit_code, 7) << option;
+        if (option != std::string("--map")) continue;
+        // Five entries (data_text, say_got32, say_got32x, fixed, nowhere)
+        // behind the code, then the .rodata they reach.
+        const std::string map = t01test::read_file(dir.file("got.t01.map"));
+        for (const char* line : {"code 0x1d8 .got _GLOBAL_OFFSET_TABLE_\n", "code 0x1ec .rodata\n",
+                                 "data 0x0 .data\n", "data 0x27 .rodata.unreached\n"})
+            EXPECT_NE(map.find(line), std::string::npos) << line << map;
+    }
+}
+
+// Complex division compiles into calls of libgcc's __divdc3 and __divsc3,
+// position-independent members that share a COMDAT thunk; what t01cc makes
+// of it prints what the native program prints, at either level.
+TEST(T01Pack, LibgccsPositionIndependentMembersLink) {
+    for (const char* level : {"-O0", "-O2"}) {
+        t01test::scratch_dir dir;
+        auto cc = t01test::run_process({T01CC, level, std::string(DATA) + "/complex.c", "-o", "complex.t01"},
+                                       {"", dir.path, 60.0});
+        ASSERT_EQ(cc.exit_code, 0) << level << cc.err;
+        EXPECT_EQ(cc.err, "") << level;
+        auto native = t01test::run_process({object(std::string("complex_native_") + (level + 1))});
+        ASSERT_EQ(native.exit_code, 0) << level;
+        EXPECT_NE(native.out.find("a / b = 1.000000000 0.000000000i"), std::string::npos) << native.out;
+        auto run = t01test::run_process({T01RUN, dir.file("complex.t01")});
+        EXPECT_EQ(run.out, native.out) << level;
+        EXPECT_EQ(run.exit_code, 0) << level;
+    }
+}
+
+// Of the COMDAT groups of one signature the copy of the object linked
+// first counts, whichever that is; the other's sections and symbols go.
+TEST(T01Pack, OneCopyOfAComdatGroupCounts) {
+    const struct {
+        std::vector<std::string> inputs;
+        const char* out;
+    } cases[] = {
+        {{object("comdat_first.o"), object("comdat_second.o")},
+         "the first object's copy\nthe first object's copy\n"},
+        {{object("comdat_second.o"), object("comdat_first.o")},
+         "the second object's copy\nthe second object's copy\n"},
+    };
+    for (const auto& c : cases) {
+        t01test::scratch_dir dir;
+        std::vector<std::string> args = c.inputs;
+        args.insert(args.end(), {"--map", "-o", dir.file("comdat.t01")});
+        auto run = pack(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        auto app = t01test::run_process({T01RUN, dir.file("comdat.t01")});
+        EXPECT_EQ(app.out, c.out);
+        EXPECT_EQ(app.exit_code, 0);
+        const std::string map = t01test::read_file(dir.file("comdat.t01.map"));
+        const std::size_t first = map.find(" shared\n");
+        EXPECT_NE(first, std::string::npos) << map;
+        EXPECT_EQ(map.find(" shared\n", first + 1), std::string::npos) << map;
+    }
+}
+
+// Every undefined symbol in one run, a line for each symbol and object
+// that refers to it (at its first reference there), sorted by name.
+TEST(T01Pack, ReportsEveryUndefinedSymbolAtOnce) {
+    t01test::scratch_dir dir;
+    auto run = pack({object("link_main.o"), object("undefined.o"), object("liblink.a"), "-o", dir.file("out.t01")});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "t01pack: " + object("undefined.o") + ": .text+0x6: undefined symbol 'alpha'\n"
+                       "t01pack: " + object("link_main.o") + ": .text+0x1: undefined symbol 'greet'\n"
+                       "t01pack: " + object("undefined.o") + ": .text+0x10: undefined symbol 'greet'\n"
+                       "t01pack: " + object("liblink.a") + "(member_UNUSED.o): .text+0x1: undefined symbol 'nowhere'\n"
+                       "t01pack: " + object("undefined.o") + ": .text+0x1: undefined symbol 'zeta'\n");
+    EXPECT_FALSE(t01test::file_exists(dir.file("out.t01")));
+}
+
 // The zeros at the end of the data go in as empty data blocks (32 zeros
 // for three nibbles), before the relocations; a note suggests --compact
 // only when they still cost more than a few KiB.
@@ -253,6 +349,17 @@ TEST(T01Pack, ZerosAtTheEndOfTheDataAreStoredAsEmptyBlocks) {
                             "  relocations (base 0, the code area): 1 word in the data\n"),
               std::string::npos)
         << dump.out;
+
+    // 300 KiB of zeros cost some 14 KiB: a note, but not for a compact image.
+    run = pack({object("zeros_large.o"), "-o", dir.file("large.t01")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "t01pack: " + dir.file("large.t01") +
+                           ": 307204 zero bytes at the end of the data (.bss, common symbols) take 14403 bytes of "
+                           "the image; --compact keeps them in a few bytes\n");
+    run = pack({"--compact", object("zeros_large.o"), "-o", dir.file("large.t01")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_LT(packtest::read_bytes(dir.file("large.t01")).size(), 200u);
 }
 
 TEST(T01Pack, NoConvertAndNoNewlineGoInAFlagsDirective) {
@@ -375,9 +482,13 @@ TEST(T01Pack, RefusesWhatAnImageCannotExpress) {
     const refusal cases[] = {
         {{object("fault_UNDEFINED.o")}, 1, "fault_UNDEFINED.o: .text+0x2: undefined symbol 'printf'"},
         {{object("fault_PC_TO_DATA.o")}, 1, ".text+0x1: PC-relative reference from code to data"},
-        {{object("fault_GOTPC.o")}, 1, "R_386_GOTPC needs a global offset table"},
-        {{object("fault_GOTPC.o")}, 1, "-fno-pie"},
-        {{object("fault_GOTOFF.o")}, 1, "R_386_GOTOFF needs a global offset table"},
+        {{object("fault_GOTPC_DATA.o")}, 1,
+         ".data+0x0: R_386_GOTPC reference to '_GLOBAL_OFFSET_TABLE_' in data cannot be expressed"},
+        {{object("fault_GOTOFF.o")}, 1,
+         ".text+0x3: R_386_GOTOFF reference to 'value' in .data cannot be expressed: the global offset table "
+         "is in the code, and the data is placed apart from it; build position-dependent code (gcc -m32 -fno-pie)"},
+        {{object("fault_GOTOFF_ABSOLUTE.o")}, 1,
+         ".text+0x1: R_386_GOTOFF reference to 'fixed', an absolute address, cannot be expressed"},
         {{object("fault_COPY_RELOC.o")}, 1, ".text+0x1: relocation R_386_COPY is not supported"},
         {{object("fault_WORD16.o")}, 1, "R_386_16 against '_start' cannot be relocated"},
         {{object("fault_PC_ABSOLUTE.o")}, 1, "PC-relative reference to an absolute address cannot be expressed"},
