@@ -15,8 +15,8 @@ inline constexpr long input_limit = 64L << 20;
 [[noreturn]] void input_too_large(const char* path);
 
 // The bytes of `path`; fails with "PATH: cannot open: ...", the limit's
-// message (a regular file over it before anything is read, any other file
-// once that much has come) or "PATH: read error".
+// message (before anything is read for a file whose length can be taken,
+// a pipe once that much has come) or "PATH: read error".
 std::vector<std::uint8_t> read_input(const std::string& path);
 
 }  // namespace pack
