@@ -22,6 +22,7 @@
 #include "output_file.h"
 #include "output_write.h"
 #include "pack_exit.h"
+#include "packer/input_read.h"
 #include "t01_version.h"
 
 namespace pack {
@@ -218,36 +219,6 @@ PackOptions parse_options(int argc, char** argv) {
         o.output = base + ".t01";
     }
     return o;
-}
-
-// Inputs are read whole; nothing that fits the runtime comes near this.
-constexpr long input_limit = 64L << 20;
-
-std::vector<std::uint8_t> read_input(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) fail("%s: cannot open: %s", path.c_str(), std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    // Room for the whole file at once: growing the vector as the chunks
-    // came in cost a third of packing 8 MiB at level 1 (measured 2026-12:
-    // 115 against 80 ms), its copies and their fresh pages.
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long n = std::ftell(f);
-        if (n > 0 && n <= input_limit) bytes.reserve(static_cast<std::size_t>(n));
-        std::rewind(f);
-    }
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.insert(bytes.end(), buf, buf + n);
-        if (bytes.size() > static_cast<std::size_t>(input_limit)) {
-            std::fclose(f);
-            fail("%s: larger than %ld bytes", path.c_str(), input_limit);
-        }
-    }
-    bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) fail("%s: read error", path.c_str());
-    return bytes;
 }
 
 // Zeros that cost the image fewer bytes than this go without a note.

@@ -94,10 +94,14 @@ int open_app_file(const char* invocation, const char* name) {
 }
 
 // Reads up to file_read_limit bytes; a file that cannot be read is taken as
-// the bytes that could.
+// the bytes that could. The work areas expect what will be read: a file
+// of 4 GiB and more counts as its first file_read_limit bytes, not as its
+// length cut to 32 bits.
 std::size_t read_app_file(int fd) {
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) expect_app_file(static_cast<std::size_t>(st.st_size));
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        expect_app_file(st.st_size < static_cast<off_t>(file_read_limit) ? static_cast<std::size_t>(st.st_size)
+                                                                          : file_read_limit);
     std::size_t total = 0;
     while (total < file_read_limit) {
         ssize_t n = read(fd, work_areas.file_buffer + total, file_read_limit - total);

@@ -38,6 +38,7 @@ const std::map<std::string, program> programs = {
     {"kur_brix", {KUR_BRIX, SOURCE_DIR "/tests/tools/data", false}},
     {"nestlab", {NESTLAB, SOURCE_DIR "/tests/tools/data", false}},
     {"t01pack", {T01PACK, SOURCE_DIR "/tests/packer/data", false}},
+    {"t01cc", {T01CC, SOURCE_DIR "/tests/ckit/data", false}},
 };
 
 struct row {
@@ -155,11 +156,13 @@ void make_large_inputs(const fs::path& dir) {
 }
 
 // Outputs that are an input under another name, beside the text tools'
-// fixtures.
+// and the C kit's fixtures.
 void make_links(const fs::path& dir) {
-    if (!fs::exists(dir / "good.brix")) return;
-    fs::create_symlink("good.brix", dir / "link.brix");
-    fs::create_hard_link(dir / "listed.nl", dir / "hard.nl");
+    if (fs::exists(dir / "good.brix")) {
+        fs::create_symlink("good.brix", dir / "link.brix");
+        fs::create_hard_link(dir / "listed.nl", dir / "hard.nl");
+    }
+    if (fs::exists(dir / "util.c")) fs::create_symlink("util.c", dir / "link.c");
 }
 
 std::vector<std::string> output_files_of(const row& r) {
