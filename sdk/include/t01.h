@@ -152,6 +152,26 @@ enum {
 };
 enum { T01_KEY_BACKSPACE = 8, T01_KEY_TAB = 9, T01_KEY_ENTER = 13 };
 
+/* ---- runtime extensions (extension services 0x100 and up)
+ *
+ * Services of this runtime beyond the runtime's service set, which the C
+ * library is built on; a runtime without them ends the run at the first
+ * call ("c_api: junk_error i=N"). Where one can fail it answers the
+ * negated code of the failure, -T01_RTX_E...
+ */
+enum {
+    T01_RTX_ENOENT = 1, T01_RTX_EACCES, T01_RTX_EISDIR, T01_RTX_EMFILE, T01_RTX_EIO, T01_RTX_EBADF,
+    T01_RTX_EINVAL, T01_RTX_ESPIPE, T01_RTX_ENOSPC, T01_RTX_ENOTDIR, T01_RTX_ENAMETOOLONG, T01_RTX_EPIPE
+};
+enum { T01_CLOCK_MONOTONIC = 0, T01_CLOCK_CALENDAR = 1, T01_CLOCK_PROCESS = 2 };
+unsigned t01_rtx_query(int word); /* bit i: extension 0x100 + 32 * word + i is there */
+int t01_rtx_write(int stream, const void *bytes, int length); /* 1 or 2, bytes unchanged; the count */
+int t01_rtx_read(void *buffer, int length);  /* standard input; waits for a byte, 0 at its end */
+int t01_rtx_isatty(int stream);              /* 1 when stream 0, 1 or 2 is a terminal */
+void *t01_rtx_alloc(int size);               /* as t01_malloc, or 0 when there is none */
+long long t01_rtx_clock(int clock);          /* microseconds; -1 for no such clock */
+void t01_rtx_console_size(int *columns, int *rows); /* 80 x 24 when it is no terminal */
+
 #ifdef __cplusplus
 }
 #endif

@@ -359,3 +359,47 @@ t01__function t01_console_check
 t01__function t01_time
         t01_time eax
         t01__leave
+
+# ---- runtime extensions
+
+t01__function t01_rtx_query
+        t01__arg 0, eax
+        t01_rtx_query eax, eax
+        t01__leave
+
+t01__function t01_rtx_write
+        t01__arg 0, eax
+        t01__arg 1, ebx
+        t01__arg 2, ecx
+        t01_rtx_write eax, ebx, ecx, eax
+        t01__leave
+
+t01__function t01_rtx_read
+        t01__arg 0, ebx
+        t01__arg 1, ecx
+        t01_rtx_read ebx, ecx, eax
+        t01__leave
+
+t01__function t01_rtx_isatty
+        t01__arg 0, eax
+        t01_rtx_isatty eax, eax
+        t01__leave
+
+t01__function t01_rtx_alloc
+        t01__arg 0, eax
+        t01_rtx_alloc eax, eax
+        t01__leave
+
+# The 64-bit result in EDX:EAX, as C returns it.
+t01__function t01_rtx_clock
+        t01__arg 0, eax
+        t01_rtx_clock eax, eax, edx
+        t01__leave
+
+t01__function t01_rtx_console_size
+        t01_rtx_console_size eax, ecx
+        t01__arg 0, ebx
+        movl %eax, (%ebx)
+        t01__arg 1, ebx
+        movl %ecx, (%ebx)
+        t01__leave
