@@ -28,8 +28,7 @@ if(NOT EXISTS "${T01_NEWLIB_TARBALL}")
                       "which installs Debian's newlib-source, or set T01_NEWLIB_TARBALL")
 endif()
 
-set(T01_GUEST_UNDEFINES -U__linux__ -U__linux -Ulinux -U__gnu_linux__ -U__unix__ -U__unix -Uunix)
-string(REPLACE ";" " " _newlib_cc "${T01_CC};${T01_C_FLAGS};${T01_GUEST_UNDEFINES};-O2;-g")
+string(REPLACE ";" " " _newlib_cc "${T01_CC};${T01_C_FLAGS};-ffreestanding;-O2;-g")
 
 set(_newlib_prefix ${CMAKE_CURRENT_BINARY_DIR}/newlib-install)
 set(_newlib_target i386-elf)
@@ -43,13 +42,19 @@ endif()
 
 ExternalProject_Add(newlib
   URL "${T01_NEWLIB_TARBALL}"
+  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
   PREFIX ${CMAKE_CURRENT_BINARY_DIR}/newlib
   INSTALL_DIR ${_newlib_prefix}
-  CONFIGURE_COMMAND <SOURCE_DIR>/configure --target=${_newlib_target} --prefix=<INSTALL_DIR>
+  # A configuration with other flags starts from nothing: newlib's own
+  # configure refuses to run again over one made with others.
+  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E rm -rf <BINARY_DIR>/${_newlib_target}
+  COMMAND <SOURCE_DIR>/configure --target=${_newlib_target} --prefix=<INSTALL_DIR>
     --disable-multilib --disable-nls
     --enable-newlib-io-long-long --enable-newlib-io-c99-formats
     "CC_FOR_TARGET=${_newlib_cc}" "AS_FOR_TARGET=${T01_AS} --32" "AR_FOR_TARGET=${CMAKE_AR}"
     "RANLIB_FOR_TARGET=${CMAKE_RANLIB}" "NM_FOR_TARGET=${CMAKE_NM}" "LD_FOR_TARGET=ld -m elf_i386"
+    # Its test for .init_array support reads the object with readelf.
+    "READELF_FOR_TARGET=${CMAKE_READELF}"
     CFLAGS_FOR_TARGET=
   BUILD_COMMAND ${_newlib_make} all-target-newlib
   INSTALL_COMMAND ${_newlib_make} install-target-newlib
@@ -59,14 +64,16 @@ ExternalProject_Add(newlib
   LOG_OUTPUT_ON_FAILURE ON
   BUILD_BYPRODUCTS ${_newlib_prefix}/${_newlib_target}/lib/libc.a ${_newlib_prefix}/${_newlib_target}/lib/libm.a)
 
-# Into the kit's layout, whenever newlib was (re)installed.
+# Into the kit's layout, whenever newlib was (re)installed; t01.h beside
+# its headers, so that applications need no other folder.
 set(_newlib_files ${kit_lib}/libc.a ${kit_lib}/libm.a ${kit_include}/t01/stdio.h)
 add_custom_command(OUTPUT ${_newlib_files}
   COMMAND ${CMAKE_COMMAND} -E copy ${_newlib_prefix}/${_newlib_target}/lib/libc.a
           ${_newlib_prefix}/${_newlib_target}/lib/libm.a ${kit_lib}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${kit_include}/t01
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${_newlib_prefix}/${_newlib_target}/include ${kit_include}/t01
-  DEPENDS newlib ${_newlib_prefix}/${_newlib_target}/lib/libc.a
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/include/t01.h ${kit_include}/t01
+  DEPENDS newlib ${_newlib_prefix}/${_newlib_target}/lib/libc.a include/t01.h
   COMMENT "Laying out newlib in the kit"
   VERBATIM)
 add_custom_target(t01_newlib DEPENDS ${_newlib_files})

@@ -68,6 +68,8 @@ constexpr ServiceLine runtime_extension_lines[] = {
     {0x104, rtx_alloc, "rtx_alloc", "size result"},
     {0x105, rtx_clock, "rtx_clock", "clock low high"},
     {0x106, rtx_console_size, "rtx_console_size", "columns rows"},
+    {0x107, rtx_open, "rtx_open", "mode result name$"},
+    {0x108, rtx_seek, "rtx_seek", "slot offset whence result"},
 };
 
 template <std::size_t N, std::size_t M>

@@ -29,6 +29,8 @@ void rtx_isatty(ApiStream& api, ServiceState& state);
 void rtx_alloc(ApiStream& api, ServiceState& state);         // memory, or 0
 void rtx_clock(ApiStream& api, ServiceState& state);         // microseconds
 void rtx_console_size(ApiStream& api, ServiceState& state);  // columns and rows
+void rtx_open(ApiStream& api, ServiceState& state);          // file slots
+void rtx_seek(ApiStream& api, ServiceState& state);
 
 // func6 without the definition marker.
 void func6_query(ApiStream& api, ServiceState& state);

@@ -171,6 +171,9 @@ int t01_rtx_isatty(int stream);              /* 1 when stream 0, 1 or 2 is a ter
 void *t01_rtx_alloc(int size);               /* as t01_malloc, or 0 when there is none */
 long long t01_rtx_clock(int clock);          /* microseconds; -1 for no such clock */
 void t01_rtx_console_size(int *columns, int *rows); /* 80 x 24 when it is no terminal */
+enum { T01_OPEN_READ = 0, T01_OPEN_WRITE = 3, T01_OPEN_APPEND = 4 };
+int t01_rtx_open(const char *name, int mode);       /* into the lowest free slot: the slot */
+int t01_rtx_seek(int slot, int offset, int whence); /* whence 0, 1, 2 as SEEK_SET, _CUR, _END */
 
 #ifdef __cplusplus
 }
