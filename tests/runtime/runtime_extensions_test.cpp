@@ -3,6 +3,8 @@
 // in a tmux pane.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "guest_run.h"
@@ -15,7 +17,7 @@ using namespace t01test;
 TEST(RuntimeExtensions, WhatEachAnswersWithoutATerminal) {
     process_result r = run_t01({guest_image("extensions")});
     EXPECT_EQ(r.out,
-              "query 127 0 0\n"
+              "query 511 0 0\n"
               "isatty 0 0 0 0\n"
               "size 80 24\n"
               "alloc 1 0\n"
@@ -76,6 +78,36 @@ TEST(RuntimeExtensions, AllocAnswersZeroWhenThereIsNoMemory) {
     process_result r = run_process({"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" \"$1\"", t01run_path, image});
     EXPECT_EQ(r.out, "big 0\n");
     EXPECT_EQ(r.exit_code, 0);
+}
+
+// Opens that answer their failure, seeks inside files and unpacked
+// content, writing and appending, every slot taken.
+TEST(RuntimeExtensions, OpenAndSeekOnTheFileSlots) {
+    scratch_dir dir;
+    write_file(dir.file("data.txt"), "0123456789");
+    write_file(dir.file("packed.cmp"), literal_container("unpacked bytes!"));
+    ASSERT_EQ(mkdir(dir.file("dir").c_str(), 0755), 0);
+    process_result r = run_t01({guest_image("extensions_files")}, dir.path, "piped");
+    EXPECT_EQ(r.out,
+              " -1 -3 -3 -10 -7\n"
+              " 4 [012] 5 [56] 9 [9] 10 -7 -7\n"
+              " 5 15 9 [bytes!] 100 []\n"
+              " 6 1 6 -6 -6 6 -8\n"
+              "-4 after 58\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(dir.file("new.txt")), "aXcdef");
+}
+
+// A read-only file system, in a mount namespace of the test's own.
+TEST(RuntimeExtensions, OpenAnswersPermissionOnAReadOnlyFileSystem) {
+    scratch_dir dir;
+    ASSERT_EQ(mkdir(dir.file("ro").c_str(), 0755), 0);
+    process_result r = run_process({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                    "mount -t tmpfs -o ro none ro && exec \"$0\" \"$1\"", t01run_path,
+                                    guest_image("extensions_files_ro")},
+                                   {"", dir.path, 30.0});
+    if (r.exit_code != 0 && r.out.empty()) GTEST_SKIP() << "no mount namespace here: " << r.err;
+    EXPECT_EQ(r.out, " -2\n");
 }
 
 }  // namespace

@@ -7,12 +7,36 @@
 #   READ        copies standard input to standard output in reads of 3
 #               bytes, then prints the reads' count and the refusals
 #   ALLOC_BIG   allocates 300 MiB and prints the address's being 0 or not
+#   FILES       opens, reads, seeks and writes the files of the folder it
+#               runs in (the test lays them out), printing every answer
+#   FILES_RO    opens ro/new for writing, on a read-only file system
         .include "probe.inc"
-        .irp scenario, WRITE, WRITE_ERR, READ, ALLOC_BIG
+        .irp scenario, WRITE, WRITE_ERR, READ, ALLOC_BIG, FILES, FILES_RO
         .ifndef \scenario
         .set    \scenario, 0
         .endif
         .endr
+
+# An open's answer, printed behind a blank.
+.macro OPEN name, mode
+        t01_rtx_open \name, \mode, eax
+        PUT_VALUE " "
+.endm
+
+# A seek's answer, printed behind a blank.
+.macro SEEK slot, offset, whence
+        t01_rtx_seek \slot, \offset, \whence, eax
+        PUT_VALUE " "
+.endm
+
+# Up to n bytes of the slot, printed in brackets behind a blank.
+.macro READ_SHOW slot, n
+        leal    file_area(%ebp), %ebx
+        t01_fread \slot, ebx, \n, count=eax
+        t01_print " ["
+        t01_rtx_write 1, ebx, eax, eax
+        t01_print "]"
+.endm
 
         PROBE_START
 .if WRITE
@@ -71,6 +95,65 @@
         setne   %al
         movzbl  %al, %eax
         PUT_VALUE "big "
+        t01_print "\n"
+        ret
+.elseif FILES
+        # Opens that fail: no such file, a folder (read and write), a
+        # file taken for a folder, a mode that is none.
+        OPEN    missing, read
+        OPEN    dir, read
+        OPEN    dir, write
+        OPEN    file_as_dir, read
+        OPEN    data, 9
+        t01_print "\n"
+        # data.txt in slot 4: reads and seeks.
+        OPEN    data, read
+        READ_SHOW 4, 3
+        SEEK    4, 5, 0
+        READ_SHOW 4, 2
+        movl    $-1, %ecx                   # -1 is the register marker as a number
+        SEEK    4, ecx, 2
+        READ_SHOW 4, 5
+        SEEK    4, 0, 1
+        SEEK    4, -20, 1
+        SEEK    4, 0, 3
+        t01_print "\n"
+        # packed.cmp in slot 5 holds its unpacked content.
+        OPEN    packed, read
+        SEEK    5, 0, 2
+        SEEK    5, 9, 0
+        READ_SHOW 5, 6
+        SEEK    5, 100, 0
+        READ_SHOW 5, 6
+        t01_print "\n"
+        # new.txt written, a byte overwritten, then appended to.
+        OPEN    new, write
+        t01_fwrite 6, abc, 3
+        SEEK    6, 1, 0
+        t01_fwrite 6, letter_x, 1
+        t01_fclose 6
+        OPEN    new, append
+        t01_fwrite 6, def, 3
+        t01_fclose 6
+        # Slots that are not open, and a pipe.
+        SEEK    3, 0, 0
+        SEEK    7, 0, 0
+        OPEN    stdin_name, read
+        SEEK    eax, 0, 0
+        t01_print "\n"
+        # Every slot taken: the first open that fails.
+        xorl    %ecx, %ecx
+1:      t01_rtx_open data, read, eax
+        incl    %ecx
+        testl   %eax, %eax
+        jns     1b
+        PUT_VALUE ""
+        movl    %ecx, %eax
+        PUT_VALUE " after "
+        t01_print "\n"
+        ret
+.elseif FILES_RO
+        OPEN    read_only, write
         t01_print "\n"
         ret
 .else
@@ -146,3 +229,14 @@ cafe:   .ascii  "caf\xc3\xa9 "
 oops:   .ascii  "err\xff\n"
 letter_b: .ascii "B"
 end_text: .ascii " end"
+missing: .asciz "missing"
+dir:    .asciz "dir"
+file_as_dir: .asciz "data.txt/x"
+data:   .asciz "data.txt"
+packed: .asciz "packed.cmp"
+new:    .asciz "new.txt"
+stdin_name: .asciz "/dev/stdin"
+read_only: .asciz "ro/new"
+abc:    .ascii "abc"
+def:    .ascii "def"
+letter_x: .ascii "X"
