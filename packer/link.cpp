@@ -1,6 +1,7 @@
 #include "link.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <cstdio>
 #include <unistd.h>
@@ -94,6 +95,7 @@ using SymbolTable = std::unordered_map<std::string, Definition>;
 struct Layout {
     std::vector<std::vector<Placement>> sections;  // by object, by section index
     std::unordered_map<std::string, std::uint32_t> commons;  // data offset by global name
+    std::unordered_map<std::string, std::uint32_t> table_bounds;  // data offset by symbol (tables below)
     std::vector<std::vector<std::uint32_t>> local_commons;    // by object, by symbol index
     std::uint64_t code_size = 0;
     std::uint64_t data_size = 0;
@@ -158,6 +160,48 @@ Region classify(const ObjectFile& o, std::uint32_t index) {
     return Region::data;
 }
 
+// The tables of constructors and destructors that a C start-up runs. The
+// sections of each kind are gathered into one run in the data, its bounds
+// defined as symbols (empty runs too): the sections with a priority (a
+// name ending in .NUMBER) sorted by it, and the plain ones in link order,
+// after them for the arrays, which run from their first entry, before
+// them for .ctors and .dtors, whose numbers count the other way (65535
+// less the priority) and of which .ctors runs from its last entry. So the
+// lower priorities construct first and are destroyed last, and the plain
+// ones come after all of them, as a hosted C implementation has it.
+struct TableKind {
+    const char* name;
+    bool plain_first;
+    const char* start;
+    const char* end;
+};
+constexpr TableKind table_kinds[] = {
+    {".preinit_array", false, "__preinit_array_start", "__preinit_array_end"},
+    {".init_array", false, "__init_array_start", "__init_array_end"},
+    {".fini_array", false, "__fini_array_start", "__fini_array_end"},
+    {".ctors", true, "__ctors_start", "__ctors_end"},
+    {".dtors", true, "__dtors_start", "__dtors_end"},
+};
+constexpr std::size_t no_table = std::size(table_kinds);
+
+// The kind of table a section belongs to, or no_table; its priority, or
+// -1 for a plain one.
+std::size_t table_of(const std::string& name, long& priority) {
+    for (std::size_t k = 0; k < no_table; ++k) {
+        const std::string base = table_kinds[k].name;
+        if (name == base) {
+            priority = -1;
+            return k;
+        }
+        if (name.size() > base.size() + 1 && starts_with(name, (base + ".").c_str()) &&
+            name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos) {
+            priority = std::stol(name.substr(base.size() + 1, 9));
+            return k;
+        }
+    }
+    return no_table;
+}
+
 std::uint64_t align_up(std::uint64_t v, std::uint64_t align) {
     return (v + align - 1) / align * align;
 }
@@ -191,16 +235,42 @@ Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable&
             check_size(o, l.code_size, code_limit, "code");
         }
     }
+    auto place_data = [&](std::size_t oi, std::uint32_t i) {
+        const ObjectFile& o = objects[oi];
+        l.data_size = align_up(l.data_size, o.sections[i].align);
+        l.sections[oi][i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
+        l.data_size += o.sections[i].size;
+        check_size(o, l.data_size, data_limit, "data");
+    };
+    struct TableSection {
+        long priority;
+        std::size_t object;
+        std::uint32_t section;
+    };
+    std::vector<TableSection> tables[no_table];
     for (bool zeros : {false, true}) {
         for (std::size_t oi = 0; oi < objects.size(); ++oi) {
             const ObjectFile& o = objects[oi];
             for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
                 if (kind[oi][i] != Region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
-                l.data_size = align_up(l.data_size, o.sections[i].align);
-                l.sections[oi][i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
-                l.data_size += o.sections[i].size;
-                check_size(o, l.data_size, data_limit, "data");
+                long priority = 0;
+                const std::size_t table = zeros ? no_table : table_of(o.sections[i].name, priority);
+                if (table != no_table) tables[table].push_back({priority, oi, i});
+                else place_data(oi, i);
             }
+        }
+        if (zeros) continue;
+        // The tables behind the initialised data.
+        for (std::size_t k = 0; k < no_table; ++k) {
+            const bool plain_first = table_kinds[k].plain_first;
+            std::stable_sort(tables[k].begin(), tables[k].end(), [&](const TableSection& a, const TableSection& b) {
+                if ((a.priority < 0) != (b.priority < 0)) return (a.priority < 0) == plain_first;
+                return a.priority < b.priority;
+            });
+            l.data_size = align_up(l.data_size, 4);
+            l.table_bounds[table_kinds[k].start] = static_cast<std::uint32_t>(l.data_size);
+            for (const TableSection& t : tables[k]) place_data(t.object, t.section);
+            l.table_bounds[table_kinds[k].end] = static_cast<std::uint32_t>(l.data_size);
         }
     }
     // In the order the objects define them, so that a run places them
@@ -274,6 +344,8 @@ Target resolve(const Program& p, std::uint32_t oi, std::uint32_t index, const st
     if (is_global(s)) {
         auto d = p.globals.find(s.name);
         if (d != p.globals.end()) return defined_at(p, d->second.object, d->second.symbol, at);
+        if (auto b = p.layout.table_bounds.find(s.name); b != p.layout.table_bounds.end())
+            return {Region::data, b->second};
         // An undefined weak reference is the address 0, as a C program
         // that tests `&symbol` expects.
         if (s.bind == STB_WEAK) return {Region::absolute, 0};

@@ -12,11 +12,12 @@
  * an entry's flags and type pick their form from the copy of the table
  * kept here.
  *
- * Then it is as in a hosted C implementation: the constructors run, the
- * destructors are registered to run at exit (after the functions given
- * to atexit, which run last to first), and main's return value goes to
- * exit, which runs them, flushes and closes the C library's streams and
- * ends the run with the status (_exit, in the system layer).
+ * Then it is as in a hosted C implementation: the constructors run and
+ * the destructors are registered to run at exit (after the functions
+ * given to atexit, which run last to first). The start-up object calls
+ * main and gives its value to exit, which runs them, flushes and closes
+ * the C library's streams and ends the run with the status (_exit, in the
+ * system layer).
  */
 #include <stdlib.h>
 #include <string.h>
@@ -24,8 +25,7 @@
 #include "t01.h"
 
 extern const struct t01_options t01_options __attribute__((weak));
-int main(int argc, char **argv);
-__attribute__((noreturn)) void t01__start(void);
+char **t01__start(int *argc_out);
 void __libc_init_array(void); /* newlib */
 void __libc_fini_array(void);
 
@@ -239,7 +239,7 @@ static int args_entry(void) {
     return -1;
 }
 
-void t01__start(void) {
+char **t01__start(int *argc_out) {
     if (&t01_options) define(&t01_options);
     const int e = args_entry();
     const int argc = e >= 0 && (entry_flags[e] & T01_REPEAT) ? t01_arg_count(e) : 1;
@@ -267,5 +267,6 @@ void t01__start(void) {
     argv[argc] = 0;
     atexit(__libc_fini_array);
     __libc_init_array();
-    exit(main(argc, argv));
+    *argc_out = argc;
+    return argv;
 }
