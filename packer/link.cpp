@@ -267,7 +267,7 @@ Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable&
                 if ((a.priority < 0) != (b.priority < 0)) return (a.priority < 0) == plain_first;
                 return a.priority < b.priority;
             });
-            l.data_size = align_up(l.data_size, 4);
+            if (!tables[k].empty()) l.data_size = align_up(l.data_size, 4);  // whole entries
             l.table_bounds[table_kinds[k].start] = static_cast<std::uint32_t>(l.data_size);
             for (const TableSection& t : tables[k]) place_data(t.object, t.section);
             l.table_bounds[table_kinds[k].end] = static_cast<std::uint32_t>(l.data_size);

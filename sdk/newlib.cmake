@@ -28,7 +28,10 @@ if(NOT EXISTS "${T01_NEWLIB_TARBALL}")
                       "which installs Debian's newlib-source, or set T01_NEWLIB_TARBALL")
 endif()
 
-string(REPLACE ";" " " _newlib_cc "${T01_CC};${T01_C_FLAGS};-ffreestanding;-O2;-g")
+# HAVE_FCNTL: standard output is buffered by what it is (a line at a time
+# on a terminal, in blocks otherwise), not always a line at a time; fdopen
+# asks fcntl for a descriptor's mode, which the system layer answers.
+string(REPLACE ";" " " _newlib_cc "${T01_CC};${T01_C_FLAGS};-ffreestanding;-DHAVE_FCNTL;-O2;-g")
 
 set(_newlib_prefix ${CMAKE_CURRENT_BINARY_DIR}/newlib-install)
 set(_newlib_target i386-elf)

@@ -1,4 +1,4 @@
-/* read, write, close, lseek, fstat and isatty: the calls on a file
+/* read, write, close, lseek, fstat, isatty and fcntl: the calls on a file
  * descriptor, each sent to the standard stream or the file slot it names
  * (sys.h). open is in open.c.
  *
@@ -14,6 +14,7 @@
  * application that never writes through the C library has none).
  */
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
@@ -100,9 +101,19 @@ int _fstat(int fd, struct stat *st) {
     return 0;
 }
 
+/* F_GETFL alone: the mode the descriptor is open for. The flags cannot be
+ * changed, and there are no descriptor flags to ask for. */
+int _fcntl(int fd, int command, ...) {
+    if (!open_for(fd, T01__FD_OPEN)) return t01__sys_error(EBADF);
+    if (command != F_GETFL) return t01__sys_error(ENOSYS);
+    const int state = t01__fd_state[fd];
+    return state & T01__FD_READ ? O_RDONLY : O_WRONLY;
+}
+
 T01_SYS_ALIAS(write, _write);
 T01_SYS_ALIAS(read, _read);
 T01_SYS_ALIAS(close, _close);
 T01_SYS_ALIAS(lseek, _lseek);
 T01_SYS_ALIAS(isatty, _isatty);
 T01_SYS_ALIAS(fstat, _fstat);
+T01_SYS_ALIAS(fcntl, _fcntl);

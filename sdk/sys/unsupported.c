@@ -1,6 +1,6 @@
 /* The calls newlib knows that the runtime's services cannot do: no other
  * process, no file names beyond opening one (no removing, linking, status
- * or folders), no descriptor flags, no signal mask, no entropy. Each fails
+ * or folders), no signal mask, no entropy. Each fails
  * with ENOSYS, so a program sees the failure instead of a call that
  * seemed to work.
  */
@@ -37,10 +37,6 @@ int _mkdir(const char *path, mode_t mode) {
     (void)path, (void)mode;
     return t01__sys_error(ENOSYS);
 }
-int _fcntl(int fd, int command, ...) {
-    (void)fd, (void)command;
-    return t01__sys_error(ENOSYS);
-}
 int _sigprocmask(int how, const sigset_t *set, sigset_t *old) {
     (void)how, (void)set, (void)old;
     return t01__sys_error(ENOSYS);
@@ -57,6 +53,5 @@ T01_SYS_ALIAS(unlink, _unlink);
 T01_SYS_ALIAS(link, _link);
 T01_SYS_ALIAS(stat, _stat);
 T01_SYS_ALIAS(mkdir, _mkdir);
-T01_SYS_ALIAS(fcntl, _fcntl);
 T01_SYS_ALIAS(sigprocmask, _sigprocmask);
 T01_SYS_ALIAS(getentropy, _getentropy);
