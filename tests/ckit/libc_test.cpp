@@ -68,6 +68,14 @@ TEST(LibC, StandardStreamsAsInTheNativeBuild) {
     EXPECT_EQ(run.out, expected.out);
 }
 
+TEST(LibC, EveryTableOfConstructorsAndDestructorsRunsInItsOrder) {
+    auto run = run_process({T01RUN, app("ckit_libc_tables")});
+    EXPECT_EQ(run.out,
+              "preinit_array\nctors entry 2\nctors entry 1\ninit_array\nmain\n"
+              "fini_array\ndtors entry 1\ndtors entry 2\n");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
 TEST(LibC, TheKitsTextComesAfterWhatPrintfBuffered) {
     auto run = run_process({T01RUN, app("ckit_libc_kit"), "order"});
     EXPECT_EQ(run.out, "printf t01_puts\nprintf again\nt01_print\n");
