@@ -139,4 +139,26 @@ TEST(LibC, ATerminalIsReadInItsOwnModeAfterAKey) {
         << screen;
 }
 
+// The example of an ordinary command-line program against the host's
+// `cat -n`: the same lines, a missing file reported and skipped, status 1.
+TEST(LibC, TheNumberedExampleWritesWhatCatNDoes) {
+    scratch_dir dir;
+    write_file(dir.file("a.txt"), "first\n\nthird line\n");
+    write_file(dir.file("b.txt"), std::string("caf\xc3\xa9 \x01\x7f\tend without a newline"));
+    const std::vector<std::string> files = {"a.txt", "missing.txt", "b.txt", "a.txt"};
+    std::vector<std::string> ours = {T01RUN, NUMBERED_IMAGE}, host = {"/bin/cat", "-n"};
+    ours.insert(ours.end(), files.begin(), files.end());
+    host.insert(host.end(), files.begin(), files.end());
+    auto run = run_process(ours, {"", dir.path, 30.0});
+    auto expected = run_process(host, {"", dir.path, 30.0});
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(expected.exit_code, 1);
+    EXPECT_EQ(run.err, "numbered: missing.txt: No such file or directory\n");
+    // Standard input, when no file is named.
+    auto piped = run_process({T01RUN, NUMBERED_IMAGE}, {"one\ntwo\n", "", 30.0});
+    EXPECT_EQ(piped.out, "     1\tone\n     2\ttwo\n");
+    EXPECT_EQ(piped.exit_code, 0);
+}
+
 }  // namespace
