@@ -143,6 +143,48 @@ TEST(Install, TheCKitBuildsAnApplicationOutsideTheCheckout) {
     EXPECT_LT(t01test::read_file(build + "/hello_compact.t01").size(), 8192u);
 }
 
+// The CMake package: an image is built again when a header it includes
+// changes, and the build type chooses gcc's options.
+TEST(Install, ThePackageFollowsHeadersAndTheBuildType) {
+    t01test::scratch_dir dir;
+    const std::string prefix = dir.file("prefix");
+    auto install = t01test::run_process({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, {"", "", 120.0});
+    ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+    const std::string src = dir.file("src");
+    t01test::run_process({"/bin/mkdir", src});
+    t01test::write_file(src + "/CMakeLists.txt",
+                        "cmake_minimum_required(VERSION 3.20)\nproject(deps NONE)\nfind_package(t01 REQUIRED)\n"
+                        "t01_add_application(deps main.c)\n");
+    t01test::write_file(src + "/main.c", "#include <stdio.h>\n#include \"value.h\"\nint main(void) { printf(\"%d\\n\", VALUE); return 0; }\n");
+    t01test::write_file(src + "/value.h", "#define VALUE 1\n");
+    const struct {
+        const char* type;
+        const char* shown;  // in the build's command line
+        const char* absent;
+    } types[] = {{"Debug", " -g ", "-O2"}, {"Release", " -O2 ", " -g "}};
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.type);
+        const std::string build = dir.file(std::string("build-") + t.type);
+        auto configure = t01test::run_process({CMAKE_COMMAND, "-S", src, "-B", build, "-DCMAKE_PREFIX_PATH=" + prefix,
+                                               std::string("-DCMAKE_BUILD_TYPE=") + t.type},
+                                              {"", "", 120.0});
+        ASSERT_EQ(configure.exit_code, 0) << configure.out << configure.err;
+        auto made = t01test::run_process({CMAKE_COMMAND, "--build", build, "--verbose"}, {"", "", 120.0});
+        ASSERT_EQ(made.exit_code, 0) << made.out << made.err;
+        const std::size_t command = made.out.find("/bin/t01cc ");
+        ASSERT_NE(command, std::string::npos) << made.out;
+        const std::string line = made.out.substr(command, made.out.find('\n', command) - command);
+        EXPECT_NE(line.find(t.shown), std::string::npos) << line;
+        EXPECT_EQ(line.find(t.absent), std::string::npos) << line;
+        EXPECT_EQ(t01test::run_process({prefix + "/bin/t01run", build + "/deps.t01"}).out, "1\n");
+    }
+    t01test::write_file(src + "/value.h", "#define VALUE 2\n");
+    const std::string build = dir.file("build-Release");
+    auto again = t01test::run_process({CMAKE_COMMAND, "--build", build}, {"", "", 120.0});
+    ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
+    EXPECT_EQ(t01test::run_process({prefix + "/bin/t01run", build + "/deps.t01"}).out, "2\n");
+}
+
 const char libc_project_cmake[] = R"(cmake_minimum_required(VERSION 3.20)
 project(ordinary NONE)
 find_package(t01 REQUIRED)
