@@ -61,10 +61,10 @@ void t01_putc(int c);
  * An application that declares its own table, once, at file scope:
  *
  *     T01_OPTIONS(0,                        first entry taking bare arguments
- *         T01_IN(0),                        entry 0: in:FILE, required
- *         {"n", T01_NUMBER, "\001=count", T01_OPTIONAL},    entry 1: n:EXPR
- *         {"v", T01_SWITCH, " (verbose)", T01_OPTIONAL | T01_BREAK},
- *         {"file", T01_ARGS, "", T01_OPTIONAL | T01_REPEAT}); entry 3: argv
+ *         T01_IN(0),                        entry 0: in:FILE or the first word, required
+ *         {"file", T01_ARGS, "", T01_OPTIONAL | T01_REPEAT}, entry 1: the other words
+ *         {"n", T01_NUMBER, "\001=count", T01_OPTIONAL},    entry 2: n:EXPR
+ *         {"v", T01_SWITCH, " (verbose)", T01_OPTIONAL | T01_BREAK});
  *
  * has it defined by the start-up before anything reads the command line;
  * its arguments are then read with the t01_arg_ functions by entry index.
