@@ -74,6 +74,9 @@ TEST(RuntimeExtensions, ReadTakesWhatStandardInputHas) {
 TEST(RuntimeExtensions, AllocAnswersZeroWhenThereIsNoMemory) {
     const std::string image = guest_image("extensions_alloc_big");
     EXPECT_EQ(run_t01({image}).out, "big 1\n");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's t01run needs more address space than the limit leaves";
+#endif
     // 200 MB of address space for the whole process.
     process_result r = run_process({"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" \"$1\"", t01run_path, image});
     EXPECT_EQ(r.out, "big 0\n");
