@@ -11,11 +11,14 @@
  * arguments as typed, and argv[argc] is 0. The runtime's option table
  * decides which arguments those are; see T01_OPTIONS below.
  *
- * Every runtime service has a function here, and these five are what the
- * compiler itself may call: applications include nothing else. Characters
- * written are 7-bit: the runtime drops bit 7 and shows the codes 16 to 31
- * as "0" to "9" and "A" to "F" (docs/api-reference.md says why), so write
- * plain ASCII and use the console functions for colours and the cursor.
+ * Every runtime service has a function here, for what the C library (the
+ * standard headers beside this one) does not cover: colours, the cursor,
+ * keys, the option table. The text functions write 7-bit characters: the
+ * runtime drops bit 7 and shows the codes 16 to 31 as "0" to "9" and "A"
+ * to "F" (docs/api-reference.md says why); printf and the rest of stdio
+ * write every byte as it is. The C library's buffer of standard output
+ * goes out before each of these functions that writes, waits or may end
+ * the run.
  */
 #ifndef T01_H
 #define T01_H
@@ -26,7 +29,7 @@ extern "C" {
 
 typedef __SIZE_TYPE__ t01_size_t;
 
-/* ---- the freestanding library: what compilers call on their own */
+/* ---- what compilers call on their own (the C library's) */
 void *memcpy(void *dest, const void *src, t01_size_t n);
 void *memmove(void *dest, const void *src, t01_size_t n);
 void *memset(void *dest, int c, t01_size_t n);
