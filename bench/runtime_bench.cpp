@@ -5,6 +5,10 @@
 //              making no calls, round by round.
 //   func5      one character per call; every call flushes standard output,
 //              so this is mostly the write system call (output to /dev/null).
+//   putchar    1 MB written with the C library's putchar, against the same
+//              megabyte in one t01_write (both C built with the kit, output
+//              to /dev/null): what the library's buffer costs over the
+//              runtime's text output.
 //   start-up   t01run on a plain (uncompressed) app of 1 MiB, the most it
 //              reads, and on the example, against a C hello-world built the
 //              same way (-m32). The app is a RET and then a MiB of real i386
@@ -95,6 +99,17 @@ int main() {
     bench_row("t01run API call", per_call("API call", API_LOOP_BIN, 10000000, dir), 0, 0, "ns", "<= 30 ns");
     bench_row("t01run func5, one character", per_call("func5", TEXT_LOOP_BIN, 1000000, dir), 0, 0, "ns",
               "reported");
+
+    {
+        const bench::Runs runs = bench::run_rounds({{{T01RUN, PUTCHAR_IMAGE}}, {{T01RUN, WRITE_IMAGE}}}, 21, true);
+        bench::RoundSums by_char, at_once;
+        by_char.add(runs.seconds[0]);
+        at_once.add(runs.seconds[1]);
+        std::printf("putchar    1 MB %6.2f ms, one t01_write %6.2f ms\n", by_char.median_seconds() * 1e3,
+                    at_once.median_seconds() * 1e3);
+        bench_row("1 MB by putchar (peer: one t01_write)", by_char.median_seconds() * 1e3,
+                  at_once.median_seconds() * 1e3, bench::median_ratio(by_char, at_once), "ms", "ratio <= 3");
+    }
 
     std::vector<bench::Command> jobs = {{{T01RUN, EXAMPLE_IMAGE}}, {{HELLO}}};
     const std::string corpus = bench::find_corpus("");

@@ -1,6 +1,7 @@
 #include "link.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <cstdio>
 #include <map>
@@ -114,6 +115,7 @@ struct GotPlan {
 struct Layout {
     std::vector<std::vector<Placement>> sections;  // by object, by section index
     std::unordered_map<std::string, std::uint32_t> commons;  // data offset by global name
+    std::unordered_map<std::string, std::uint32_t> table_bounds;  // data offset by symbol (tables below)
     std::vector<std::vector<std::uint32_t>> local_commons;    // by object, by symbol index
     std::uint32_t got = 0;  // the table's offset in the code, when there is one
     std::uint64_t code_size = 0;
@@ -199,6 +201,55 @@ bool names_the_got(const ObjectSymbol& s, const SymbolTable& globals) {
     return s.shndx == SHN_UNDEF && is_global(s) && s.name == got_symbol && !globals.contains(s.name);
 }
 
+// The tables of constructors and destructors that a C start-up runs. The
+// sections of each kind are gathered into one run in the data, its bounds
+// defined as symbols (empty runs too): the sections with a priority (a
+// name ending in .NUMBER) sorted by it, and the plain ones in link order,
+// after them for the arrays, which run from their first entry, before
+// them for .ctors and .dtors, whose numbers count the other way (65535
+// less the priority) and of which .ctors runs from its last entry. So the
+// lower priorities construct first and are destroyed last, and the plain
+// ones come after all of them, as a hosted C implementation has it.
+struct TableKind {
+    const char* name;
+    bool plain_first;
+    const char* start;
+    const char* end;
+};
+constexpr TableKind table_kinds[] = {
+    {".preinit_array", false, "__preinit_array_start", "__preinit_array_end"},
+    {".init_array", false, "__init_array_start", "__init_array_end"},
+    {".fini_array", false, "__fini_array_start", "__fini_array_end"},
+    {".ctors", true, "__ctors_start", "__ctors_end"},
+    {".dtors", true, "__dtors_start", "__dtors_end"},
+};
+constexpr std::size_t no_table = std::size(table_kinds);
+
+// The kind of table a section belongs to, or no_table; its priority, or
+// -1 for a plain one.
+std::size_t table_of(const std::string& name, long& priority) {
+    for (std::size_t k = 0; k < no_table; ++k) {
+        const std::string base = table_kinds[k].name;
+        if (name == base) {
+            priority = -1;
+            return k;
+        }
+        if (name.size() > base.size() + 1 && starts_with(name, (base + ".").c_str()) &&
+            name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos) {
+            priority = std::stol(name.substr(base.size() + 1, 9));
+            return k;
+        }
+    }
+    return no_table;
+}
+
+// Whether `name` is a bound of one of the tables, which the packer defines.
+bool is_table_bound(const std::string& name) {
+    for (const TableKind& k : table_kinds)
+        if (name == k.start || name == k.end) return true;
+    return false;
+}
+
 std::uint64_t align_up(std::uint64_t v, std::uint64_t align) {
     return (v + align - 1) / align * align;
 }
@@ -244,17 +295,43 @@ Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable&
             for (std::uint32_t i = 0; i < objects[oi].sections.size(); ++i)
                 if (got.beside[oi][i]) place_in_code(oi, i);
     }
+    auto place_data = [&](std::size_t oi, std::uint32_t i) {
+        const ObjectFile& o = objects[oi];
+        l.data_size = align_up(l.data_size, o.sections[i].align);
+        l.sections[oi][i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
+        l.data_size += o.sections[i].size;
+        check_size(o, l.data_size, data_limit, "data");
+    };
+    struct TableSection {
+        long priority;
+        std::size_t object;
+        std::uint32_t section;
+    };
+    std::vector<TableSection> tables[no_table];
     for (bool zeros : {false, true}) {
         for (std::size_t oi = 0; oi < objects.size(); ++oi) {
             const ObjectFile& o = objects[oi];
             for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
                 if (kind[oi][i] != Region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
                 if (got.beside[oi][i]) continue;
-                l.data_size = align_up(l.data_size, o.sections[i].align);
-                l.sections[oi][i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
-                l.data_size += o.sections[i].size;
-                check_size(o, l.data_size, data_limit, "data");
+                long priority = 0;
+                const std::size_t table = zeros ? no_table : table_of(o.sections[i].name, priority);
+                if (table != no_table) tables[table].push_back({priority, oi, i});
+                else place_data(oi, i);
             }
+        }
+        if (zeros) continue;
+        // The tables behind the initialised data.
+        for (std::size_t k = 0; k < no_table; ++k) {
+            const bool plain_first = table_kinds[k].plain_first;
+            std::stable_sort(tables[k].begin(), tables[k].end(), [&](const TableSection& a, const TableSection& b) {
+                if ((a.priority < 0) != (b.priority < 0)) return (a.priority < 0) == plain_first;
+                return a.priority < b.priority;
+            });
+            if (!tables[k].empty()) l.data_size = align_up(l.data_size, 4);  // whole entries
+            l.table_bounds[table_kinds[k].start] = static_cast<std::uint32_t>(l.data_size);
+            for (const TableSection& t : tables[k]) place_data(t.object, t.section);
+            l.table_bounds[table_kinds[k].end] = static_cast<std::uint32_t>(l.data_size);
         }
     }
     // In the order the objects define them, so that a run places them
@@ -330,6 +407,8 @@ Target resolve(const Program& p, std::uint32_t oi, std::uint32_t index, const st
         auto d = p.globals.find(s.name);
         if (d != p.globals.end()) return defined_at(p, d->second.object, d->second.symbol, at);
         if (names_the_got(s, p.globals)) return {Region::code, p.layout.got};
+        if (auto b = p.layout.table_bounds.find(s.name); b != p.layout.table_bounds.end())
+            return {Region::data, b->second};
         // An undefined weak reference is the address 0, as a C program
         // that tests `&symbol` expects.
         if (s.bind == STB_WEAK) return {Region::absolute, 0};
@@ -745,7 +824,8 @@ void refuse_undefined(const std::vector<ObjectFile>& objects, const SymbolTable&
             for (const ObjectReloc& r : list.relocs) {
                 const ObjectSymbol& s = o.symbols[r.symbol];
                 if (r.type == R_386_NONE || r.symbol == 0 || s.shndx != SHN_UNDEF) continue;
-                if (is_global(s) && (globals.contains(s.name) || s.bind == STB_WEAK || names_the_got(s, globals)))
+                if (is_global(s) && (globals.contains(s.name) || s.bind == STB_WEAK || names_the_got(s, globals) ||
+                                      is_table_bound(s.name)))
                     continue;
                 if (named.insert(s.name).second)
                     missing.push_back({s.name, site(o, o.sections[list.target], r.offset)});

@@ -38,7 +38,9 @@ std::int32_t slot_read(FileSlot& slot, std::uint8_t* buffer, std::int32_t cap) {
     if (cap <= 0) return 0;
     switch (slot.form) {
         case SlotForm::content: {
-            const std::uint32_t left = static_cast<std::uint32_t>(slot.content_size) - slot.read_pos;
+            // A seek (rtx_seek) may have put the position behind the end.
+            const auto size = static_cast<std::uint32_t>(slot.content_size);
+            const std::uint32_t left = slot.read_pos < size ? size - slot.read_pos : 0;
             const std::uint32_t taken = std::min(left, static_cast<std::uint32_t>(cap));
             std::memcpy(buffer, slot.content + slot.read_pos, taken);
             slot.read_pos += taken;

@@ -25,7 +25,6 @@ namespace t01 {
 
 namespace {
 
-constexpr std::uint32_t option_no_unpack = 2;
 
 // The file's length, the file back at its start; -1 when it has none.
 off_t file_length(std::FILE* file) {
@@ -35,9 +34,9 @@ off_t file_length(std::FILE* file) {
     return length;
 }
 
-// Unpacks the container that `file` holds into the slot; false (the file back
-// at its start) when it is none or cannot be unpacked.
-bool unpack_into(FileSlot& slot, std::FILE* file) {
+}  // namespace
+
+bool slot_unpack(FileSlot& slot, std::FILE* file) {
     if (fseeko(file, 0, SEEK_CUR) != 0) return false;  // not seekable
 
     std::uint8_t head[container_probe_bytes] = {};
@@ -75,8 +74,6 @@ bool unpack_into(FileSlot& slot, std::FILE* file) {
     return true;
 }
 
-}  // namespace
-
 bool slot_flush(FileSlot& slot) {
     if (slot.form != SlotForm::write_file) return true;
     // The error flag keeps a failure of an earlier write, whose bytes the
@@ -113,7 +110,7 @@ void slot_open(ServiceState& state, int mode, int slot_number, const char* name)
             fatal_verbatim("File read open error: %s\n", name);
         }
         slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr};
-        if ((state.option_flags & option_no_unpack) == 0) unpack_into(slot, file);
+        if ((state.option_flags & option_no_unpack) == 0) slot_unpack(slot, file);
     } else if (mode == slot_mode_write) {
         std::FILE* file = std::fopen(name, "wb");
         if (file == nullptr) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "process.h"
+#include "tmux_pane.h"
 #include "wait.h"
 
 namespace {
@@ -245,27 +246,6 @@ TEST(CKit, GdbPlacesEveryObjectOfAMap) {
 
 // ---------------------------------------------------------------- the viewer
 
-struct Pane {
-    t01test::scratch_dir dir;
-    explicit Pane(const std::string& script) {
-        t01test::write_file(dir.file("tmux.conf"), "set -g status off\n");
-        t01test::write_file(dir.file("run.sh"), "cd " + dir.path + "\n" + script);
-        tmux({"new-session", "-d", "-x", "80", "-y", "24", "bash " + dir.file("run.sh")});
-    }
-    ~Pane() { tmux({"kill-server"}); }
-    t01test::process_result tmux(std::vector<std::string> args) {
-        std::vector<std::string> all = {"/usr/bin/tmux", "-S", dir.file("tmux.sock"), "-f", dir.file("tmux.conf")};
-        all.insert(all.end(), args.begin(), args.end());
-        return t01test::run_process(all);
-    }
-    std::string screen(bool colours = false) {
-        return colours ? tmux({"capture-pane", "-p", "-e"}).out : tmux({"capture-pane", "-p"}).out;
-    }
-    bool shows(const std::string& text) {
-        return t01test::wait_until([&] { return screen().find(text) != std::string::npos; }, 10000ms);
-    }
-};
-
 std::string row(const std::string& screen, int n) {
     std::size_t at = 0;
     for (int i = 0; i < n && at != std::string::npos; ++i) at = screen.find('\n', at) + 1;
@@ -273,8 +253,8 @@ std::string row(const std::string& screen, int n) {
 }
 
 TEST(CKit, TheViewerPagesThroughAFileInATerminal) {
-    if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
-    Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
+    if (!t01test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    t01test::Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
               " " + VIEWER_IMAGE + " sample.txt\necho $? > status\nsleep 60\n");
     ASSERT_TRUE(pane.shows("lines 1-22 of 60")) << pane.screen();
     std::string screen = pane.screen();
