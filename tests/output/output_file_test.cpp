@@ -23,11 +23,12 @@ TEST(OutputFile, OldOutputStaysWholeUntilTheCommit) {
         write_file(out, "old");
         output::OutputFile file;
         ASSERT_TRUE(output::output_open(file, out.c_str()));
-        ASSERT_FALSE(file.temp_path.empty());
-        EXPECT_EQ(file.temp_path.rfind(dir.file(".out."), 0), 0u) << file.temp_path;  // beside it
+        ASSERT_FALSE(file.temp_name.empty());
+        EXPECT_EQ(file.temp_name.rfind(".out.", 0), 0u) << file.temp_name;  // beside it
+        EXPECT_TRUE(file_exists(dir.file(file.temp_name)));
         ASSERT_TRUE(output::output_write(file, "new", 3));
         EXPECT_EQ(read_file(out), "old");
-        const std::string temp = file.temp_path;
+        const std::string temp = dir.file(file.temp_name);
         if (commit) {
             ASSERT_TRUE(output::output_commit(file));
         } else {
@@ -41,7 +42,7 @@ TEST(OutputFile, OldOutputStaysWholeUntilTheCommit) {
 TEST(OutputFile, WhatIsNoRegularFileIsWrittenInPlace) {
     output::OutputFile file;
     ASSERT_TRUE(output::output_open(file, "/dev/null"));
-    EXPECT_TRUE(file.temp_path.empty());
+    EXPECT_TRUE(file.temp_name.empty());
     EXPECT_TRUE(output::output_write(file, "x", 1));
     EXPECT_TRUE(output::output_commit(file));
 
