@@ -210,7 +210,10 @@ int put_reversibly(PutInPlace& put) {
                 put.how = Placed::busy;
                 return 0;
             }
-            return error;
+            if (error != ENOENT) return error;
+            if (::renameat(at, temp, at, name) != 0) return errno;
+            put.how = Placed::created;
+            return 0;
         }
         if (::renameat(at, temp, at, name) != 0) {
             error = errno;
