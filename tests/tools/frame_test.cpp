@@ -557,10 +557,10 @@ TEST_F(frame, replacing_a_file_makes_it_whole_before_the_rename) {
         std::vector<std::string> calls;
         bool created = false;
         for (std::string line; std::getline(lines, line);) {
-            // "PID name(arguments) = result"
-            const std::size_t name_at = line.find(' ') + 1;
+            // "PID name(arguments) = result", the PID padded with blanks
+            const std::size_t name_at = line.find_first_not_of(' ', line.find(' '));
             const std::size_t open_at = line.find('(');
-            if (open_at == std::string::npos) continue;  // "+++ exited with 0 +++"
+            if (name_at == std::string::npos || open_at == std::string::npos) continue;  // "+++ exited with 0 +++"
             const std::string name = line.substr(name_at, open_at - name_at);
             if (!created && name == "openat" && line.find(".out.txt.") != std::string::npos) {
                 created = true;
@@ -570,8 +570,8 @@ TEST_F(frame, replacing_a_file_makes_it_whole_before_the_rename) {
             }
             if (created && name != "openat") calls.push_back(name == "fchown" ? "fchown32" : name);
         }
-        EXPECT_TRUE(created);
-        EXPECT_EQ(calls, c.calls);
+        EXPECT_TRUE(created) << read_file(trace);
+        EXPECT_EQ(calls, c.calls) << read_file(trace);
         EXPECT_EQ(read_file(out), "ADDI(R00,R00,1);");
     }
 }
