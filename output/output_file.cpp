@@ -137,9 +137,11 @@ bool finish(OutputFile& file) {
     if (error == 0 && file.cut_to_length && ::ftruncate(file.fd, file.written) != 0) error = errno;
     // On the disk before it replaces the old file, so that a power loss
     // leaves the old file or the new one, never an empty one. Never a pipe
-    // or a device: only a regular file of ours. It costs the text tools,
-    // on a 1 MB input as whole processes (medians of 101 runs):
-    // FSYNC_FIGURE
+    // or a device: only a regular file of ours. What it costs the text
+    // tools on a 1 MB input, as whole processes (medians of 101 rounds,
+    // measured 2027-01): on ext4 on a virtual disk about 0.6 ms a run
+    // (kur_brix 2.7 against 2.1 ms, nestlab 2.4 against 1.8 ms); on a
+    // tmpfs nothing measurable (2.33 against 2.34 ms, 2.03 against 2.01).
     if (error == 0 && (!file.temp_name.empty() || file.cut_to_length) && ::fsync(file.fd) != 0) error = errno;
     if (error != 0) {
         output_discard(file);

@@ -488,6 +488,31 @@ TEST_F(frame, output_that_cannot_be_renamed_over_is_copied_in_place) {
     EXPECT_EQ(file_names(dir.path), "in.brix out.txt source");
 }
 
+// A folder the user may not write, holding an output the user may: no
+// temporary file can be made there, and the output is written in place,
+// the same file still.
+TEST_F(frame, folder_that_cannot_be_written_gets_the_output_in_place) {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running kur_brix as another user needs root and setpriv";
+    write_file(in, "R00++;");
+    const std::string folder = dir.file("folder"), kept = folder + "/out.kv";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    write_file(kept, "old output, longer than the new one");
+    ASSERT_EQ(chmod(kept.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(in.c_str(), 0644), 0);
+    struct stat before;
+    ASSERT_EQ(stat(kept.c_str(), &before), 0);
+    auto r = run_process({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kur_brix,
+                          "in:" + in, "out:" + kept, "flags:2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(kept), "ADDI(R00,R00,1);");
+    struct stat after;
+    ASSERT_EQ(stat(kept.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(file_names(folder), "out.kv");
+}
+
 // What replacing a file keeps: its owner, group and mode (set-id bits
 // too), also when root replaces another user's file; a new output gets
 // 0666 less the umask. A hard link to the old file keeps the old content:
