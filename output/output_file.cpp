@@ -50,10 +50,11 @@ void close_folder(OutputFile& file) {
 }
 
 // Opens what `path` names (relative to `at`) and writes it where it
-// stands. A regular file is not cut at the open: a run that fails before
-// its first write leaves it as it was.
+// stands; a name behind a handle in /proc (its folder "/proc/self/cwd")
+// may not be there yet. A regular file is not cut at the open: a run that
+// fails before its first write leaves it as it was.
 bool open_in_place(OutputFile& file, int at, const char* path) {
-    file.fd = ::openat(at, path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    file.fd = ::openat(at, path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (file.fd < 0) return fail(file, OutputStep::create, errno);
     struct stat st;
     file.cut_to_length = ::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -330,7 +330,8 @@ int run(int argc, char** argv) {
     BuiltImage built = o.container.data ? BuiltImage{read_input(o.input), {}} : build_image(o);
     const std::vector<std::uint8_t> packed = apply_container_options(std::move(built.image), o.container, o.input);
     // The map first and the image last: a run cut between the two renames
-    // (only a power loss can) leaves the old image, which is what runs.
+    // (only a power loss or SIGKILL can) leaves the old image, which is
+    // what runs.
     std::vector<OutputBytes> outputs;
     if (o.map) outputs.push_back({map_path, reinterpret_cast<const std::uint8_t*>(built.map.data()), built.map.size()});
     outputs.push_back({o.output, packed.data(), packed.size()});
