@@ -43,12 +43,14 @@ void install_handlers() {
     struct sigaction sa {};
     sa.sa_handler = remove_pending_and_end;
     sa.sa_mask = ending_signals();  // one handler at a time
+    // Installed and looked at in one call (a run starts with them all at
+    // their defaults); one that was not is given back its own. The C
+    // library keeps a few signals for itself: sigaction refuses them.
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         if (!t01::ends_by_default(sig)) continue;
         struct sigaction old {};
-        // The C library keeps a few signals for itself: sigaction refuses them.
-        if (::sigaction(sig, nullptr, &old) != 0) continue;
-        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL) ::sigaction(sig, &sa, nullptr);
+        if (::sigaction(sig, &sa, &old) != 0) continue;
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) ::sigaction(sig, &old, nullptr);
     }
 }
 

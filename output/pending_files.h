@@ -25,7 +25,9 @@ namespace output {
 constexpr int pending_files_max = 8;
 
 // Enters the file `name` in the folder `folder_fd`; answers its slot, or
-// -1 when the table is full.
+// -1 when the table is full. Called with the ending signals held back
+// (block_ending_signals), so that the handlers' installation is no moment
+// at which a signal finds the wrong one.
 int pending_add(int folder_fd, const std::string& name);
 
 // Forgets the slot (the file is gone or put in place).
