@@ -300,9 +300,13 @@ int run(int argc, char** argv) {
         for (const std::string& input : o.inputs) check_output_is_not_input(map_path, input);
     BuiltImage built = o.container.data ? BuiltImage{read_input(o.input), {}} : build_image(o);
     const std::vector<std::uint8_t> packed = apply_container_options(std::move(built.image), o.container, o.input);
-    write_output_file(o.output, packed.data(), packed.size());
-    if (o.map)
-        write_output_file(map_path, reinterpret_cast<const std::uint8_t*>(built.map.data()), built.map.size());
+    // The map first and the image last: a run cut between the two renames
+    // (only a power loss or SIGKILL can) leaves the old image, which is
+    // what runs.
+    std::vector<OutputBytes> outputs;
+    if (o.map) outputs.push_back({map_path, reinterpret_cast<const std::uint8_t*>(built.map.data()), built.map.size()});
+    outputs.push_back({o.output, packed.data(), packed.size()});
+    write_output_files(outputs);
     return 0;
 }
 

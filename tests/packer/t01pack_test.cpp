@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "image_reader.h"
+#include "mounts.h"
 #include "process.h"
+#include "syscall_stops.h"
 
 namespace {
 
@@ -818,6 +821,177 @@ TEST(T01Pack, UnpackTakesOffContainersAndTheCompactForm) {
         EXPECT_EQ(unpack.exit_code, 0) << c.input << unpack.err;
         EXPECT_TRUE(t01test::read_file(file("out.t01")) == t01test::read_file(file(c.unpacked))) << c.input;
     }
+}
+
+#define NEED_PRIVATE_MOUNTS()                                         \
+    do {                                                              \
+        std::string why;                                              \
+        if (!t01test::enter_private_mounts(why)) GTEST_SKIP() << why; \
+    } while (0)
+
+bool has_temp_file(const std::string& folder) {
+    return t01test::file_names(folder).find(".tmp") != std::string::npos;
+}
+
+// An output named by a descriptor is written through it: ">> log"
+// appends to the log; down a pipe through /dev/stdout (a private /dev),
+// which stays a link.
+TEST(T01Pack, DescriptorOutputsAreWrittenThroughTheDescriptor) {
+    packed p;
+    pack_into(p, object("layout.o"), {});
+    const std::string image(p.image.begin(), p.image.end());
+    t01test::write_file(p.dir.file("log"), "log\n");
+    auto run = pack_after("exec \"$0\" \"$@\" >>" + p.dir.file("log"), {object("layout.o"), "-o", "/dev/stdout"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(t01test::read_file(p.dir.file("log")) == "log\n" + image);
+
+    NEED_PRIVATE_MOUNTS();
+    t01test::private_dev dev;
+    ASSERT_EQ(dev.dev.error, "");
+    ASSERT_EQ(pack({"--pack", "89", object("layout.o"), "-o", p.dir.file("packed.t01")}).exit_code, 0);
+    run = pack({"--unpack", p.dir.file("packed.t01"), "-o", "/dev/stdout"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(run.out == image);
+    struct stat st;
+    ASSERT_EQ(lstat("/dev/stdout", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// No free inode for the temporary file: the run fails and the old image
+// stays as it was.
+TEST(T01Pack, NoFreeInodeKeepsTheOldImage) {
+    NEED_PRIVATE_MOUNTS();
+    t01test::scratch_dir dir;
+    const std::string full = dir.file("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    t01test::scoped_mount tmpfs("tmpfs", "", full, "nr_inodes=2,size=1m");
+    ASSERT_EQ(tmpfs.error, "");
+    const std::string out = full + "/out.t01", old(30000, 'o');
+    t01test::write_file(out, old);
+    auto run = pack({object("layout.o"), "-o", out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "t01pack: " + out + ": cannot create: No space left on device\n");
+    EXPECT_EQ(t01test::read_file(out), old);
+    EXPECT_EQ(t01test::file_names(full), "out.t01");
+}
+
+// With --map the image and its map are new together or old together: a
+// map that cannot be written leaves the old image too.
+TEST(T01Pack, MapThatCannotBeWrittenLeavesTheOldImage) {
+    NEED_PRIVATE_MOUNTS();
+    t01test::scratch_dir dir;
+    const std::string ro = dir.file("ro"), full = dir.file("full");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    t01test::write_file(ro + "/x.map", "old map");
+    t01test::scoped_mount read_only("bind", ro, ro, "", true);
+    ASSERT_EQ(read_only.error, "");
+    // The folder, the image, the map and one inode to spare.
+    t01test::scoped_mount tmpfs("tmpfs", "", full, "nr_inodes=4,size=1m");
+    ASSERT_EQ(tmpfs.error, "");
+    const struct {
+        std::string out;
+        std::string refused;
+        const char* reason;
+        std::string left;  // in the image's folder
+    } cases[] = {
+        {dir.file("folder.t01"), dir.file("folder.t01.map"), "Is a directory", "folder.t01 folder.t01.map full link.t01 link.t01.map ro"},
+        {dir.file("link.t01"), dir.file("link.t01.map"), "Read-only file system", "folder.t01 folder.t01.map full link.t01 link.t01.map ro"},
+        {full + "/out.t01", full + "/out.t01", "No space left on device", "out.t01 out.t01.map"},
+    };
+    ASSERT_EQ(mkdir(dir.file("folder.t01.map").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((ro + "/x.map").c_str(), dir.file("link.t01.map").c_str()), 0);
+    t01test::write_file(full + "/out.t01.map", "old map");
+    for (const auto& c : cases) t01test::write_file(c.out, "old image");
+    for (const auto& c : cases) {
+        auto run = pack({"--map", object("layout.o"), "-o", c.out});
+        EXPECT_EQ(run.exit_code, 1) << c.out;
+        EXPECT_EQ(run.err, "t01pack: " + c.refused + ": cannot create: " + c.reason + "\n");
+        EXPECT_EQ(t01test::read_file(c.out), "old image") << c.out;
+        EXPECT_EQ(t01test::file_names(c.out.substr(0, c.out.rfind('/'))), c.left);
+    }
+    EXPECT_EQ(t01test::read_file(ro + "/x.map"), "old map");
+    EXPECT_EQ(t01test::read_file(full + "/out.t01.map"), "old map");
+}
+
+// A signal at any step of writing an image and its map, the renames
+// included: afterwards both are old or both are new, and no temporary
+// file is left.
+TEST(T01Pack, MapAndImageStayTogetherWhateverStepASignalEnds) {
+    t01test::scratch_dir dir;
+    const std::string out = dir.file("out.t01"), map = out + ".map";
+    packed reference;
+    pack_into(reference, object("layout.o"), {"--map"});
+    const std::string new_image(reference.image.begin(), reference.image.end());
+    const std::string new_map = t01test::read_file(reference.dir.file("out.t01.map"));
+    int ended_old = 0, ended_new = 0;
+    for (int step = 0;; ++step) {
+        t01test::write_file(out, "old image");
+        t01test::write_file(map, "old map");
+        // Counted from the first temporary file on; every other stop is a
+        // system call's exit, and the entry of the next one is the same
+        // moment for a signal.
+        int stops = -1;
+        auto r = t01test::signal_when({T01PACK, "--map", object("layout.o"), "-o", out}, SIGTERM, [&] {
+            if (stops < 0 && has_temp_file(dir.path)) stops = 0;
+            return stops >= 0 && stops++ == 2 * step;
+        });
+        const std::string image = t01test::read_file(out), map_text = t01test::read_file(map);
+        EXPECT_EQ(t01test::file_names(dir.path), "out.t01 out.t01.map") << step;
+        // Sent as it exits, the signal comes too late to end it.
+        if (!r.sent || r.signal == 0) {
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_TRUE(image == new_image && map_text == new_map);
+            if (!r.sent) break;
+            continue;
+        }
+        EXPECT_EQ(r.signal, SIGTERM) << step;
+        const bool both_old = image == "old image" && map_text == "old map";
+        const bool both_new = image == new_image && map_text == new_map;
+        EXPECT_TRUE(both_old || both_new) << step << ": " << image.size() << " bytes, map " << map_text.size();
+        ended_old += both_old;
+        ended_new += both_new;
+        ASSERT_LT(step, 10000);
+    }
+    EXPECT_GT(ended_old, 0);
+    EXPECT_GT(ended_new, 0);  // the signal held back until both were in place
+}
+
+// An ending signal while --unpack writes its output removes the temporary
+// file and ends the run by that signal; the old output stays.
+TEST(T01Pack, EndingSignalDuringUnpackLeavesNoTemporaryFile) {
+    t01test::scratch_dir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+    t01test::write_file(dir.file("text"), text);
+    ASSERT_EQ(pack({"--data", "--pack", "89", dir.file("text"), "-o", dir.file("text.cmp")}).exit_code, 0);
+    const std::string out = dir.file("out");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1}) {
+        t01test::write_file(out, "old output");
+        auto r = t01test::signal_when({T01PACK, "--unpack", dir.file("text.cmp"), "-o", out}, sig,
+                                      [&] { return has_temp_file(dir.path); });
+        EXPECT_TRUE(r.sent) << sig;
+        EXPECT_EQ(r.signal, sig);
+        EXPECT_EQ(t01test::read_file(out), "old output") << sig;
+        EXPECT_EQ(t01test::file_names(dir.path), "out text text.cmp") << sig;
+    }
+}
+
+// An image name of 4,090 bytes, deep in folders: its temporary file is
+// made relative to the folder, where its name fits.
+TEST(T01Pack, OutputNameNearThePathLimit) {
+    t01test::scratch_dir dir;
+    std::string path = dir.path;
+    const std::string part(200, 'd');
+    while (path.size() + part.size() + 1 < 4090 - 8) {
+        path += "/" + part;
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
+    const std::string out = path + "/" + std::string(4090 - path.size() - 1, 'o');
+    ASSERT_EQ(out.size(), 4090u);
+    auto run = pack({object("layout.o"), "-o", out});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(t01test::read_file(out).substr(0, 2), "T\x01");
 }
 
 }  // namespace
