@@ -11,9 +11,8 @@
 #include "debug/places.h"
 #include "debug/report_line.h"
 #include "debug/signal_stack.h"
-#include "process/ending_signals.h"
 #include "services/service_state.h"
-#include "services/terminal.h"
+#include "services/signal_end.h"
 
 namespace t01 {
 
@@ -177,8 +176,7 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     }
     write_line(line, STDERR_FILENO);
 
-    terminal_restore();
-    raise_default(sig);
+    end_by_signal(sig);
 }
 
 }  // namespace
@@ -188,7 +186,7 @@ void install_fault_report() {
     for (int sig : fault_signals) {
         struct sigaction sa {};
         sa.sa_sigaction = on_fault;
-        sigemptyset(&sa.sa_mask);
+        sigfillset(&sa.sa_mask);  // no other end cuts the report short
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigaction(sig, &sa, nullptr);
     }

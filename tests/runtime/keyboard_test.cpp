@@ -227,10 +227,10 @@ public:
 };
 
 // The script: the terminal's settings before and after, the run's status.
-std::string keys_script(const std::string& args) {
+std::string keys_script(const std::string& args, const std::string& guest = "keys") {
     return "trap : INT\n"
            "stty -g > before\n"
-           "bash -c 'echo $$ > pid; exec " + t01run_path + " " + guest_image("keys") + " " + args + "'\n"
+           "bash -c 'echo $$ > pid; exec " + t01run_path + " " + guest_image(guest) + " " + args + "'\n"
            "echo $? > status\n"
            "stty -g > after\n"
            "stty -a > after.txt\n"
@@ -311,6 +311,35 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
         std::istringstream words(read_file(pane.dir.file("after.txt")));
         std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
         EXPECT_TRUE(flags.count("echo") && flags.count("icanon")) << e.what;
+    }
+}
+
+// The unfinished guest writes "abcdef" to a file (the call answers 6),
+// then waits for a key in key mode: however the run ends, the terminal
+// comes back and the six bytes are in the file.
+TEST(KeysInATerminal, WrittenBytesKeptWhenSignalsAndFaultsEndTheRun) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    struct Ending {
+        const char* what;
+        const char* guest;
+        int signal;        // sent to the runtime, or 0
+        const char* keys;  // typed, or null
+        const char* status;
+    } endings[] = {
+        {"Ctrl-C", "unfinished_key", 0, "C-c", "130\n"},
+        {"SIGTERM", "unfinished_key", SIGTERM, nullptr, "143\n"},
+        {"SIGHUP", "unfinished_key", SIGHUP, nullptr, "129\n"},
+        {"fault", "unfinished_key_null_write", 0, "a", "139\n"},
+    };
+    for (const Ending& e : endings) {
+        TmuxPane pane(keys_script("", e.guest));
+        ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << e.what;
+        if (e.signal != 0) kill(pane.pid(), e.signal);
+        if (e.keys != nullptr) pane.keys({e.keys});
+        ASSERT_TRUE(pane.wait_file("done")) << e.what;
+        EXPECT_EQ(read_file(pane.dir.file("status")), e.status) << e.what;
+        EXPECT_EQ(read_file(pane.dir.file("after")), read_file(pane.dir.file("before"))) << e.what;
+        EXPECT_EQ(read_file(pane.dir.file("written.txt")), "abcdef") << e.what;
     }
 }
 
