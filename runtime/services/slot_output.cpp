@@ -1,5 +1,6 @@
 #include "services/slot_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,7 +15,7 @@ namespace t01 {
 namespace {
 
 // All closed at start; untouched pages cost nothing until a slot writes.
-std::array<SlotOutput, slot_count> outputs;
+constinit std::array<SlotOutput, slot_count> outputs;
 
 // The output whose waiting bytes a system call is writing now, or null,
 // and the signal that came meanwhile (0: none).
@@ -60,24 +61,6 @@ void drain(SlotOutput& output) {
     }
 }
 
-// A write larger than the buffer, straight from the application's memory
-// (the buffer is empty). A handler arriving meanwhile has nothing of this
-// slot's to write: the bytes that went are in the file, the rest was not
-// promised.
-std::uint32_t write_through(SlotOutput& output, const std::uint8_t* bytes, std::uint32_t length) {
-    std::uint32_t done = 0;
-    while (done < length) {
-        const ssize_t n = write(output.fd, bytes + done, length - done);
-        if (n > 0) {
-            done += static_cast<std::uint32_t>(n);
-        } else if (!(n < 0 && errno == EINTR)) {
-            output.failed = true;
-            break;
-        }
-    }
-    return done;
-}
-
 }  // namespace
 
 SlotOutput& slot_output_open(int slot_number, int fd) {
@@ -92,16 +75,22 @@ SlotOutput& slot_output_open(int slot_number, int fd) {
     return output;
 }
 
-std::uint32_t slot_output_write(SlotOutput& output, const std::uint8_t* bytes, std::uint32_t length) {
+void slot_output_write(SlotOutput& output, const std::uint8_t* bytes, std::uint32_t length) {
     std::uint32_t pending = output.pending.load(std::memory_order_relaxed);
     if (length > slot_buffer_size - pending) {
         drain(output);
         pending = 0;
-        if (length >= slot_buffer_size) return write_through(output, bytes, length);
     }
-    std::memcpy(output.bytes.data() + pending, bytes, length);
-    output.pending.store(pending + length, std::memory_order_release);  // the promise
-    return length;
+    for (std::uint32_t taken = 0;;) {
+        const std::uint32_t part = std::min(length - taken, slot_buffer_size - pending);
+        std::memcpy(output.bytes.data() + pending, bytes + taken, part);
+        taken += part;
+        pending += part;
+        output.pending.store(pending, std::memory_order_release);  // the promise
+        if (taken == length) return;
+        drain(output);
+        pending = 0;
+    }
 }
 
 bool slot_output_flush(SlotOutput& output) {

@@ -189,6 +189,25 @@ TEST(EndsByASignal, TheWrittenBytesReachAPipe) {
     }
 }
 
+// A pipe whose reader has stopped reading: the stream's writes wait for it
+// once it is full, and a signal still ends the run at once, the pipe
+// holding whole words from 0 on.
+TEST(EndsByASignal, AStuckPipeDoesNotHoldItUp) {
+    RunningGuest run(guest_image("unfinished_stream"), "words.bin");
+    const std::size_t before_full = 65536 / 4 / 100;  // dots the pipe takes
+    ASSERT_TRUE(wait_until([&] { return run.out().size() >= std::strlen("wrote 6\n") + before_full - 10; }));
+    kill(run.pid, SIGTERM);
+    ASSERT_EQ(run.end_signal(), SIGTERM);
+    const std::string words = run.from_fifo();
+    ASSERT_GE(words.size(), 4 * 100 * (before_full - 10));
+    ASSERT_EQ(words.size() % 4, 0u);
+    for (std::size_t i = 0; i < words.size() / 4; ++i) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, words.data() + 4 * i, 4);
+        ASSERT_EQ(word, i);
+    }
+}
+
 // A fault ends the run with its report and its signal, and the written
 // bytes are in the file: in the application's own code, and in t01run's
 // own code while it serves a call the application passed a bad pointer.
