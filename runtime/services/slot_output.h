@@ -3,11 +3,11 @@
 // A slot open for writing keeps the bytes written to it in a buffer of its
 // own over the file's descriptor, as a stream would, and writes them when
 // the next write does not fit, when a checked write asks, and when the
-// slot is closed. A count the write service answers is a promise: those bytes
-// reach the file however the run ends, also when a signal or a fault ends
-// it, whose handler (signal_end.h) writes every slot's waiting bytes with
-// write(2). For that the buffer is updated in an order that such a handler,
-// arriving between any two instructions, finds consistent:
+// slot is closed. A count the write service answers is a promise: those
+// bytes reach the file however the run ends, also when a signal or a
+// fault ends it, whose handler (signal_end.h) writes every slot's waiting
+// bytes with write(2). For that the buffer is updated in an order that
+// such a handler, arriving between any two instructions, finds consistent:
 //
 //   - a write is copied in whole behind the waiting bytes (the buffer is
 //     written out first when it would not fit), and only then is
@@ -68,10 +68,11 @@ bool slot_output_flush(SlotOutput& output);
 // Flushes and closes the file; false when written bytes were lost.
 bool slot_output_close(SlotOutput& output);
 
-// For the handler of a signal that ends the run, both async-signal-safe:
-// while the runtime writes to a file, keeps `sig` for the moment that
-// write returns, sees that it cannot wait for a reader any more, and
-// answers true (the handler then returns at once); otherwise false.
+// For the handler of a signal that ends the run, both async-signal-safe.
+// While the runtime writes a slot's bytes to its file: keeps `sig` for the
+// moment that write returns, lets the write stop waiting for a pipe's
+// reader, and answers true (the handler then returns at once); otherwise
+// false.
 bool slot_output_defer(int sig);
 // Writes every open output's waiting bytes; a pipe or terminal takes what
 // it can take at once.

@@ -52,7 +52,7 @@ struct FaultCase {
     const char* guest;
     int signal;
     const char* cause;  // the first line; a regular expression
-    const char* where;  // the second line
+    const char* where;  // the second line, or a part of it
     const char* last_call;
 };
 

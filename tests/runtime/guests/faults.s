@@ -3,9 +3,9 @@
 # area, ud2, a divide by zero, int3, a stack that overflows into the guard
 # page below guest memory, a bad pointer passed to a service, and jumps to
 # the wild address 0x1234: a jmp, a call through a register and one through
-# a word in memory, and a ret. Each
-# first writes "go" (the last API call the report names), then calls the
-# function that faults, so the report's symbols have a caller to show.
+# a word in memory, and a ret. Each first writes "go" (the last API call
+# the report names), then calls the function that faults, so the report's
+# symbols have a caller to show.
         .include "guest.inc"
         GUEST_START
         t01_print "go"
