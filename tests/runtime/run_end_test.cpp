@@ -194,7 +194,9 @@ TEST(EndsByASignal, TheWrittenBytesReachAPipe) {
 // holding whole words from 0 on.
 TEST(EndsByASignal, AStuckPipeDoesNotHoldItUp) {
     RunningGuest run(guest_image("unfinished_stream"), "words.bin");
-    const std::size_t before_full = 65536 / 4 / 100;  // dots the pipe takes
+    const int capacity = fcntl(run.fifo_reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 4000);
+    const std::size_t before_full = static_cast<std::size_t>(capacity) / 4 / 100;  // dots the pipe takes
     ASSERT_TRUE(wait_until([&] { return run.out().size() >= std::strlen("wrote 6\n") + before_full - 10; }));
     kill(run.pid, SIGTERM);
     ASSERT_EQ(run.end_signal(), SIGTERM);
