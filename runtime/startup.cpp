@@ -12,8 +12,9 @@
 //   10  a nibble stream at byte 2, limited to the image's end
 //   11  the launch record and load_sections
 //   12  entry and exit-stub words on the application's stack, and the launch
-// Along the way the fault report is installed (once the areas are mapped)
-// and the trace and the symbol map are located (once the app file is open);
+// Along the way the fault report and the handlers of every other signal
+// that ends the run are installed (once the areas are mapped) and the
+// trace and the symbol map are located (once the app file is open);
 // nothing of them is read or formatted unless it is asked for.
 #include "startup.h"
 
@@ -38,6 +39,7 @@
 #include "process_setup.h"
 #include "services/runtime_state.h"
 #include "services/service_state.h"
+#include "services/signal_end.h"
 
 namespace t01 {
 
@@ -132,6 +134,7 @@ void start_up(int argc, char** argv) {
                              address_of(work_areas.guest_memory), guest_memory_size, guest_data, work_areas.guard_size,
                              address_of(exit_stub)};
     install_fault_report();
+    install_signal_end();
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
 
     const int app = take_runtime_options(argc, argv, service_state.option_flags);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace t01 {
@@ -36,9 +37,18 @@ bool build_map_path() {
     return true;
 }
 
+// Only a regular file is read. Anything else may never end (a FIFO that
+// nobody writes, a terminal, /dev/zero), and opening a FIFO for reading
+// would wait for a writer: so the open does not wait, and what it opened
+// is looked at before a byte is read.
 void read_map() {
     map_state = 1;
-    int fd = build_map_path() ? open(map_path.data(), O_RDONLY | O_CLOEXEC) : -1;
+    int fd = build_map_path() ? open(map_path.data(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
     if (fd >= 0) {
         while (map_length < map_text.size()) {
             ssize_t n = read(fd, map_text.data() + map_length, map_text.size() - map_length);

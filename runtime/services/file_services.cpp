@@ -18,6 +18,7 @@
 #include "end/process_end.h"
 #include "services/file_slots.h"
 #include "services/services.h"
+#include "services/slot_output.h"
 
 namespace t01 {
 
@@ -56,7 +57,8 @@ std::int32_t slot_read(FileSlot& slot, std::uint8_t* buffer, std::int32_t cap) {
 // `length` bytes from `bytes` to the slot; only a file opened for writing takes any.
 std::int32_t slot_write(FileSlot& slot, const std::uint8_t* bytes, std::int32_t length) {
     if (length <= 0 || slot.form != SlotForm::write_file) return 0;
-    return static_cast<std::int32_t>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), slot.stream));
+    slot_output_write(*slot.output, bytes, static_cast<std::uint32_t>(length));
+    return length;
 }
 
 }  // namespace

@@ -17,12 +17,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "api/guest_access.h"
 #include "services/file_slots.h"
 #include "services/runtime_extensions.h"
 #include "services/services.h"
+#include "services/slot_output.h"
 
 namespace t01 {
 
@@ -41,21 +44,28 @@ std::int32_t free_slot(const ServiceState& state) {
 }
 
 std::int32_t open_into(ServiceState& state, std::uint32_t mode, const char* name) {
-    const char* how = mode == mode_read ? "rb" : mode == mode_write ? "wb" : mode == mode_append ? "ab" : nullptr;
-    if (how == nullptr) return rtx_failure(RtxError::invalid);
+    if (mode != mode_read && mode != mode_write && mode != mode_append) return rtx_failure(RtxError::invalid);
     const std::int32_t slot_number = free_slot(state);
     if (slot_number < 0) return rtx_failure(RtxError::no_free_slot);
-    std::FILE* file = std::fopen(name, how);
-    if (file == nullptr) return rtx_failure(errno);
-    struct stat st {};
-    if (fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(file);
-        return rtx_failure(RtxError::is_directory);
-    }
     FileSlot& slot = state.file_slots[static_cast<std::size_t>(slot_number)];
-    const SlotForm form = mode == mode_read ? SlotForm::read_file : SlotForm::write_file;
-    slot = FileSlot{SlotState::open, form, file, 0, 0, nullptr};
-    if (form == SlotForm::read_file && (state.option_flags & option_no_unpack) == 0) slot_unpack(slot, file);
+    if (mode == mode_read) {
+        std::FILE* file = std::fopen(name, "rb");
+        if (file == nullptr) return rtx_failure(errno);
+        struct stat st {};
+        if (fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+            std::fclose(file);
+            return rtx_failure(RtxError::is_directory);
+        }
+        slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr, nullptr};
+        if ((state.option_flags & option_no_unpack) == 0) slot_unpack(slot, file);
+        return slot_number;
+    }
+    // What fopen(name, "wb") and fopen(name, "ab") open, as a descriptor
+    // (a folder refuses to open for writing: EISDIR).
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == mode_append ? O_APPEND : O_TRUNC);
+    const int fd = open(name, flags, 0666);
+    if (fd < 0) return rtx_failure(errno);
+    slot = FileSlot{SlotState::open, SlotForm::write_file, nullptr, 0, 0, nullptr, &slot_output_open(slot_number, fd)};
     return slot_number;
 }
 
@@ -76,6 +86,11 @@ std::int32_t seek(ServiceState& state, std::int32_t slot_number, std::int32_t of
     std::int64_t position;
     if (slot.form == SlotForm::content) {
         position = seek_content(slot, offset, whence);
+    } else if (slot.form == SlotForm::write_file) {
+        // The waiting bytes go where they were written before the position moves.
+        if (!slot_output_flush(*slot.output)) return rtx_failure(RtxError::io);
+        position = lseek(slot.output->fd, offset, static_cast<int>(whence));
+        if (position < 0) return rtx_failure(errno);
     } else {
         if (fseeko(slot.stream, offset, static_cast<int>(whence)) != 0) return rtx_failure(errno);
         position = ftello(slot.stream);
