@@ -5,6 +5,14 @@
 //              making no calls, round by round.
 //   func5      one character per call; every call flushes standard output,
 //              so this is mostly the write system call (output to /dev/null).
+//   file write 16 bytes per call of junk_freadwrite, counted and unchecked,
+//              into a slot on a regular file (the guest opens /dev/stdout,
+//              which goes to a file); the bytes of both runs reach the file
+//              before the run ends, so their writes count too.
+//   putchar    1 MB written with the C library's putchar, against the same
+//              megabyte in one t01_write (both C built with the kit, output
+//              to /dev/null): what the library's buffer costs over the
+//              runtime's text output.
 //   start-up   t01run on a plain (uncompressed) app of 1 MiB, the most it
 //              reads, and on the example, against a C hello-world built the
 //              same way (-m32). The app is a RET and then a MiB of real i386
@@ -68,14 +76,17 @@ bytes plain_app(const std::string& corpus) {
     return image;
 }
 
-// ns per call: the median over rounds of (with calls - without) / calls.
-double per_call(const char* what, const char* code_file, std::uint32_t calls, const std::string& dir) {
+// ns per call: the median over rounds of (with calls - without) / calls;
+// standard output to `out`.
+double per_call(const char* what, const char* code_file, std::uint32_t calls, const std::string& dir,
+                const std::string& out = "/dev/null") {
     const bytes code = bench::read_file(code_file);
     const std::string empty = dir + "/empty.t01", full = dir + "/full.t01";
     const bytes a = image_with_eax(code, 0), b = image_with_eax(code, calls);
     bench::write_file(empty, a.data(), a.size());
     bench::write_file(full, b.data(), b.size());
-    const bench::Runs runs = bench::run_rounds({{{T01RUN, empty}}, {{T01RUN, full}}}, 11, true);
+    const bench::Runs runs =
+        bench::run_rounds({{{T01RUN, empty}, "/dev/null", out}, {{T01RUN, full}, "/dev/null", out}}, 11, true);
     std::vector<double> ns;
     for (std::size_t r = 0; r < runs.seconds[0].size(); ++r)
         ns.push_back((runs.seconds[1][r] - runs.seconds[0][r]) * 1e9 / calls);
@@ -95,6 +106,20 @@ int main() {
     bench_row("t01run API call", per_call("API call", API_LOOP_BIN, 10000000, dir), 0, 0, "ns", "<= 30 ns");
     bench_row("t01run func5, one character", per_call("func5", TEXT_LOOP_BIN, 1000000, dir), 0, 0, "ns",
               "reported");
+    const std::string written = dir + "/written.bin";
+    bench_row("t01run API file write, 16 bytes", per_call("file write", FILE_LOOP_BIN, 1000000, dir, written), 0, 0,
+              "ns", "reported");
+
+    {
+        const bench::Runs runs = bench::run_rounds({{{T01RUN, PUTCHAR_IMAGE}}, {{T01RUN, WRITE_IMAGE}}}, 21, true);
+        bench::RoundSums by_char, at_once;
+        by_char.add(runs.seconds[0]);
+        at_once.add(runs.seconds[1]);
+        std::printf("putchar    1 MB %6.2f ms, one t01_write %6.2f ms\n", by_char.median_seconds() * 1e3,
+                    at_once.median_seconds() * 1e3);
+        bench_row("1 MB by putchar (peer: one t01_write)", by_char.median_seconds() * 1e3,
+                  at_once.median_seconds() * 1e3, bench::median_ratio(by_char, at_once), "ms", "ratio <= 3");
+    }
 
     std::vector<bench::Command> jobs = {{{T01RUN, EXAMPLE_IMAGE}}, {{HELLO}}};
     const std::string corpus = bench::find_corpus("");
@@ -120,7 +145,7 @@ int main() {
                   bench::median_ratio(plain, hello), "ms", "<= 1.5 ms");
     }
 
-    for (const std::string& f : {dir + "/empty.t01", dir + "/full.t01", app}) unlink(f.c_str());
+    for (const std::string& f : {dir + "/empty.t01", dir + "/full.t01", app, written}) unlink(f.c_str());
     rmdir(dir_template);
     return 0;
 }

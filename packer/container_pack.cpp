@@ -14,6 +14,7 @@
 #include "format/image.h"
 #include "output_write.h"
 #include "pack_exit.h"
+#include "packer/input_read.h"
 
 namespace pack {
 
@@ -22,9 +23,6 @@ namespace {
 // The most `--unpack` writes: far more than any image, and an allocation a
 // 32-bit process can make.
 constexpr std::uint32_t unpack_limit = 1u << 30;
-
-// Container files are read whole, like every input of t01pack.
-constexpr long input_limit = 64L << 20;
 
 }  // namespace
 
@@ -156,10 +154,15 @@ void unpack_file(const std::string& input, const std::string& output) {
     const char* in = input.c_str();
     const int fd = open(in, O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("%s: cannot open: %s", in, std::strerror(errno));
+    // Container files are read whole, like every input of t01pack.
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size < 0 || st.st_size > input_limit) {
+    if (fstat(fd, &st) != 0) {
         close(fd);
-        fail("%s: not a file of at most %ld bytes", in, input_limit);
+        fail("%s: read error", in);
+    }
+    if (st.st_size > input_limit) {
+        close(fd);
+        input_too_large(in);
     }
     const std::size_t length = static_cast<std::size_t>(st.st_size);
     RawBuffer packed(length + t01::container_probe_bytes);

@@ -228,10 +228,30 @@ void read_relocations(ObjectFile& o, std::uint32_t index, std::uint32_t symtab_i
     o.relocations.push_back(std::move(list));
 }
 
+void read_group(ObjectFile& o, std::uint32_t index, std::uint32_t symtab_index) {
+    const char* path = o.path.c_str();
+    const ObjectSection& s = o.sections[index];
+    if (s.link != symtab_index)
+        fail("%s: %s: group does not use the symbol table", path, s.name.c_str());
+    if (s.size < 4 || s.size % 4 != 0)
+        fail("%s: %s: group of %u bytes is not a flag word and section indices", path, s.name.c_str(), s.size);
+    if (s.info >= o.symbols.size())
+        fail("%s: %s: group names symbol %u, which does not exist", path, s.name.c_str(), s.info);
+    const std::span<const std::uint8_t> words = section_bytes(o, index);
+    ObjectGroup g{symbol_label(o, o.symbols[s.info]), (load_le32(words.data()) & GRP_COMDAT) != 0, {}};
+    for (std::size_t at = 4; at < words.size(); at += 4) {
+        const std::uint32_t member = load_le32(words.data() + at);
+        if (member == 0 || member >= o.sections.size())
+            fail("%s: %s: group holds section %u, which does not exist", path, s.name.c_str(), member);
+        g.members.push_back(member);
+    }
+    o.groups.push_back(std::move(g));
+}
+
 }  // namespace
 
 ObjectFile read_object(std::string path, std::vector<std::uint8_t> bytes) {
-    ObjectFile o{std::move(path), std::move(bytes), {}, {}, {}};
+    ObjectFile o{std::move(path), std::move(bytes), {}, {}, {}, {}};
     const char* p = o.path.c_str();
     if (o.bytes.size() < sizeof(Elf32_Ehdr)) fail("%s: file too small for an ELF header", p);
     const Elf32_Ehdr h = load_ehdr(record_at<Elf32_Ehdr>(o, 0, "the ELF header"));
@@ -258,6 +278,11 @@ ObjectFile read_object(std::string path, std::vector<std::uint8_t> bytes) {
         if (s.type != SHT_REL && s.type != SHT_RELA) continue;
         if (symtab == 0) fail("%s: %s: relocations without a symbol table", p, s.name.c_str());
         read_relocations(o, i, symtab);
+    }
+    for (std::uint32_t i = 1; i < o.sections.size(); ++i) {
+        if (o.sections[i].type != SHT_GROUP) continue;
+        if (symtab == 0) fail("%s: %s: a group without a symbol table", p, o.sections[i].name.c_str());
+        read_group(o, i, symtab);
     }
     return o;
 }

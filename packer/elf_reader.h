@@ -56,12 +56,21 @@ struct ObjectRelocList {
     std::vector<ObjectReloc> relocs;
 };
 
+// A section group (SHT_GROUP): sections that stay or go together. Of the
+// COMDAT groups of one signature in a program, one copy counts.
+struct ObjectGroup {
+    std::string signature;  // the name of the symbol the group names
+    bool comdat;
+    std::vector<std::uint32_t> members;  // section indices
+};
+
 struct ObjectFile {
     std::string path;                 // for messages
     std::vector<std::uint8_t> bytes;  // the whole file
     std::vector<ObjectSection> sections;
     std::vector<ObjectSymbol> symbols;
     std::vector<ObjectRelocList> relocations;
+    std::vector<ObjectGroup> groups;
 };
 
 // Takes the object in `bytes` apart; `path` names it in messages.

@@ -1,11 +1,14 @@
 #include "link.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "format/byte_order.h"
 #include "format/image.h"
@@ -91,10 +94,30 @@ struct Definition {
 
 using SymbolTable = std::unordered_map<std::string, Definition>;
 
+// The name by which code reaches the global offset table.
+constexpr const char* got_symbol = "_GLOBAL_OFFSET_TABLE_";
+
+// A symbol by its object and its index there.
+using SymbolRef = std::pair<std::uint32_t, std::uint32_t>;
+
+// The global offset table that GOT-relative relocations ask for, planned
+// before the layout: whether there is one, the symbols whose addresses its
+// entries hold (one entry per definition, in the order of first use), and
+// the read-only sections that @GOTOFF reaches, which go into the code
+// beside it.
+struct GotPlan {
+    bool needed = false;
+    std::vector<SymbolRef> entries;
+    std::map<SymbolRef, std::uint32_t> slots;      // entry index by symbol
+    std::vector<std::vector<bool>> beside;         // by object, by section index
+};
+
 struct Layout {
     std::vector<std::vector<Placement>> sections;  // by object, by section index
     std::unordered_map<std::string, std::uint32_t> commons;  // data offset by global name
+    std::unordered_map<std::string, std::uint32_t> table_bounds;  // data offset by symbol (tables below)
     std::vector<std::vector<std::uint32_t>> local_commons;    // by object, by symbol index
+    std::uint32_t got = 0;  // the table's offset in the code, when there is one
     std::uint64_t code_size = 0;
     std::uint64_t data_size = 0;
 };
@@ -147,6 +170,10 @@ SymbolTable define_globals(const std::vector<ObjectFile>& objects) {
     return table;
 }
 
+bool is_code_section(const ObjectSection& s) {
+    return (s.flags & SHF_EXECINSTR) || starts_with(s.name, ".text");
+}
+
 Region classify(const ObjectFile& o, std::uint32_t index) {
     const ObjectSection& s = o.sections[index];
     if (index == 0 || (s.flags & SHF_ALLOC) == 0) return Region::none;
@@ -154,8 +181,73 @@ Region classify(const ObjectFile& o, std::uint32_t index) {
     if (s.type == SHT_GROUP || s.type == SHT_SYMTAB_SHNDX) return Region::none;
     if (s.flags & SHF_TLS)
         fail("%s: %s: thread-local data is not supported", o.path.c_str(), s.name.c_str());
-    if ((s.flags & SHF_EXECINSTR) || starts_with(s.name, ".text")) return Region::code;
+    if (is_code_section(s)) return Region::code;
     return Region::data;
+}
+
+// The symbol whose definition a reference to symbol `index` of object `oi`
+// means: a global name's definition wherever it is, any other symbol itself.
+SymbolRef definition_of(const std::vector<ObjectFile>& objects, const SymbolTable& globals, std::uint32_t oi,
+                        std::uint32_t index) {
+    const ObjectSymbol& s = objects[oi].symbols[index];
+    if (index != 0 && is_global(s))
+        if (auto d = globals.find(s.name); d != globals.end()) return {d->second.object, d->second.symbol};
+    return {oi, index};
+}
+
+// A reference to the table itself, which no object defines: the table is
+// the packer's.
+bool names_the_got(const ObjectSymbol& s, const SymbolTable& globals) {
+    return s.shndx == SHN_UNDEF && is_global(s) && s.name == got_symbol && !globals.contains(s.name);
+}
+
+// The tables of constructors and destructors that a C start-up runs. The
+// sections of each kind are gathered into one run in the data, its bounds
+// defined as symbols (empty runs too): the sections with a priority (a
+// name ending in .NUMBER) sorted by it, and the plain ones in link order,
+// after them for the arrays, which run from their first entry, before
+// them for .ctors and .dtors, whose numbers count the other way (65535
+// less the priority) and of which .ctors runs from its last entry. So the
+// lower priorities construct first and are destroyed last, and the plain
+// ones come after all of them, as a hosted C implementation has it.
+struct TableKind {
+    const char* name;
+    bool plain_first;
+    const char* start;
+    const char* end;
+};
+constexpr TableKind table_kinds[] = {
+    {".preinit_array", false, "__preinit_array_start", "__preinit_array_end"},
+    {".init_array", false, "__init_array_start", "__init_array_end"},
+    {".fini_array", false, "__fini_array_start", "__fini_array_end"},
+    {".ctors", true, "__ctors_start", "__ctors_end"},
+    {".dtors", true, "__dtors_start", "__dtors_end"},
+};
+constexpr std::size_t no_table = std::size(table_kinds);
+
+// The kind of table a section belongs to, or no_table; its priority, or
+// -1 for a plain one.
+std::size_t table_of(const std::string& name, long& priority) {
+    for (std::size_t k = 0; k < no_table; ++k) {
+        const std::string base = table_kinds[k].name;
+        if (name == base) {
+            priority = -1;
+            return k;
+        }
+        if (name.size() > base.size() + 1 && starts_with(name, (base + ".").c_str()) &&
+            name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos) {
+            priority = std::stol(name.substr(base.size() + 1, 9));
+            return k;
+        }
+    }
+    return no_table;
+}
+
+// Whether `name` is a bound of one of the tables, which the packer defines.
+bool is_table_bound(const std::string& name) {
+    for (const TableKind& k : table_kinds)
+        if (name == k.start || name == k.end) return true;
+    return false;
 }
 
 std::uint64_t align_up(std::uint64_t v, std::uint64_t align) {
@@ -171,7 +263,7 @@ void check_size(const ObjectFile& o, std::uint64_t size, std::uint64_t limit, co
 // Code of every object in order, then the initialised data of every object,
 // then their zeroed sections, then the common symbols: the zeros come last,
 // where the image can leave out what the loader clears.
-Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable& globals) {
+Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable& globals, const GotPlan& got) {
     Layout l;
     std::vector<std::vector<Region>> kind(objects.size());
     l.sections.resize(objects.size());
@@ -181,26 +273,65 @@ Layout place_sections(const std::vector<ObjectFile>& objects, const SymbolTable&
         kind[oi].resize(o.sections.size());
         for (std::uint32_t i = 0; i < o.sections.size(); ++i) kind[oi][i] = classify(o, i);
     }
-    for (std::size_t oi = 0; oi < objects.size(); ++oi) {
+    auto place_in_code = [&](std::size_t oi, std::uint32_t i) {
         const ObjectFile& o = objects[oi];
-        for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
-            if (kind[oi][i] != Region::code) continue;
-            l.code_size = align_up(l.code_size, o.sections[i].align);
-            l.sections[oi][i] = {Region::code, static_cast<std::uint32_t>(l.code_size)};
-            l.code_size += o.sections[i].size;
-            check_size(o, l.code_size, code_limit, "code");
-        }
+        l.code_size = align_up(l.code_size, o.sections[i].align);
+        l.sections[oi][i] = {Region::code, static_cast<std::uint32_t>(l.code_size)};
+        l.code_size += o.sections[i].size;
+        check_size(o, l.code_size, code_limit, "code");
+    };
+    for (std::size_t oi = 0; oi < objects.size(); ++oi)
+        for (std::uint32_t i = 0; i < objects[oi].sections.size(); ++i)
+            if (kind[oi][i] == Region::code) place_in_code(oi, i);
+    // The table behind the code, and behind it the read-only data that is
+    // reached from it, so that every distance from the table is one within
+    // the code, which moves as one piece.
+    if (got.needed) {
+        l.code_size = align_up(l.code_size, 4);
+        l.got = static_cast<std::uint32_t>(l.code_size);
+        l.code_size += 4 * std::uint64_t{got.entries.size()};
+        check_size(objects.front(), l.code_size, code_limit, "code");
+        for (std::size_t oi = 0; oi < objects.size(); ++oi)
+            for (std::uint32_t i = 0; i < objects[oi].sections.size(); ++i)
+                if (got.beside[oi][i]) place_in_code(oi, i);
     }
+    auto place_data = [&](std::size_t oi, std::uint32_t i) {
+        const ObjectFile& o = objects[oi];
+        l.data_size = align_up(l.data_size, o.sections[i].align);
+        l.sections[oi][i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
+        l.data_size += o.sections[i].size;
+        check_size(o, l.data_size, data_limit, "data");
+    };
+    struct TableSection {
+        long priority;
+        std::size_t object;
+        std::uint32_t section;
+    };
+    std::vector<TableSection> tables[no_table];
     for (bool zeros : {false, true}) {
         for (std::size_t oi = 0; oi < objects.size(); ++oi) {
             const ObjectFile& o = objects[oi];
             for (std::uint32_t i = 0; i < o.sections.size(); ++i) {
                 if (kind[oi][i] != Region::data || (o.sections[i].type == SHT_NOBITS) != zeros) continue;
-                l.data_size = align_up(l.data_size, o.sections[i].align);
-                l.sections[oi][i] = {Region::data, static_cast<std::uint32_t>(l.data_size)};
-                l.data_size += o.sections[i].size;
-                check_size(o, l.data_size, data_limit, "data");
+                if (got.beside[oi][i]) continue;
+                long priority = 0;
+                const std::size_t table = zeros ? no_table : table_of(o.sections[i].name, priority);
+                if (table != no_table) tables[table].push_back({priority, oi, i});
+                else place_data(oi, i);
             }
+        }
+        if (zeros) continue;
+        // The tables behind the initialised data.
+        for (std::size_t k = 0; k < no_table; ++k) {
+            const bool plain_first = table_kinds[k].plain_first;
+            std::stable_sort(tables[k].begin(), tables[k].end(), [&](const TableSection& a, const TableSection& b) {
+                if ((a.priority < 0) != (b.priority < 0)) return (a.priority < 0) == plain_first;
+                return a.priority < b.priority;
+            });
+            if (!tables[k].empty()) l.data_size = align_up(l.data_size, 4);  // whole entries
+            l.table_bounds[table_kinds[k].start] = static_cast<std::uint32_t>(l.data_size);
+            for (const TableSection& t : tables[k]) place_data(t.object, t.section);
+            l.table_bounds[table_kinds[k].end] = static_cast<std::uint32_t>(l.data_size);
         }
     }
     // In the order the objects define them, so that a run places them
@@ -251,6 +382,7 @@ std::string site(const ObjectFile& o, const ObjectSection& section, std::uint32_
 struct Program {
     const std::vector<ObjectFile>& objects;
     const SymbolTable& globals;
+    const GotPlan& got;
     const Layout& layout;
 };
 
@@ -274,6 +406,9 @@ Target resolve(const Program& p, std::uint32_t oi, std::uint32_t index, const st
     if (is_global(s)) {
         auto d = p.globals.find(s.name);
         if (d != p.globals.end()) return defined_at(p, d->second.object, d->second.symbol, at);
+        if (names_the_got(s, p.globals)) return {Region::code, p.layout.got};
+        if (auto b = p.layout.table_bounds.find(s.name); b != p.layout.table_bounds.end())
+            return {Region::data, b->second};
         // An undefined weak reference is the address 0, as a C program
         // that tests `&symbol` expects.
         if (s.bind == STB_WEAK) return {Region::absolute, 0};
@@ -313,6 +448,81 @@ bool fits(std::int64_t v, unsigned width, bool pc_relative) {
     return v >= low && v <= high;
 }
 
+// Where a symbol is defined, for a message: its section's name.
+std::string defining_section(const Program& p, std::uint32_t oi, std::uint32_t index) {
+    const auto [object, symbol] = definition_of(p.objects, p.globals, oi, index);
+    const ObjectFile& o = p.objects[object];
+    const std::uint16_t shndx = o.symbols[symbol].shndx;
+    if (shndx == SHN_COMMON) return "COMMON";
+    return shndx < o.sections.size() ? o.sections[shndx].name : std::string("no section");
+}
+
+// What a reference through a section symbol means, for a message: the
+// name of a symbol at that place of the section, else the place itself.
+std::string place_label(const ObjectFile& o, const ObjectSymbol& section_symbol, std::int64_t addend) {
+    for (const ObjectSymbol& s : o.symbols)
+        if (s.shndx == section_symbol.shndx && s.type != STT_SECTION && !s.name.empty() && s.value == addend)
+            return "'" + s.name + "' in " + symbol_label(o, section_symbol);
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "+0x%llx", static_cast<unsigned long long>(addend));
+    return symbol_label(o, section_symbol) + offset;
+}
+
+// A field relative to the global offset table. The table is in the code,
+// so a distance from it is a constant where the other end is in the code
+// too: the field itself (R_386_GOTPC, measured from the field), the target
+// (R_386_GOTOFF), or the table's own entry (R_386_GOT32, R_386_GOT32X);
+// anything else would be a distance to data, which is placed apart.
+void settle_got_relative(const Program& prog, std::uint32_t oi, const ObjectSection& section, const ObjectReloc& r,
+                         std::uint32_t field, bool in_code, std::int64_t addend, const std::string& at,
+                         LinkedProgram& out) {
+    const std::int64_t got = prog.layout.got;
+    std::uint8_t* p = (in_code ? out.code.data() : out.data.data()) + field;
+    if (r.type == R_386_GOTPC) {
+        if (!in_code)
+            fail("%s: R_386_GOTPC reference to '%s' in data cannot be expressed: the global offset table is "
+                 "in the code, placed apart from the data",
+                 at.c_str(), got_symbol);
+        store_le32(p, static_cast<std::uint32_t>(got + addend - field));
+        return;
+    }
+    if (r.type == R_386_GOTOFF) {
+        const Target t = resolve(prog, oi, r.symbol, at);
+        const ObjectFile& o = prog.objects[oi];
+        const ObjectSymbol& s = o.symbols[r.symbol];
+        const std::string label = r.symbol ? "'" + symbol_label(o, s) + "'" : "an absolute address";
+        if (t.where == Region::data)
+            fail("%s: R_386_GOTOFF reference to %s cannot be expressed: the global offset table is in the code, "
+                 "and the data is placed apart from it; build position-dependent code (gcc -m32 -fno-pie)",
+                 at.c_str(),
+                 (s.type == STT_SECTION ? place_label(o, s, addend)
+                                        : label + " in " + defining_section(prog, oi, r.symbol))
+                     .c_str());
+        if (t.where == Region::absolute)
+            fail("%s: R_386_GOTOFF reference to %s, an absolute address, cannot be expressed: the global "
+                 "offset table's address is known only when the code runs",
+                 at.c_str(), label.c_str());
+        store_le32(p, static_cast<std::uint32_t>(std::int64_t{t.value} + addend - got));
+        return;
+    }
+    // R_386_GOT32, R_386_GOT32X: the entry's offset in the table, which the
+    // instruction adds to a base register that holds the table's address.
+    // An R_386_GOT32X instruction without a base register (its ModRM byte,
+    // just before the field, says disp32 alone) takes the entry's own
+    // address, a word of the code that the loader relocates. The symbol is
+    // resolved here, where a refusal can name the reference; fill_got
+    // writes the entry.
+    resolve(prog, oi, r.symbol, at);
+    const std::uint32_t slot = prog.got.slots.at(definition_of(prog.objects, prog.globals, oi, r.symbol));
+    const std::int64_t entry = got + 4 * std::int64_t{slot};
+    if (r.type == R_386_GOT32X && is_code_section(section) && r.offset > 0 && (p[-1] & 0xc7) == 0x05) {
+        store_le32(p, static_cast<std::uint32_t>(entry + addend));
+        out.code_relocs.push_back({field, base_code});
+        return;
+    }
+    store_le32(p, static_cast<std::uint32_t>(entry - got + addend));
+}
+
 void apply(const Program& prog, std::uint32_t oi, const ObjectRelocList& list, LinkedProgram& out) {
     const ObjectFile& o = prog.objects[oi];
     const Placement& where = prog.layout.sections[oi][list.target];
@@ -329,16 +539,12 @@ void apply(const Program& prog, std::uint32_t oi, const ObjectRelocList& list, L
         const std::string at = site(o, section, r.offset);
         if (r.type == R_386_NONE) continue;
         const char* name = reloc_name(r.type);
-        if (is_got(r.type))
-            fail("%s: %s needs a global offset table, which an image does not have; "
-                 "build position-dependent code (gcc -m32 -fno-pie)",
-                 at.c_str(), name);
         if (is_tls(r.type))
             fail("%s: %s: thread-local storage is not supported", at.c_str(),
                  name ? name : "TLS relocation");
         const bool pc_relative = r.type == R_386_PC32 || r.type == R_386_PLT32 ||
                                  r.type == R_386_PC16 || r.type == R_386_PC8;
-        if (!pc_relative && r.type != R_386_32 && r.type != R_386_16 && r.type != R_386_8) {
+        if (!pc_relative && !is_got(r.type) && r.type != R_386_32 && r.type != R_386_16 && r.type != R_386_8) {
             if (name) fail("%s: relocation %s is not supported", at.c_str(), name);
             fail("%s: relocation type %u is not supported", at.c_str(), r.type);
         }
@@ -349,6 +555,10 @@ void apply(const Program& prog, std::uint32_t oi, const ObjectRelocList& list, L
         const std::uint32_t field = where.offset + r.offset;  // in its region
         std::uint8_t* p = bytes.data() + field;
         const std::int64_t addend = r.explicit_addend ? r.addend : load_field(p, width);
+        if (is_got(r.type)) {
+            settle_got_relative(prog, oi, section, r, field, in_code, addend, at, out);
+            continue;
+        }
         const Target t = resolve(prog, oi, r.symbol, at);
         const std::string label =
             r.symbol ? "'" + symbol_label(o, o.symbols[r.symbol]) + "'" : "an absolute address";
@@ -408,6 +618,53 @@ void copy_contents(const std::vector<ObjectFile>& objects, const Layout& l, Link
             if (o.sections[i].type == SHT_NOBITS) std::fill_n(dest, o.sections[i].size, 0);
             else std::copy(b.begin(), b.end(), dest);
         }
+    }
+}
+
+// Every GOT-relative relocation asks for the table; R_386_GOT32 and
+// R_386_GOT32X for an entry of their symbol's definition, and
+// R_386_GOTOFF for its target's section beside the table when that is
+// read-only data (writable data stays where the data is, and the
+// reference is refused).
+GotPlan plan_got(const std::vector<ObjectFile>& objects, const SymbolTable& globals) {
+    GotPlan plan;
+    plan.beside.resize(objects.size());
+    for (std::uint32_t oi = 0; oi < objects.size(); ++oi) {
+        const ObjectFile& o = objects[oi];
+        plan.beside[oi].assign(o.sections.size(), false);
+        for (const ObjectRelocList& list : o.relocations) {
+            if (classify(o, list.target) == Region::none) continue;
+            for (const ObjectReloc& r : list.relocs) {
+                if (!is_got(r.type) && !names_the_got(o.symbols[r.symbol], globals)) continue;
+                plan.needed = true;
+                const SymbolRef d = definition_of(objects, globals, oi, r.symbol);
+                if (r.type == R_386_GOT32 || r.type == R_386_GOT32X) {
+                    if (plan.slots.try_emplace(d, static_cast<std::uint32_t>(plan.entries.size())).second)
+                        plan.entries.push_back(d);
+                } else if (r.type == R_386_GOTOFF) {
+                    const ObjectFile& owner = objects[d.first];
+                    const std::uint16_t shndx = owner.symbols[d.second].shndx;
+                    if (shndx != SHN_UNDEF && shndx < owner.sections.size() &&
+                        classify(owner, shndx) == Region::data && (owner.sections[shndx].flags & SHF_WRITE) == 0)
+                        plan.beside[d.first][shndx] = true;
+                }
+            }
+        }
+    }
+    return plan;
+}
+
+// The table's entries: each its symbol's address, relocated like any
+// absolute word of the code. Every symbol was resolved at its references
+// before, which refuse what an entry cannot hold.
+void fill_got(const Program& p, LinkedProgram& out) {
+    for (std::uint32_t k = 0; k < p.got.entries.size(); ++k) {
+        const auto [oi, index] = p.got.entries[k];
+        const std::uint32_t at = p.layout.got + 4 * k;
+        const Target t = resolve(p, oi, index, p.objects[oi].path);
+        store_le32(out.code.data() + at, t.value);
+        if (t.where != Region::absolute)
+            out.code_relocs.push_back({at, t.where == Region::code ? base_code : base_data});
     }
 }
 
@@ -488,6 +745,8 @@ void record_placement(const Program& p, LinkedProgram& out) {
                                    place.offset + s.value});
         }
     }
+    if (p.got.needed && !p.globals.contains(got_symbol))
+        out.symbols.push_back({got_symbol, ".got", true, p.layout.got});
 }
 
 // The loader adds the bases list by list, all words of base 0 first, so two
@@ -532,19 +791,72 @@ void take_members(std::vector<ObjectFile>& objects, const std::vector<Archive>& 
     }
 }
 
+// Of the COMDAT groups of one signature the first one taken counts; the
+// sections of every later copy are dropped, as if they were not allocated,
+// and its global symbols become references to the copy that counts.
+void drop_duplicate_groups(std::vector<ObjectFile>& objects) {
+    std::unordered_set<std::string> kept;
+    for (ObjectFile& o : objects) {
+        for (const ObjectGroup& g : o.groups) {
+            if (!g.comdat || kept.insert(g.signature).second) continue;
+            for (std::uint32_t member : g.members) {
+                o.sections[member].flags &= ~static_cast<std::uint32_t>(SHF_ALLOC);
+                for (ObjectSymbol& s : o.symbols)
+                    if (s.shndx == member && is_global(s)) s.shndx = SHN_UNDEF;
+            }
+        }
+    }
+}
+
+// Every symbol that a packed section refers to and nothing defines, all in
+// one run: one line per symbol and object that refers to it, at its first
+// reference there, sorted by name (then in the objects' order).
+void refuse_undefined(const std::vector<ObjectFile>& objects, const SymbolTable& globals) {
+    struct Missing {
+        std::string name;
+        std::string at;
+    };
+    std::vector<Missing> missing;
+    for (const ObjectFile& o : objects) {
+        std::unordered_set<std::string> named;
+        for (const ObjectRelocList& list : o.relocations) {
+            if (classify(o, list.target) == Region::none) continue;
+            for (const ObjectReloc& r : list.relocs) {
+                const ObjectSymbol& s = o.symbols[r.symbol];
+                if (r.type == R_386_NONE || r.symbol == 0 || s.shndx != SHN_UNDEF) continue;
+                if (is_global(s) && (globals.contains(s.name) || s.bind == STB_WEAK || names_the_got(s, globals) ||
+                                      is_table_bound(s.name)))
+                    continue;
+                if (named.insert(s.name).second)
+                    missing.push_back({s.name, site(o, o.sections[list.target], r.offset)});
+            }
+        }
+    }
+    if (missing.empty()) return;
+    std::stable_sort(missing.begin(), missing.end(),
+                     [](const Missing& a, const Missing& b) { return a.name < b.name; });
+    for (std::size_t i = 0; i + 1 < missing.size(); ++i)
+        report_fault("%s: undefined symbol '%s'", missing[i].at.c_str(), missing[i].name.c_str());
+    fail("%s: undefined symbol '%s'", missing.back().at.c_str(), missing.back().name.c_str());
+}
+
 }  // namespace
 
 LinkedProgram link_objects(std::vector<ObjectFile> objects, const std::vector<Archive>& archives,
                            const LinkOptions& options) {
     if (objects.empty()) fail("no object to link");
     take_members(objects, archives);
+    drop_duplicate_groups(objects);
     const SymbolTable globals = define_globals(objects);
-    const Layout l = place_sections(objects, globals);
-    const Program prog{objects, globals, l};
+    refuse_undefined(objects, globals);
+    const GotPlan got = plan_got(objects, globals);
+    const Layout l = place_sections(objects, globals, got);
+    const Program prog{objects, globals, got, l};
     LinkedProgram out;
     copy_contents(objects, l, out);
     for (std::uint32_t oi = 0; oi < objects.size(); ++oi)
         for (const ObjectRelocList& list : objects[oi].relocations) apply(prog, oi, list, out);
+    fill_got(prog, out);
     auto by_offset = [](const RelocatedWord& a, const RelocatedWord& b) {
         return a.offset < b.offset;
     };

@@ -17,7 +17,16 @@
 // one (the largest), and an undefined weak reference is 0. An archive
 // member is taken when it defines a name that a taken object needs and no
 // object defines; the archives are searched again until nothing more is
-// taken, so their order does not matter.
+// taken, so their order does not matter. Of the COMDAT groups of one
+// signature the first copy counts. A name that is referred to and that
+// nothing defines is reported with all the others, then the link fails.
+//
+// Position-independent code reaches its data relative to a global offset
+// table. The packer builds one when a relocation asks for it: behind the
+// code, in the code area, one word per symbol an entry is asked for
+// (holding its address, a relocated word), followed by the read-only
+// sections that R_386_GOTOFF reaches. Every distance such code measures
+// from the table then lies within the code, which moves as one piece.
 //
 // Then each relocation is settled:
 //   - an absolute 32-bit word (R_386_32) against code or data keeps the
@@ -25,14 +34,19 @@
 //     or 1 (data) tells the loader to add that region's address;
 //   - a PC-relative field in the code (R_386_PC32, R_386_PLT32, R_386_PC16,
 //     R_386_PC8) against code is resolved here: code moves as one piece;
-//   - against an absolute symbol, an absolute field is resolved here.
+//   - against an absolute symbol, an absolute field is resolved here;
+//   - R_386_GOTPC in the code, R_386_GOTOFF to the code area and
+//     R_386_GOT32 (an entry's distance from the table) are resolved here;
+//     R_386_GOT32X in an instruction without a base register is the
+//     entry's address, a relocated word.
 // Everything else cannot be expressed in an image and is refused: a
 // PC-relative reference between code and data (their distance is unknown),
-// any GOT or TLS relocation (position-independent or thread-local code), an
-// absolute 8- or 16-bit field against code or data, an undefined symbol, a
-// data word that the loader cannot patch because it is not at a multiple of
-// 4 in the data region, two relocated words that share bytes, and relocation
-// types we do not know.
+// a distance between the table and the data region (R_386_GOTOFF to
+// writable data or an absolute address, R_386_GOTPC in data), any TLS
+// relocation (thread-local code), an absolute 8- or 16-bit field against
+// code or data, a data word that the loader cannot patch because it is not
+// at a multiple of 4 in the data region, two relocated words that share
+// bytes, and relocation types we do not know.
 #pragma once
 
 #include <cstdint>

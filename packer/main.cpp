@@ -22,6 +22,7 @@
 #include "output_file.h"
 #include "output_write.h"
 #include "pack_exit.h"
+#include "packer/input_read.h"
 #include "t01_version.h"
 
 namespace pack {
@@ -220,36 +221,6 @@ PackOptions parse_options(int argc, char** argv) {
     return o;
 }
 
-// Inputs are read whole; nothing that fits the runtime comes near this.
-constexpr long input_limit = 64L << 20;
-
-std::vector<std::uint8_t> read_input(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) fail("%s: cannot open: %s", path.c_str(), std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    // Room for the whole file at once: growing the vector as the chunks
-    // came in cost a third of packing 8 MiB at level 1 (measured 2026-12:
-    // 115 against 80 ms), its copies and their fresh pages.
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long n = std::ftell(f);
-        if (n > 0 && n <= input_limit) bytes.reserve(static_cast<std::size_t>(n));
-        std::rewind(f);
-    }
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.insert(bytes.end(), buf, buf + n);
-        if (bytes.size() > static_cast<std::size_t>(input_limit)) {
-            std::fclose(f);
-            fail("%s: larger than %ld bytes", path.c_str(), input_limit);
-        }
-    }
-    bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) fail("%s: read error", path.c_str());
-    return bytes;
-}
-
 // Zeros that cost the image fewer bytes than this go without a note.
 constexpr std::size_t stored_zeros_note = 8192;
 
@@ -286,7 +257,7 @@ void note_stored_zeros(const PackOptions& o, const LinkedProgram& p) {
     if (cost <= stored_zeros_note || o.image.simple || o.container.compact || o.container.method != 0) return;
     std::fprintf(stderr,
                  "t01pack: %s: %zu zero bytes at the end of the data (.bss, common symbols) take %zu bytes "
-                 "of the image; --compact keeps them in a few\n",
+                 "of the image; --compact keeps them in a few bytes\n",
                  o.output.c_str(), tail.zeros, cost);
 }
 
@@ -329,9 +300,13 @@ int run(int argc, char** argv) {
         for (const std::string& input : o.inputs) check_output_is_not_input(map_path, input);
     BuiltImage built = o.container.data ? BuiltImage{read_input(o.input), {}} : build_image(o);
     const std::vector<std::uint8_t> packed = apply_container_options(std::move(built.image), o.container, o.input);
-    write_output_file(o.output, packed.data(), packed.size());
-    if (o.map)
-        write_output_file(map_path, reinterpret_cast<const std::uint8_t*>(built.map.data()), built.map.size());
+    // The map first and the image last: a run cut between the two renames
+    // (only a power loss or SIGKILL can) leaves the old image, which is
+    // what runs.
+    std::vector<OutputBytes> outputs;
+    if (o.map) outputs.push_back({map_path, reinterpret_cast<const std::uint8_t*>(built.map.data()), built.map.size()});
+    outputs.push_back({o.output, packed.data(), packed.size()});
+    write_output_files(outputs);
     return 0;
 }
 

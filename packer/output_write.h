@@ -1,9 +1,10 @@
-// How t01pack writes a file: whole or not at all (t01_output), with its own
-// messages.
+// How t01pack writes its files: whole or not at all (t01_output), with its
+// own messages.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace pack {
@@ -13,8 +14,19 @@ namespace pack {
 // input 'INPUT'", status 1.
 void check_output_is_not_input(const std::string& output, const std::string& input);
 
-// Writes bytes[0..n) to `path`; on failure "PATH: cannot create: ..." or
-// "PATH: write error: ...", nothing left behind, status 1.
+struct OutputBytes {
+    std::string path;
+    const std::uint8_t* bytes;
+    std::size_t n;
+};
+
+// Writes each output's bytes and puts them in place together, in the order
+// given: afterwards all are new or all are as they were. On failure "PATH:
+// cannot create: ...", "PATH: write error: ..." or "PATH: cannot put the
+// written file in place: ...", nothing left behind, status 1.
+void write_output_files(std::span<const OutputBytes> outputs);
+
+// One output on its own.
 void write_output_file(const std::string& path, const std::uint8_t* bytes, std::size_t n);
 
 }  // namespace pack

@@ -22,6 +22,10 @@ inline constexpr int status_usage = 2;
 // error, then ends with status 1.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Prints the line as `fail` does and goes on: one of several faults that
+// are all reported before the run ends (through `fail` with the last).
+void report_fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The same with the usage status.
 [[noreturn]] void fail_usage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

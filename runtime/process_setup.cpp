@@ -11,7 +11,8 @@
 // default action kills the process mid-write and leaves a truncated file
 // without a word. Ignored, the write fails with EFBIG instead, and the file
 // services report it as the failed write it is. An ignored signal stays
-// ignored: the terminal's handlers leave ignored signals alone.
+// ignored: the handlers of the signals that end the run (installed after
+// this, services/signal_end.h) leave ignored signals alone.
 #include "process_setup.h"
 
 #include <cerrno>

@@ -15,8 +15,9 @@
 // The confinement's options join the walk of step 3, its grants are
 // settled behind step 4, and a confined run enters its confinement just
 // before the launch (runtime/confine/).
-// Along the way the fault report is installed (once the areas are mapped)
-// and the trace and the symbol map are located (once the app file is open);
+// Along the way the fault report and the handlers of every other signal
+// that ends the run are installed (once the areas are mapped) and the
+// trace and the symbol map are located (once the app file is open);
 // nothing of them is read or formatted unless it is asked for.
 #include "startup.h"
 
@@ -43,6 +44,7 @@
 #include "runtime/confine/confine_options.h"
 #include "services/runtime_state.h"
 #include "services/service_state.h"
+#include "services/signal_end.h"
 
 namespace t01 {
 
@@ -99,10 +101,14 @@ int open_app_file(const char* invocation, const char* name) {
 }
 
 // Reads up to file_read_limit bytes; a file that cannot be read is taken as
-// the bytes that could.
+// the bytes that could. The work areas expect what will be read: a file
+// of 4 GiB and more counts as its first file_read_limit bytes, not as its
+// length cut to 32 bits.
 std::size_t read_app_file(int fd) {
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) expect_app_file(static_cast<std::size_t>(st.st_size));
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        expect_app_file(st.st_size < static_cast<off_t>(file_read_limit) ? static_cast<std::size_t>(st.st_size)
+                                                                          : file_read_limit);
     std::size_t total = 0;
     while (total < file_read_limit) {
         ssize_t n = read(fd, work_areas.file_buffer + total, file_read_limit - total);
@@ -134,6 +140,7 @@ void start_up(int argc, char** argv) {
                              address_of(work_areas.guest_memory), guest_memory_size, guest_data, work_areas.guard_size,
                              address_of(exit_stub)};
     install_fault_report();
+    install_signal_end();
     const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
 
     const int app = take_runtime_options(argc, argv, service_state.option_flags);

@@ -9,13 +9,12 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "process/ending_signals.h"
 #include "runtime/confine/syscall_names.h"
 #include "runtime/debug/call_record.h"
 #include "runtime/debug/fault_report.h"
 #include "runtime/debug/places.h"
 #include "runtime/debug/report_line.h"
-#include "runtime/services/terminal.h"
+#include "runtime/services/signal_end.h"
 
 namespace t01 {
 
@@ -81,12 +80,8 @@ bool in_runtime_code(std::uint32_t address) {
 std::uint32_t address_of(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
 void on_trap(int sig, siginfo_t* info, void* context) {
-    if (info->si_code != sys_seccomp) {
-        // SIGSYS from elsewhere ends the run like any other ending signal.
-        terminal_restore();
-        raise_default(sig);
-        return;
-    }
+    // SIGSYS from elsewhere ends the run like any other ending signal.
+    if (info->si_code != sys_seccomp) end_by_signal(sig);
     const mcontext_t& m = static_cast<const ucontext_t*>(context)->uc_mcontext;
     const std::uint32_t behind = address_of(info->si_call_addr);
     std::uint32_t at = behind - call_instruction_size;
@@ -118,8 +113,7 @@ void on_trap(int sig, siginfo_t* info, void* context) {
     write_line(line, STDERR_FILENO);
     report_last_call(line, "the trap");
 
-    terminal_restore();
-    raise_default(sig);
+    end_by_signal(sig);
 }
 
 }  // namespace
@@ -129,7 +123,7 @@ void install_trap_report() {
     dl_iterate_phdr(note_code, nullptr);
     struct sigaction sa {};
     sa.sa_sigaction = on_trap;
-    sigemptyset(&sa.sa_mask);
+    sigfillset(&sa.sa_mask);  // no other end cuts the report short
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigaction(SIGSYS, &sa, nullptr);
 }

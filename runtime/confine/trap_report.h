@@ -13,8 +13,9 @@
 // The place is that of the instruction that made the call: the int 0x80 in
 // the application's code, or, for a call through the kernel's vDSO entry
 // (which the C library makes them through), the return address into the
-// code that called it. Then, as at every other end, the terminal gets its
-// modes back, and the signal ends the run: its status is SIGSYS's.
+// code that called it. Then, as at every other end, the files still open
+// are written out, the terminal gets its modes back, and the signal ends
+// the run: its status is SIGSYS's.
 #pragma once
 
 namespace t01 {

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include "debug/call_record.h"
+#include "debug/call_site.h"
 #include "debug/places.h"
 #include "debug/report_line.h"
 #include "debug/signal_stack.h"
-#include "process/ending_signals.h"
 #include "services/service_state.h"
-#include "services/terminal.h"
+#include "services/signal_end.h"
 
 namespace t01 {
 
@@ -102,6 +102,13 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     const std::uint32_t eip = static_cast<std::uint32_t>(m.gregs[REG_EIP]);
     const bool in_application = is_place(eip);
     const bool serving = current_call.serving != 0 && !in_application;
+    // Fetching the instruction itself faulted, outside the application's
+    // areas: no code is there (t01run's own code, the exit stub among it,
+    // would have been fetched), so the application jumped there.
+    const bool wild = sig == SIGSEGV && address_of(info->si_addr) == eip && !in_application && !serving;
+    constexpr int order[8] = {REG_EAX, REG_ECX, REG_EDX, REG_EBX, REG_ESP, REG_EBP, REG_ESI, REG_EDI};
+    FaultRegisters at_fault{};
+    for (int r = 0; r < 8; ++r) at_fault.reg[r] = static_cast<std::uint32_t>(m.gregs[order[r]]);
     ReportLine line;
     report_start(line);
 
@@ -127,6 +134,12 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     put_place(line, eip);
     if (in_application) {
         put(line, ", in the application's code");
+    } else if (wild) {
+        put(line, ", outside all code: the application jumped there");
+        if (const std::uint32_t site = calling_site(at_fault, eip); site != 0) {
+            put(line, ", called from ");
+            put_place(line, site);
+        }
     } else {
         put(line, ", in t01run's own code");
         if (serving) {
@@ -145,16 +158,13 @@ void on_fault(int sig, siginfo_t* info, void* context) {
         // The API entry keeps the caller's flags in the word below the frame.
         put_register(line, "eflags", *reinterpret_cast<const std::uint32_t*>(reinterpret_cast<std::uintptr_t>(current_call.regs) - 4));
     } else {
-        constexpr int order[8] = {REG_EAX, REG_ECX, REG_EDX, REG_EBX, REG_ESP, REG_EBP, REG_ESI, REG_EDI};
-        for (int r = 0; r < 8; ++r)
-            put_register(line, register_names[r], static_cast<std::uint32_t>(m.gregs[order[r]]));
+        for (int r = 0; r < 8; ++r) put_register(line, register_names[r], at_fault.reg[r]);
         put_register(line, "eflags", static_cast<std::uint32_t>(m.gregs[REG_EFL]));
     }
 
     report_last_call(line, "the fault");
 
-    terminal_restore();
-    raise_default(sig);
+    end_by_signal(sig);
 }
 
 }  // namespace
@@ -184,7 +194,7 @@ void install_fault_report() {
     for (int sig : fault_signals) {
         struct sigaction sa {};
         sa.sa_sigaction = on_fault;
-        sigemptyset(&sa.sa_mask);
+        sigfillset(&sa.sa_mask);  // no other end cuts the report short
         sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigaction(sig, &sa, nullptr);
     }

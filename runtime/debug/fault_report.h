@@ -9,10 +9,17 @@
 //   t01run:   eflags 0x00010246
 //   t01run: last API call: func5 from code+0xe (main+0xe)
 //
+// A jump to where no code is says so on its second line, and from which
+// call when a call took it there (call_site.h):
+//
+//   t01run: at 0x1234, outside all code: the application jumped there, called from code+0x19 (fault+0x8)
+//
 // The handlers run on the alternate signal stack (a guest stack that ran
-// into its guard page is full), write with nothing but write(2), then put
-// the terminal back and raise the signal again with its default action:
-// the exit status stays the signal's.
+// into its guard page is full), with every other signal blocked, write
+// with nothing but write(2), then end as every signal that ends the run
+// does (services/signal_end.h): the files written out, the terminal put
+// back, the signal raised again with its default action, so the exit
+// status stays the signal's.
 #pragma once
 
 #include "debug/report_line.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace t01 {
@@ -38,7 +39,19 @@ bool build_map_path() {
     return true;
 }
 
-int open_map() { return build_map_path() ? open(map_path.data(), O_RDONLY | O_CLOEXEC) : -1; }
+// Only a regular file is read. Anything else may never end (a FIFO that
+// nobody writes, a terminal, /dev/zero), and opening a FIFO for reading
+// would wait for a writer: so the open does not wait, and what it opened
+// is looked at before a byte is read.
+int open_map() {
+    int fd = build_map_path() ? open(map_path.data(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
 
 void read_map() {
     map_state = 1;

@@ -6,8 +6,9 @@
 // symbol, and a fault report may ask from a signal handler: so it is read
 // with open/read/close into a buffer reserved with the program (untouched,
 // and so costing no memory, until then) and searched in place, without
-// the heap or stdio. A map that is missing or malformed gives no symbols;
-// a line it cannot read is skipped.
+// the heap or stdio. A map that is missing or malformed, or that is no
+// regular file (a FIFO, a device), gives no symbols; a line it cannot read
+// is skipped.
 #pragma once
 
 #include <cstddef>

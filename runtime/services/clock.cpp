@@ -1,4 +1,5 @@
-// junk_sleep and junk_time: waiting and the calendar clock.
+// junk_sleep and junk_time: waiting and the calendar clock; rtx_clock, the
+// runtime extension of the finer clocks.
 //
 // junk_sleep waits amount × 2^(exponent − 32) seconds in whole milliseconds,
 // rounded up: amount × 1000 (32-bit, wrapping), shifted left by
@@ -9,6 +10,7 @@
 // that far is 1 when it was above 0 and 0 otherwise. A computed wait below
 // 0 waits nothing; a wait of 0 gives up the rest of the time slice.
 #include <cerrno>
+#include <iterator>
 #include <sched.h>
 #include <time.h>
 
@@ -50,6 +52,24 @@ void junk_time(ApiStream& api, ServiceState&) {
     const std::uint32_t destination = getreg32idx(api);
     const auto now = static_cast<std::int64_t>(time(nullptr));
     write_reg32(api, destination, static_cast<std::uint32_t>(now));
+}
+
+// rtx_clock: clock, result register of the low word, of the high word. A
+// 64-bit count of microseconds: clock 0 monotonic (from a start of its
+// own), 1 the calendar (since 1970-01-01 00:00 UTC), 2 the processor time
+// of the run. Any other clock, or one the host cannot read, answers -1 in
+// both words.
+void rtx_clock(ApiStream& api, ServiceState&) {
+    constexpr clockid_t clocks[] = {CLOCK_MONOTONIC, CLOCK_REALTIME, CLOCK_PROCESS_CPUTIME_ID};
+    const std::uint32_t clock = getnum_api(api, read_ordinary);
+    const auto low_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    const auto high_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    std::uint64_t micros = ~std::uint64_t{0};
+    timespec now{};
+    if (clock < std::size(clocks) && clock_gettime(clocks[clock], &now) == 0)
+        micros = static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec / 1000);
+    store_result(api, low_register, static_cast<std::uint32_t>(micros));
+    store_result(api, high_register, static_cast<std::uint32_t>(micros >> 32));
 }
 
 }  // namespace t01

@@ -3,6 +3,8 @@
 //   1 x y    cursor to (x, y)       2 fg bg          colours
 //   3        clear                  4 width height   size check (fatal above 80x25)
 //   others   ignored, the next operation follows directly
+//
+// rtx_console_size, the runtime extension of the console's size.
 #include <cstdio>
 
 #include "end/process_end.h"
@@ -54,6 +56,18 @@ void junk_consctrl(ApiStream& api, ServiceState&) {
         }
     }
     std::fflush(stdout);
+}
+
+// rtx_console_size: result register of the columns, of the rows. The
+// terminal's size, asked each time (its window may change); 80 x 24 when
+// standard output is no terminal.
+void rtx_console_size(ApiStream& api, ServiceState&) {
+    const auto columns_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    const auto rows_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    ConsoleSize size{80, 24};
+    if (console_attached()) console_size(size);  // unchanged when it cannot be asked
+    store_result(api, columns_register, static_cast<std::uint32_t>(size.columns));
+    store_result(api, rows_register, static_cast<std::uint32_t>(size.rows));
 }
 
 }  // namespace t01

@@ -1,5 +1,6 @@
 // junk_pakk, junk_malloc and junk_nop: the container and the jump filter on
-// application memory, and memory for the application.
+// application memory, and memory for the application; rtx_alloc, the
+// runtime extension that answers 0 where junk_malloc ends the run.
 //
 // junk_pakk operations (the result goes to a result-register number, a
 // negative one discards it):
@@ -80,6 +81,15 @@ void junk_malloc(ApiStream& api, ServiceState&) {
     if (block == nullptr) fatal_verbatim("Out of memory (need:%d)\n", size);
     // A negative result-register number discards the address, as it does
     // for every other service's result.
+    store_result(api, result_register, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block)));
+}
+
+// rtx_alloc: size, result register. The same memory as junk_malloc's, or 0
+// when there is none (or the size is below 0).
+void rtx_alloc(ApiStream& api, ServiceState&) {
+    const auto size = static_cast<std::int32_t>(read_number(api));
+    const auto result_register = static_cast<std::int32_t>(read_number(api));
+    std::uint8_t* block = size < 0 ? nullptr : arena_allocate(static_cast<std::size_t>(size));
     store_result(api, result_register, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(block)));
 }
 

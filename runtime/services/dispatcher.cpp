@@ -7,7 +7,10 @@
 //
 // The service tables are one line per service: a service joins the runtime
 // by adding its line, with its name and the names of its operands for the
-// call trace (debug/trace.h).
+// call trace (debug/trace.h). The runtime extensions (runtime_extensions.h)
+// are a table of their own, for extension numbers from 0x100 on; every
+// other extension number goes to the service set's table as it always
+// does.
 //
 // The dispatcher leaves the call's site and the service it runs in
 // current_call for the fault report. With the trace on, the same loop runs
@@ -22,6 +25,7 @@
 #include "end/process_end.h"
 #include "launch/fiber.h"
 #include "services/dispatcher.h"
+#include "services/runtime_extensions.h"
 #include "services/services.h"
 
 namespace t01 {
@@ -55,15 +59,39 @@ constexpr ServiceLine extension_lines[] = {
     {13, junk_time, "junk_time", "unused register"},
 };
 
+// The runtime extensions, from runtime_extension_first on.
+constexpr ServiceLine runtime_extension_lines[] = {
+    {0x100, rtx_query, "rtx_query", "word result"},
+    {0x101, rtx_write, "rtx_write", "stream length result buffer"},
+    {0x102, rtx_read, "rtx_read", "stream length result buffer"},
+    {0x103, rtx_isatty, "rtx_isatty", "stream result"},
+    {0x104, rtx_alloc, "rtx_alloc", "size result"},
+    {0x105, rtx_clock, "rtx_clock", "clock low high"},
+    {0x106, rtx_console_size, "rtx_console_size", "columns rows"},
+    {0x107, rtx_open, "rtx_open", "mode result name$"},
+    {0x108, rtx_seek, "rtx_seek", "slot offset whence result"},
+};
+
 template <std::size_t N, std::size_t M>
-constexpr std::array<ServiceLine, N> make_table(const ServiceLine (&lines)[M]) {
+constexpr std::array<ServiceLine, N> make_table(const ServiceLine (&lines)[M], std::uint32_t first = 0) {
     std::array<ServiceLine, N> table{};
-    for (const ServiceLine& line : lines) table[line.number] = line;
+    for (const ServiceLine& line : lines) table[line.number - first] = line;
     return table;
 }
 
 constexpr auto services = make_table<8>(service_lines);
 constexpr auto extension_services = make_table<16>(extension_lines);
+constexpr auto runtime_extensions =
+    make_table<runtime_extension_last - runtime_extension_first + 1>(runtime_extension_lines, runtime_extension_first);
+
+const ServiceLine* extension_line(std::uint32_t service) {
+    const ServiceLine* line = nullptr;
+    if (service < extension_services.size())
+        line = &extension_services[service];
+    else if (service >= runtime_extension_first && service <= runtime_extension_last)
+        line = &runtime_extensions[service - runtime_extension_first];
+    return line != nullptr && line->handler != nullptr ? line : nullptr;
+}
 
 constexpr std::uint32_t extension_number = 0xffffff;
 constexpr std::uint32_t service_none = 0;
@@ -80,9 +108,8 @@ inline void run_service(ApiStream& api, const ServiceLine& line, std::uint32_t n
 template <bool traced>
 void run_extension(ApiStream& api) {
     const std::uint32_t service = getnum_api(api, read_ordinary);
-    const ServiceLine* line = service < extension_services.size() ? &extension_services[service] : nullptr;
-    if (line == nullptr || line->handler == nullptr)
-        fatal_verbatim("c_api: junk_error i=%d\n", static_cast<int>(service));
+    const ServiceLine* line = extension_line(service);
+    if (line == nullptr) fatal_verbatim("c_api: junk_error i=%d\n", static_cast<int>(service));
     run_service<traced>(api, *line, extension_number, static_cast<std::int32_t>(service));
 }
 
@@ -110,6 +137,20 @@ void dispatch(ApiStream& api) {
 }
 
 }  // namespace
+
+// rtx_query: word w, result register. Bit i of the answer is set when this
+// runtime has the runtime extension runtime_extension_first + 32 w + i.
+void rtx_query(ApiStream& api, ServiceState&) {
+    const std::uint32_t word = getnum_api(api, read_ordinary);
+    const auto result_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    std::uint32_t bits = 0;
+    for (std::uint32_t i = 0; i < 32; ++i) {
+        const std::uint64_t service = runtime_extension_first + std::uint64_t{word} * 32 + i;
+        if (service <= runtime_extension_last && extension_line(static_cast<std::uint32_t>(service)) != nullptr)
+            bits |= 1u << i;
+    }
+    store_result(api, result_register, bits);
+}
 
 extern "C" void c_api(SavedRegisters* regs) {
     fiber_finish_switch_once();

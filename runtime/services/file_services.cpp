@@ -18,6 +18,7 @@
 #include "end/process_end.h"
 #include "services/file_slots.h"
 #include "services/services.h"
+#include "services/slot_output.h"
 
 namespace t01 {
 
@@ -38,7 +39,9 @@ std::int32_t slot_read(FileSlot& slot, std::uint8_t* buffer, std::int32_t cap) {
     if (cap <= 0) return 0;
     switch (slot.form) {
         case SlotForm::content: {
-            const std::uint32_t left = static_cast<std::uint32_t>(slot.content_size) - slot.read_pos;
+            // A seek (rtx_seek) may have put the position behind the end.
+            const auto size = static_cast<std::uint32_t>(slot.content_size);
+            const std::uint32_t left = slot.read_pos < size ? size - slot.read_pos : 0;
             const std::uint32_t taken = std::min(left, static_cast<std::uint32_t>(cap));
             std::memcpy(buffer, slot.content + slot.read_pos, taken);
             slot.read_pos += taken;
@@ -54,7 +57,8 @@ std::int32_t slot_read(FileSlot& slot, std::uint8_t* buffer, std::int32_t cap) {
 // `length` bytes from `bytes` to the slot; only a file opened for writing takes any.
 std::int32_t slot_write(FileSlot& slot, const std::uint8_t* bytes, std::int32_t length) {
     if (length <= 0 || slot.form != SlotForm::write_file) return 0;
-    return static_cast<std::int32_t>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), slot.stream));
+    slot_output_write(*slot.output, bytes, static_cast<std::uint32_t>(length));
+    return length;
 }
 
 }  // namespace

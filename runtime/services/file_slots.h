@@ -12,6 +12,14 @@ inline constexpr int slot_mode_write = 3;
 
 inline bool is_app_slot(std::int32_t slot) { return slot >= first_app_slot && slot <= last_app_slot; }
 
+// The bit of option_flags that keeps files opened for reading as they are.
+inline constexpr std::uint32_t option_no_unpack = 2;
+
+// Unpacks the container that `file`, open in `slot` for reading, holds:
+// the slot then holds the content and the file is closed. False (the file
+// back at its start) when it is none or cannot be unpacked.
+bool slot_unpack(FileSlot& slot, std::FILE* file);
+
 // Opens `name` into slot `slot_number` (4..63; the caller has checked), releasing what
 // the slot held first. Mode 0 reads (a packed file is unpacked at once
 // unless option bit 1 is set), mode 3 creates or empties the file for

@@ -21,6 +21,17 @@ void junk_sleep(ApiStream& api, ServiceState& state);       // waiting
 void junk_inkey(ApiStream& api, ServiceState& state);       // keys
 void junk_time(ApiStream& api, ServiceState& state);        // calendar time
 
+// The runtime extensions (runtime_extensions.h): numbers 0x100 and up.
+void rtx_query(ApiStream& api, ServiceState& state);         // which of them there are
+void rtx_write(ApiStream& api, ServiceState& state);         // standard streams
+void rtx_read(ApiStream& api, ServiceState& state);
+void rtx_isatty(ApiStream& api, ServiceState& state);
+void rtx_alloc(ApiStream& api, ServiceState& state);         // memory, or 0
+void rtx_clock(ApiStream& api, ServiceState& state);         // microseconds
+void rtx_console_size(ApiStream& api, ServiceState& state);  // columns and rows
+void rtx_open(ApiStream& api, ServiceState& state);          // file slots
+void rtx_seek(ApiStream& api, ServiceState& state);
+
 // func6 without the definition marker.
 void func6_query(ApiStream& api, ServiceState& state);
 

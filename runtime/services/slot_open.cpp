@@ -9,25 +9,31 @@
 // pipe, a terminal) is never checked: the bytes taken for the check would
 // be lost to the application.
 //
-// Bytes written to a file wait in its stream's buffer, so a write can
-// count them and still lose them. Closing a slot flushes its file and
-// reports what did not reach it (a failed write, flush or close), as a
-// write that fell short is reported.
+// A file opened for writing is the runtime's own descriptor and buffer
+// (slot_output.h), which a signal's handler can write out. Bytes written
+// wait in that buffer, so a write can count them and still lose them to a
+// full disk. Closing a slot flushes its file and reports what did not
+// reach it (a failed write or close), as a write that fell short is
+// reported.
+//
+// In a confined run the kernel refuses a file outside the grants; the
+// message stays the same, with a line on standard error before it saying
+// which option would grant the file (runtime/confine/grants.h).
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include "codec/container/container.h"
 #include "runtime/confine/grants.h"
 #include "end/process_end.h"
 #include "services/file_slots.h"
+#include "services/slot_output.h"
 
 namespace t01 {
 
 namespace {
-
-constexpr std::uint32_t option_no_unpack = 2;
 
 // The file's length, the file back at its start; -1 when it has none.
 off_t file_length(std::FILE* file) {
@@ -37,9 +43,9 @@ off_t file_length(std::FILE* file) {
     return length;
 }
 
-// Unpacks the container that `file` holds into the slot; false (the file back
-// at its start) when it is none or cannot be unpacked.
-bool unpack_into(FileSlot& slot, std::FILE* file) {
+}  // namespace
+
+bool slot_unpack(FileSlot& slot, std::FILE* file) {
     if (fseeko(file, 0, SEEK_CUR) != 0) return false;  // not seekable
 
     std::uint8_t head[container_probe_bytes] = {};
@@ -77,19 +83,16 @@ bool unpack_into(FileSlot& slot, std::FILE* file) {
     return true;
 }
 
-}  // namespace
-
 bool slot_flush(FileSlot& slot) {
-    if (slot.form != SlotForm::write_file) return true;
-    // The error flag keeps a failure of an earlier write, whose bytes the
-    // buffer no longer holds, so it counts as well.
-    return std::fflush(slot.stream) == 0 && !std::ferror(slot.stream);
+    // A failure of an earlier write, whose bytes the buffer no longer
+    // holds, counts as well.
+    return slot.output == nullptr || slot_output_flush(*slot.output);
 }
 
 bool slot_close(ServiceState& state, int slot_number) {
     FileSlot& slot = state.file_slots[static_cast<std::size_t>(slot_number)];
-    bool kept = slot_flush(slot);
-    if (slot.stream != nullptr && std::fclose(slot.stream) != 0 && slot.form == SlotForm::write_file) kept = false;
+    const bool kept = slot.output == nullptr || slot_output_close(*slot.output);
+    if (slot.stream != nullptr) std::fclose(slot.stream);
     std::free(slot.content);
     slot = FileSlot{};
     return kept;
@@ -116,17 +119,18 @@ void slot_open(ServiceState& state, int mode, int slot_number, const char* name)
             explain_refused_open(name, false, error);
             fatal_verbatim("File read open error: %s\n", name);
         }
-        slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr};
-        if ((state.option_flags & option_no_unpack) == 0) unpack_into(slot, file);
+        slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr, nullptr};
+        if ((state.option_flags & option_no_unpack) == 0) slot_unpack(slot, file);
     } else if (mode == slot_mode_write) {
-        std::FILE* file = std::fopen(name, "wb");
-        if (file == nullptr) {
+        // What fopen(name, "wb") opens, as a descriptor.
+        const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
             const int error = errno;
             ensure_line_start(state);
             explain_refused_open(name, true, error);
             fatal_verbatim("File write open error: %s\n", name);
         }
-        slot = FileSlot{SlotState::open, SlotForm::write_file, file, 0, 0, nullptr};
+        slot = FileSlot{SlotState::open, SlotForm::write_file, nullptr, 0, 0, nullptr, &slot_output_open(slot_number, fd)};
     } else {
         fatal_line("c_api: junk_fopen: error");
     }

@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "debug/signal_stack.h"
 #include "process/ending_signals.h"
 
 namespace t01 {
@@ -50,11 +49,6 @@ bool apply_key_mode() {
     return false;
 }
 
-void on_ending_signal(int sig) {
-    terminal_restore();
-    raise_default(sig);
-}
-
 void on_stop(int sig) {
     const int saved_errno = errno;
     terminal_restore();
@@ -71,19 +65,10 @@ void on_continue(int) {
 
 void restore_at_exit() { terminal_restore(); }
 
+// The signals that end the run restore the terminal in their handlers,
+// installed at start-up (signal_end.h); a stop and a continue are the
+// terminal's own business.
 void install_handlers() {
-    signal_stack_install();
-    // A signal that was ignored when the runtime started stays ignored, and
-    // one that already has a handler keeps it: the fault report's handlers
-    // (installed at start-up) restore the terminal themselves. The
-    // real-time signals that the C library keeps for itself refuse a
-    // handler, which leaves them as they are.
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (!ends_by_default(sig)) continue;
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) != 0) continue;
-        if (old.sa_handler == SIG_DFL) set_handler(sig, on_ending_signal);
-    }
     struct sigaction old {};
     sigaction(SIGTSTP, nullptr, &old);
     if (old.sa_handler != SIG_IGN) set_handler(SIGTSTP, on_stop);

@@ -8,13 +8,10 @@
 // exit), every signal whose default action ends the process (SIGINT,
 // SIGTERM, SIGHUP, SIGUSR1, SIGALRM, the real-time signals, ...) and a
 // fault or breakpoint in the application's code (SIGSEGV, SIGILL, SIGFPE,
-// SIGBUS, SIGTRAP; the fault report's handlers, which restore the terminal
-// behind their report). Those handlers run on an alternate signal stack
-// (the application's stack may be what faulted), print nothing, restore
-// the settings and raise the signal again with its default action, so
-// whoever started the runtime sees the real cause. A stop (SIGTSTP) puts
-// the settings back before the process stops; SIGCONT switches again when
-// the process continues in the foreground.
+// SIGBUS, SIGTRAP): their handlers (signal_end.h, and the fault report's)
+// call terminal_restore before the signal ends the process. A stop
+// (SIGTSTP) puts the settings back before the process stops; SIGCONT
+// switches again when the process continues in the foreground.
 //
 // A process in the background does not touch the terminal (that would stop
 // it); it reads no keys until it is in the foreground.

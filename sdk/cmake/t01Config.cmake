@@ -6,8 +6,11 @@
 # t01_add_application(NAME [SOURCES] source... [OPTIONS option...])
 #   Builds NAME.t01 in the current binary folder from C and assembler
 #   sources with t01cc, as part of `all`; OPTIONS go to t01cc (gcc's
-#   options and t01pack's, default -O2). The target NAME stands for the
-#   image, whose path is its property T01_IMAGE.
+#   options and t01pack's), behind those of the build type: Debug -g,
+#   Release -O2, RelWithDebInfo -O2 -g, MinSizeRel -Os, and -O2 without one.
+#   The image is built again when a source or a header it includes
+#   changes. The target NAME stands for the image, whose path is its
+#   property T01_IMAGE.
 #
 # Also set: T01CC and T01RUN, the kit's t01cc and the runtime beside it.
 # The package is found relative to its own folder, lib/cmake/t01 under the
@@ -26,19 +29,23 @@ function(t01_add_application name)
   if(NOT sources)
     message(FATAL_ERROR "t01_add_application(${name}): no sources")
   endif()
-  if(NOT DEFINED ARG_OPTIONS)
-    set(ARG_OPTIONS -O2)
-  endif()
+  set(build_type_options
+      "$<$<CONFIG:Debug>:-g>" "$<$<CONFIG:Release>:-O2>" "$<$<CONFIG:RelWithDebInfo>:-O2>" "$<$<CONFIG:RelWithDebInfo>:-g>"
+      "$<$<CONFIG:MinSizeRel>:-Os>" "$<$<CONFIG:>:-O2>")
   set(paths)
   foreach(src ${sources})
     get_filename_component(abs "${src}" ABSOLUTE)
     list(APPEND paths "${abs}")
   endforeach()
   set(image "${CMAKE_CURRENT_BINARY_DIR}/${name}.t01")
+  set(kit_lib "${prefix}/lib/t01")
   add_custom_command(OUTPUT "${image}"
-    COMMAND "${t01cc}" ${ARG_OPTIONS} ${paths} -o "${image}"
-    DEPENDS ${paths} "${t01cc}" "${prefix}/include/t01.h" "${prefix}/lib/t01/crt0.o" "${prefix}/lib/t01/libt01.a"
+    COMMAND "${t01cc}" ${build_type_options} ${ARG_OPTIONS} --depfile "${image}.d" ${paths} -o "${image}"
+    DEPENDS ${paths} "${t01cc}" "${kit_lib}/crt0.o" "${kit_lib}/libt01.a" "${kit_lib}/libt01sys.a"
+            "${kit_lib}/libc.a" "${kit_lib}/libm.a"
+    DEPFILE "${image}.d"
     COMMENT "Building ${name}.t01"
+    COMMAND_EXPAND_LISTS
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${image}")
   set_target_properties(${name} PROPERTIES T01_IMAGE "${image}")

@@ -11,11 +11,14 @@
  * arguments as typed, and argv[argc] is 0. The runtime's option table
  * decides which arguments those are; see T01_OPTIONS below.
  *
- * Every runtime service has a function here, and these five are what the
- * compiler itself may call: applications include nothing else. Characters
- * written are 7-bit: the runtime drops bit 7 and shows the codes 16 to 31
- * as "0" to "9" and "A" to "F" (docs/api-reference.md says why), so write
- * plain ASCII and use the console functions for colours and the cursor.
+ * Every runtime service has a function here, for what the C library (the
+ * standard headers beside this one) does not cover: colours, the cursor,
+ * keys, the option table. The text functions write 7-bit characters: the
+ * runtime drops bit 7 and shows the codes 16 to 31 as "0" to "9" and "A"
+ * to "F" (docs/api-reference.md says why); printf and the rest of stdio
+ * write every byte as it is. The C library's buffer of standard output
+ * goes out before each of these functions that writes, waits or may end
+ * the run.
  */
 #ifndef T01_H
 #define T01_H
@@ -26,7 +29,7 @@ extern "C" {
 
 typedef __SIZE_TYPE__ t01_size_t;
 
-/* ---- the freestanding library: what compilers call on their own */
+/* ---- what compilers call on their own (the C library's) */
 void *memcpy(void *dest, const void *src, t01_size_t n);
 void *memmove(void *dest, const void *src, t01_size_t n);
 void *memset(void *dest, int c, t01_size_t n);
@@ -61,10 +64,10 @@ void t01_putc(int c);
  * An application that declares its own table, once, at file scope:
  *
  *     T01_OPTIONS(0,                        first entry taking bare arguments
- *         T01_IN(0),                        entry 0: in:FILE, required
- *         {"n", T01_NUMBER, "\001=count", T01_OPTIONAL},    entry 1: n:EXPR
- *         {"v", T01_SWITCH, " (verbose)", T01_OPTIONAL | T01_BREAK},
- *         {"file", T01_ARGS, "", T01_OPTIONAL | T01_REPEAT}); entry 3: argv
+ *         T01_IN(0),                        entry 0: in:FILE or the first word, required
+ *         {"file", T01_ARGS, "", T01_OPTIONAL | T01_REPEAT}, entry 1: the other words
+ *         {"n", T01_NUMBER, "\001=count", T01_OPTIONAL},    entry 2: n:EXPR
+ *         {"v", T01_SWITCH, " (verbose)", T01_OPTIONAL | T01_BREAK});
  *
  * has it defined by the start-up before anything reads the command line;
  * its arguments are then read with the t01_arg_ functions by entry index.
@@ -151,6 +154,29 @@ enum {
     T01_DARK_YELLOW, T01_LIGHT_GREY
 };
 enum { T01_KEY_BACKSPACE = 8, T01_KEY_TAB = 9, T01_KEY_ENTER = 13 };
+
+/* ---- runtime extensions (extension services 0x100 and up)
+ *
+ * Services of this runtime beyond the runtime's service set, which the C
+ * library is built on; a runtime without them ends the run at the first
+ * call ("c_api: junk_error i=N"). Where one can fail it answers the
+ * negated code of the failure, -T01_RTX_E...
+ */
+enum {
+    T01_RTX_ENOENT = 1, T01_RTX_EACCES, T01_RTX_EISDIR, T01_RTX_EMFILE, T01_RTX_EIO, T01_RTX_EBADF,
+    T01_RTX_EINVAL, T01_RTX_ESPIPE, T01_RTX_ENOSPC, T01_RTX_ENOTDIR, T01_RTX_ENAMETOOLONG, T01_RTX_EPIPE
+};
+enum { T01_CLOCK_MONOTONIC = 0, T01_CLOCK_CALENDAR = 1, T01_CLOCK_PROCESS = 2 };
+unsigned t01_rtx_query(int word); /* bit i: extension 0x100 + 32 * word + i is there */
+int t01_rtx_write(int stream, const void *bytes, int length); /* 1 or 2, bytes unchanged; the count */
+int t01_rtx_read(void *buffer, int length);  /* standard input; waits for a byte, 0 at its end */
+int t01_rtx_isatty(int stream);              /* 1 when stream 0, 1 or 2 is a terminal */
+void *t01_rtx_alloc(int size);               /* as t01_malloc, or 0 when there is none */
+long long t01_rtx_clock(int clock);          /* microseconds; -1 for no such clock */
+void t01_rtx_console_size(int *columns, int *rows); /* 80 x 24 when it is no terminal */
+enum { T01_OPEN_READ = 0, T01_OPEN_WRITE = 3, T01_OPEN_APPEND = 4 };
+int t01_rtx_open(const char *name, int mode);       /* into the lowest free slot: the slot */
+int t01_rtx_seek(int slot, int offset, int whence); /* whence 0, 1, 2 as SEEK_SET, _CUR, _END */
 
 #ifdef __cplusplus
 }

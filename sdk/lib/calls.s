@@ -10,6 +10,26 @@
 # t01api.inc, and puts everything back.
         .include "t01api.inc"
 
+# Standard output's buffer in the C library goes out before a call that
+# writes, waits or may end the run, so that what the application wrote
+# comes first: t01__flush_stdout, of the C library's system layer. A weak
+# reference: an application whose C library writes nothing has no buffer,
+# and the address is 0. The flush is C code, called on an aligned stack;
+# it keeps EBX, ESI, EDI and EBP, and the arguments are read after it.
+        .weak t01__flush_stdout
+.macro t01__flush
+        movl $t01__flush_stdout, %eax
+        testl %eax, %eax
+        jz 1f
+        pushl %ebp
+        movl %esp, %ebp
+        andl $-16, %esp
+        call *%eax
+        movl %ebp, %esp
+        popl %ebp
+1:
+.endm
+
 # After t01__enter the first argument lies at 20(%esp).
 .macro t01__enter
         pushl %ebp
@@ -28,11 +48,14 @@
         ret
 .endm
 
-.macro t01__function name
+.macro t01__function name, flush=0
         .text
         .globl \name
         .type \name, @function
 \name:
+        .if \flush
+        t01__flush
+        .endif
         t01__enter
 .endm
 
@@ -42,11 +65,16 @@
 
 # ---- program end, text
 
-t01__function t01_exit
+t01__function t01_exit, flush=1
         t01__arg 0, eax
         t01_exit eax
 
-t01__function t01_write
+# The end without the flush, for the C library's _exit.
+t01__function t01__exit_now
+        t01__arg 0, eax
+        t01_exit eax
+
+t01__function t01_write, flush=1
         t01__arg 0, ebx
         t01__arg 1, ecx
         testl %ecx, %ecx                # a count below 1 would read no block end
@@ -54,25 +82,25 @@ t01__function t01_write
         t01_write ebx, ecx
 1:      t01__leave
 
-t01__function t01_print
+t01__function t01_print, flush=1
         t01__arg 0, ebx
         t01_print_at ebx
         t01__leave
 
-t01__function t01_puts
+t01__function t01_puts, flush=1
         t01__arg 0, ebx
         t01_print_at ebx
         t01_print "\n"
         t01__leave
 
-t01__function t01_putc
+t01__function t01_putc, flush=1
         t01__arg 0, eax
         t01_putc eax
         t01__leave
 
 # ---- the command line
 
-t01__function t01_usage
+t01__function t01_usage, flush=1
         t01_usage
 
 t01__function t01_arg_count
@@ -92,23 +120,23 @@ t01__function t01_cmdline
 # then the rest. `given` comes back in EDX (1 or 0), a length or a value in
 # ECX; the registers are preset for an argument that is not there.
 
-t01__function t01__print
+t01__function t01__print, flush=1
         t01__arg 0, eax
         t01_arg_print eax
         t01__leave
 
-t01__function t01__print_k
+t01__function t01__print_k, flush=1
         t01__arg 0, eax
         t01__arg 1, ebx
         t01_arg_print eax, k=ebx
         t01__leave
 
-t01__function t01__print_value
+t01__function t01__print_value, flush=1
         t01__arg 0, eax
         t01_arg_print_value eax
         t01__leave
 
-t01__function t01__print_value_k
+t01__function t01__print_value_k, flush=1
         t01__arg 0, eax
         t01__arg 1, ebx
         t01_arg_print_value eax, k=ebx
@@ -207,7 +235,7 @@ t01__function t01__text_given_k
         t01__text_tail
 
 # Files: (entry, [k,] mode, slot); the result is `given`.
-t01__function t01__file
+t01__function t01__file, flush=1
         t01__arg 0, eax
         t01__arg 1, ecx
         t01__arg 2, ebx
@@ -215,7 +243,7 @@ t01__function t01__file
         movl $1, %eax
         t01__leave
 
-t01__function t01__file_given
+t01__function t01__file_given, flush=1
         t01__arg 0, eax
         t01__arg 1, ecx
         t01__arg 2, ebx
@@ -224,7 +252,7 @@ t01__function t01__file_given
         movl %edx, %eax
         t01__leave
 
-t01__function t01__file_given_k
+t01__function t01__file_given_k, flush=1
         t01__arg 0, eax
         t01__arg 1, ebp
         t01__arg 2, ecx
@@ -242,7 +270,7 @@ t01__function t01__define
 
 # ---- files
 
-t01__function t01_fopen
+t01__function t01_fopen, flush=1
         t01__arg 0, ebx
         t01__arg 1, ecx
         t01__arg 2, edx
@@ -250,7 +278,7 @@ t01__function t01_fopen
         t01_fopen ebx, ecx, edx
         t01__leave
 
-t01__function t01_fclose
+t01__function t01_fclose, flush=1
         t01__arg 0, ecx
         t01_fclose ecx
         t01__leave
@@ -309,7 +337,7 @@ t01__function t01_convert_jumps
         addl $4, %esp
         t01__leave
 
-t01__function t01_malloc
+t01__function t01_malloc, flush=1
         t01__arg 0, eax
         t01_malloc eax, eax
         t01__leave
@@ -320,37 +348,46 @@ t01__function t01_nop
 
 # ---- waiting, keys, console, time
 
-t01__function t01__sleep
+t01__function t01__sleep, flush=1
         t01__arg 0, eax
         t01__arg 1, ecx
         t01_sleep eax, exponent=ecx
         t01__leave
 
-t01__function t01_key
+t01__function t01_key, flush=1
         t01_key eax
         t01__leave
 
-t01__function t01_key_poll
+t01__function t01_key_poll, flush=1
         t01_key_poll eax
         t01__leave
 
-t01__function t01_locate
+t01__function t01_locate, flush=1
         t01__arg 0, eax
         t01__arg 1, ecx
         t01_locate eax, ecx
         t01__leave
 
-t01__function t01_color
+t01__function t01_color, flush=1
         t01__arg 0, eax
         t01__arg 1, ecx
+        movl $1, t01__colors_set
         t01_color eax, ecx
         t01__leave
 
-t01__function t01_cls
+# Set once the application chose colours: the C library's end puts the
+# terminal's own back.
+        .data
+        .globl t01__colors_set
+        .balign 4
+t01__colors_set:
+        .long 0
+
+t01__function t01_cls, flush=1
         t01_cls
         t01__leave
 
-t01__function t01_console_check
+t01__function t01_console_check, flush=1
         t01__arg 0, eax
         t01__arg 1, ecx
         t01_console_check eax, ecx
@@ -358,4 +395,61 @@ t01__function t01_console_check
 
 t01__function t01_time
         t01_time eax
+        t01__leave
+
+# ---- runtime extensions
+
+t01__function t01_rtx_query
+        t01__arg 0, eax
+        t01_rtx_query eax, eax
+        t01__leave
+
+t01__function t01_rtx_write
+        t01__arg 0, eax
+        t01__arg 1, ebx
+        t01__arg 2, ecx
+        t01_rtx_write eax, ebx, ecx, eax
+        t01__leave
+
+t01__function t01_rtx_read
+        t01__arg 0, ebx
+        t01__arg 1, ecx
+        t01_rtx_read ebx, ecx, eax
+        t01__leave
+
+t01__function t01_rtx_isatty
+        t01__arg 0, eax
+        t01_rtx_isatty eax, eax
+        t01__leave
+
+t01__function t01_rtx_alloc
+        t01__arg 0, eax
+        t01_rtx_alloc eax, eax
+        t01__leave
+
+# The 64-bit result in EDX:EAX, as C returns it.
+t01__function t01_rtx_clock
+        t01__arg 0, eax
+        t01_rtx_clock eax, eax, edx
+        t01__leave
+
+t01__function t01_rtx_console_size
+        t01_rtx_console_size eax, ecx
+        t01__arg 0, ebx
+        movl %eax, (%ebx)
+        t01__arg 1, ebx
+        movl %ecx, (%ebx)
+        t01__leave
+
+t01__function t01_rtx_open
+        t01__arg 0, ebx
+        t01__arg 1, ecx
+        t01_rtx_open ebx, ecx, eax
+        t01__leave
+
+t01__function t01_rtx_seek
+        t01__arg 0, eax
+        t01__arg 1, ebx
+        t01__arg 2, ecx
+        t01_rtx_seek eax, ebx, ecx, eax
         t01__leave

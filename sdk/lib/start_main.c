@@ -1,4 +1,5 @@
-/* What runs before and around main: the option table, argv, the status.
+/* What runs before and around main: the option table, argv, the
+ * constructors and destructors, the status.
  *
  * The runtime fixes its option table at the first read of the command line
  * (with its default table when none was defined), and a definition after
@@ -10,12 +11,23 @@
  * the command line, as typed. The query functions whose operands depend on
  * an entry's flags and type pick their form from the copy of the table
  * kept here.
+ *
+ * Then it is as in a hosted C implementation: the constructors run and
+ * the destructors are registered to run at exit (after the functions
+ * given to atexit, which run last to first). The start-up object calls
+ * main and gives its value to exit, which runs them, flushes and closes
+ * the C library's streams and ends the run with the status (_exit, in the
+ * system layer).
  */
+#include <stdlib.h>
+#include <string.h>
+
 #include "t01.h"
 
 extern const struct t01_options t01_options __attribute__((weak));
-int main(int argc, char **argv);
-__attribute__((noreturn)) void t01__start(void);
+char **t01__start(int *argc_out);
+void __libc_init_array(void); /* newlib */
+void __libc_fini_array(void);
 
 /* calls.s: the forms of the queries, and a definition through EDI. */
 void t01__print(int e);
@@ -227,7 +239,7 @@ static int args_entry(void) {
     return -1;
 }
 
-void t01__start(void) {
+char **t01__start(int *argc_out) {
     if (&t01_options) define(&t01_options);
     const int e = args_entry();
     const int argc = e >= 0 && (entry_flags[e] & T01_REPEAT) ? t01_arg_count(e) : 1;
@@ -253,5 +265,8 @@ void t01__start(void) {
         room -= length + 1;
     }
     argv[argc] = 0;
-    t01_exit(main(argc, argv));
+    atexit(__libc_fini_array);
+    __libc_init_array();
+    *argc_out = argc;
+    return argv;
 }

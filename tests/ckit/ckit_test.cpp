@@ -2,9 +2,11 @@
 // through the kit's CMake package, run under t01run as a user runs them:
 // argv under the default option table and under an application's own,
 // the library's functions, the calling convention of every wrapper, a
-// missing symbol named by t01cc, and the viewer example in a tmux pane.
+// missing symbol named by t01cc, an output that is an input refused by
+// t01cc, and the viewer example in a tmux pane.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "process.h"
+#include "tmux_pane.h"
 #include "wait.h"
 
 namespace {
@@ -165,6 +168,59 @@ TEST(CKit, T01ccNamesAMissingSymbolAndLinksArchives) {
     EXPECT_EQ(t01test::run_process({T01RUN, dir.file("pattern.t01")}).exit_code, 3);
 }
 
+// An output that is one of the inputs, by any path or link, is refused
+// before anything is compiled or written: every file stays as it was and
+// none is added.
+TEST(CKit, T01ccRefusesAnOutputThatIsAnInput) {
+    t01test::scratch_dir dir;
+    const t01test::process_options here{"", dir.path, 60.0};
+    t01test::write_file(dir.file("main.c"), "int main(void) { return 3; }\n");
+    t01test::write_file(dir.file("util.c"), "int helper(void) { return 4; }\n");
+    t01test::write_file(dir.file("start.s"), "\t.text\nhelper2:\tret\n");
+    ASSERT_EQ(t01test::run_process({T01CC, "-c", "util.c", "-o", "util.o"}, here).exit_code, 0);
+    ASSERT_EQ(t01test::run_process({"/usr/bin/ar", "rcs", "libutil.a", "util.o"}, here).exit_code, 0);
+    ASSERT_EQ(link(dir.file("util.c").c_str(), dir.file("hard.c").c_str()), 0);
+    ASSERT_EQ(symlink("main.c", dir.file("link.c").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    t01test::write_file(dir.file("main.t01"), "");
+    const std::vector<std::string> files = {"main.c", "util.c", "start.s", "util.o", "libutil.a", "main.t01"};
+
+    const struct {
+        std::vector<std::string> args;
+        std::string output, input;
+    } cases[] = {
+        {{"main.c", "-o", "main.c"}, "main.c", "main.c"},
+        {{"main.c", "util.c", "-o", "hard.c"}, "hard.c", "util.c"},  // a hard link
+        {{"-O2", "link.c", "-o", dir.file("main.c")}, dir.file("main.c"), "link.c"},
+        {{"main.c", "start.s", "-o", "./start.s"}, "./start.s", "start.s"},
+        {{"-c", "main.c", "-o", "link.c"}, "link.c", "main.c"},  // an object over its source
+        {{"-c", "util.c", "util.o", "-o", "util.o"}, "util.o", "util.o"},
+        {{"main.c", "util.o", "-o", "sub/../util.o"}, "sub/../util.o", "util.o"},
+        {{"main.c", "libutil.a", "-o", "libutil.a"}, "libutil.a", "libutil.a"},
+        {{"main.t01"}, "main.t01", "main.t01"},  // the image's default name
+    };
+    std::vector<std::string> before;
+    for (const std::string& f : files) before.push_back(t01test::read_file(dir.file(f)));
+    const std::string names = t01test::file_names(dir.path);
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = c.args;
+        argv.insert(argv.begin(), T01CC);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const t01test::process_result run = t01test::run_process(argv, here);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err, "t01cc: " + c.output + ": the output would overwrite the input '" + c.input + "'\n");
+        EXPECT_EQ(run.out, "");
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(t01test::read_file(dir.file(files[i])), before[i]) << files[i];
+        EXPECT_EQ(t01test::file_names(dir.path), names);
+    }
+    // Another name is written as ever.
+    ASSERT_EQ(t01test::run_process({T01CC, "main.c", "util.c", "-o", "app.t01"}, here).exit_code, 0);
+    EXPECT_EQ(t01test::run_process({T01RUN, dir.file("app.t01")}).exit_code, 3);
+}
+
 // t01cc --map keeps its objects beside the image, and the gdb helper
 // places all of them: a breakpoint in the second source stops there, with
 // its source line.
@@ -190,27 +246,6 @@ TEST(CKit, GdbPlacesEveryObjectOfAMap) {
 
 // ---------------------------------------------------------------- the viewer
 
-struct Pane {
-    t01test::scratch_dir dir;
-    explicit Pane(const std::string& script) {
-        t01test::write_file(dir.file("tmux.conf"), "set -g status off\n");
-        t01test::write_file(dir.file("run.sh"), "cd " + dir.path + "\n" + script);
-        tmux({"new-session", "-d", "-x", "80", "-y", "24", "bash " + dir.file("run.sh")});
-    }
-    ~Pane() { tmux({"kill-server"}); }
-    t01test::process_result tmux(std::vector<std::string> args) {
-        std::vector<std::string> all = {"/usr/bin/tmux", "-S", dir.file("tmux.sock"), "-f", dir.file("tmux.conf")};
-        all.insert(all.end(), args.begin(), args.end());
-        return t01test::run_process(all);
-    }
-    std::string screen(bool colours = false) {
-        return colours ? tmux({"capture-pane", "-p", "-e"}).out : tmux({"capture-pane", "-p"}).out;
-    }
-    bool shows(const std::string& text) {
-        return t01test::wait_until([&] { return screen().find(text) != std::string::npos; }, 10000ms);
-    }
-};
-
 std::string row(const std::string& screen, int n) {
     std::size_t at = 0;
     for (int i = 0; i < n && at != std::string::npos; ++i) at = screen.find('\n', at) + 1;
@@ -220,10 +255,10 @@ std::string row(const std::string& screen, int n) {
 // Alike with and without -confine (the file it shows lies in the folder it
 // runs in, and is named on its command line).
 TEST(CKit, TheViewerPagesThroughAFileInATerminal) {
-    if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!t01test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     for (const char* options : {" ", " -confine "}) {
         SCOPED_TRACE(options);
-        Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
+        t01test::Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
                   options + VIEWER_IMAGE + " sample.txt\necho $? > status\nsleep 60\n");
         ASSERT_TRUE(pane.shows("lines 1-22 of 60")) << pane.screen();
         std::string screen = pane.screen();

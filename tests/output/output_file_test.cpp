@@ -3,8 +3,19 @@
 // and renamed; anything else is written in place.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <csignal>
+#include <cstddef>
+#include <functional>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "output_file.h"
@@ -23,11 +34,12 @@ TEST(OutputFile, OldOutputStaysWholeUntilTheCommit) {
         write_file(out, "old");
         output::OutputFile file;
         ASSERT_TRUE(output::output_open(file, out.c_str()));
-        ASSERT_FALSE(file.temp_path.empty());
-        EXPECT_EQ(file.temp_path.rfind(dir.file(".out."), 0), 0u) << file.temp_path;  // beside it
+        ASSERT_FALSE(file.temp_name.empty());
+        EXPECT_EQ(file.temp_name.rfind(".out.", 0), 0u) << file.temp_name;  // beside it
+        EXPECT_TRUE(file_exists(dir.file(file.temp_name)));
         ASSERT_TRUE(output::output_write(file, "new", 3));
         EXPECT_EQ(read_file(out), "old");
-        const std::string temp = file.temp_path;
+        const std::string temp = dir.file(file.temp_name);
         if (commit) {
             ASSERT_TRUE(output::output_commit(file));
         } else {
@@ -41,7 +53,7 @@ TEST(OutputFile, OldOutputStaysWholeUntilTheCommit) {
 TEST(OutputFile, WhatIsNoRegularFileIsWrittenInPlace) {
     output::OutputFile file;
     ASSERT_TRUE(output::output_open(file, "/dev/null"));
-    EXPECT_TRUE(file.temp_path.empty());
+    EXPECT_TRUE(file.temp_name.empty());
     EXPECT_TRUE(output::output_write(file, "x", 1));
     EXPECT_TRUE(output::output_commit(file));
 
@@ -97,6 +109,124 @@ TEST(OutputFile, SameFileFollowsLinks) {
     }
     // Writing to a device loses nothing, whatever reads from it.
     EXPECT_FALSE(output::same_file("/dev/null", "/dev/null"));
+}
+
+// Runs `body` in a child process (what it changes about the process, a
+// filter or a signal, stays there); answers its wait status.
+int in_child(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Makes renameat2 fail with EINVAL, as on a file system that cannot
+// exchange two names.
+void refuse_renameat2() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{4, filter};
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(99);
+}
+
+// Two outputs put in place together: when the second rename fails (its
+// name became a folder that is not empty), the first is put back: the old
+// file, or no file where there was none. Also where the file system
+// cannot exchange two names.
+TEST(OutputFile, SecondRenameThatFailsPutsTheFirstBack) {
+    t01test::scratch_dir dir;
+    const std::string a = dir.file("a"), b = dir.file("b");
+    for (bool exchange : {true, false}) {
+        for (bool a_existed : {true, false}) {
+            for (bool second_fails : {true, false}) {
+                SCOPED_TRACE(std::string(exchange ? "exchange" : "no exchange") + (a_existed ? ", a old" : ", a new") +
+                             (second_fails ? ", b fails" : ""));
+                if (a_existed) write_file(a, "old a");
+                write_file(b, "old b");
+                const int status = in_child([&] {
+                    if (!exchange) refuse_renameat2();
+                    output::OutputFile fa, fb;
+                    if (!output::output_open(fa, a.c_str()) || !output::output_open(fb, b.c_str())) return 2;
+                    if (!output::output_write(fa, "new a", 5) || !output::output_write(fb, "new b", 5)) return 3;
+                    if (second_fails) {
+                        unlink(b.c_str());
+                        mkdir(b.c_str(), 0755);
+                        write_file(b + "/x", "x");
+                    }
+                    output::OutputFile* both[] = {&fa, &fb};
+                    const bool done = output::output_commit_all(both);
+                    if (done == second_fails) return 4;
+                    if (second_fails && (fb.failed != output::OutputStep::rename || fa.failed != output::OutputStep::none))
+                        return 5;
+                    return 0;
+                });
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+                if (second_fails) {
+                    EXPECT_EQ(file_exists(a), a_existed);
+                    if (a_existed) {
+                        EXPECT_EQ(read_file(a), "old a");
+                    }
+                    EXPECT_EQ(read_file(b + "/x"), "x");
+                    std::filesystem::remove_all(b);
+                } else {
+                    EXPECT_EQ(read_file(a), "new a");
+                    EXPECT_EQ(read_file(b), "new b");
+                }
+                EXPECT_EQ(t01test::file_names(dir.path), !second_fails ? "a b" : a_existed ? "a" : "");  // no temporary file
+                unlink(a.c_str());
+                unlink(b.c_str());
+            }
+        }
+    }
+}
+
+// A signal that ends the process removes the temporary file first; one
+// the process ignores, or handles itself, stays so.
+TEST(OutputFile, EndingSignalRemovesTheTemporaryFile) {
+    t01test::scratch_dir dir;
+    const std::string out = dir.file("out");
+    write_file(out, "old");
+    static volatile sig_atomic_t handled = 0;
+    const struct {
+        void (*disposition)(int);
+        bool ends;
+    } cases[] = {
+        {SIG_DFL, true},
+        {SIG_IGN, false},
+        {[](int) { handled = 1; }, false},
+    };
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGUSR2, SIGRTMAX}) {
+        for (const auto& c : cases) {
+            const int status = in_child([&] {
+                signal(sig, c.disposition);
+                output::OutputFile file;
+                if (!output::output_open(file, out.c_str()) || !output::output_write(file, "new", 3)) return 2;
+                raise(sig);
+                if (c.disposition != SIG_IGN && !handled) return 3;
+                return output::output_commit(file) ? 0 : 4;
+            });
+            if (c.ends) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+                EXPECT_EQ(read_file(out), "old");
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig;
+                EXPECT_EQ(read_file(out), "new");
+            }
+            EXPECT_EQ(t01test::file_names(dir.path), "out") << sig;
+            write_file(out, "old");
+        }
+    }
 }
 
 }  // namespace

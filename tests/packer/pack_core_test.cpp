@@ -29,27 +29,32 @@ int read_and_link(const bytes& b) {
     });
 }
 
+// Objects cut short and with bits flipped: layout.o with each kind of
+// section and reference, comdat_second.o with a section group, got.o with
+// GOT-relative references.
 TEST(ObjectReader, RefusesDamagedObjectsWithoutCrashing) {
-    bytes good = packtest::read_bytes(std::string(OBJECTS) + "/layout.o");
-    ASSERT_EQ(read_and_link(good), -1);
-    t01test::stream_capture quiet(stderr);
-    int refused = 0;
-    for (std::size_t n = 0; n < good.size(); ++n) {
-        int status = read_and_link(bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
-        ASSERT_TRUE(status == -1 || status == 1) << n;
-        refused += status == 1;
+    for (const char* name : {"layout.o", "comdat_second.o", "got.o"}) {
+        bytes good = packtest::read_bytes(std::string(OBJECTS) + "/" + name);
+        ASSERT_EQ(read_and_link(good), -1) << name;
+        t01test::stream_capture quiet(stderr);
+        int refused = 0;
+        for (std::size_t n = 0; n < good.size(); ++n) {
+            int status = read_and_link(bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
+            ASSERT_TRUE(status == -1 || status == 1) << name << " " << n;
+            refused += status == 1;
+        }
+        std::mt19937 rng(11);
+        for (int round = 0; round < 4000; ++round) {
+            bytes b = good;
+            int flips = 1 + rng() % 4;
+            for (int i = 0; i < flips; ++i) b[rng() % b.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+            int status = read_and_link(b);
+            ASSERT_TRUE(status == -1 || status == 1) << name << " round " << round;
+        }
+        std::string said = quiet.take();
+        EXPECT_GT(refused, 0) << name;
+        EXPECT_NE(said.find("t01pack: damaged.o: "), std::string::npos) << name;
     }
-    std::mt19937 rng(11);
-    for (int round = 0; round < 4000; ++round) {
-        bytes b = good;
-        int flips = 1 + rng() % 4;
-        for (int i = 0; i < flips; ++i) b[rng() % b.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
-        int status = read_and_link(b);
-        ASSERT_TRUE(status == -1 || status == 1) << round;
-    }
-    std::string said = quiet.take();
-    EXPECT_GT(refused, 0);
-    EXPECT_NE(said.find("t01pack: damaged.o: "), std::string::npos);
 }
 
 // liblink.a as `ar rcs` wrote it: a symbol index, a long-name table (for

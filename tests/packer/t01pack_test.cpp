@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "image_reader.h"
+#include "mounts.h"
 #include "process.h"
+#include "syscall_stops.h"
 
 namespace {
 
@@ -121,7 +124,10 @@ TEST(T01Pack, PacksWhatGccCompiles) {
     std::string data(p.loaded.data.begin(), p.loaded.data.end());
     EXPECT_NE(data.find("hello from C\n"), std::string::npos);
 
-    expect_refused({{object("cprog_pie.o")}, 1, "needs a global offset table"});
+    // Position-independent: its .rodata could go beside the table, its
+    // variables cannot.
+    expect_refused({{object("cprog_pie.o")}, 1, "R_386_GOTOFF reference to 'counter' in .bss cannot be expressed"});
+    expect_refused({{object("cprog_pie.o")}, 1, "(gcc -m32 -fno-pie)"});
 }
 
 // --map writes OUTPUT.map beside the image: sections and symbols where the
@@ -232,6 +238,99 @@ TEST(T01Pack, LinksObjectsAndTheArchiveMembersTheyNeed) {
     for (const auto& c : cases) expect_refused(c);
 }
 
+// Position-independent code: the table in the code, the read-only data
+// that @GOTOFF reaches beside it, each kind of reference at the address
+// that got.s checks or prints; the map shows what went where.
+TEST(T01Pack, GotRelativeReferencesArriveWhereTheyPoint) {
+    const std::string out =
+        "read at an R_386_GOTOFF address\n"
+        "the same address as an absolute reference\n"
+        "reached through an R_386_GOT32X entry\n"
+        "reached through an R_386_GOT32X entry\n"
+        "called through an R_386_GOT32 entry\n"
+        "called through an R_386_GOT32X entry\n"
+        "called through R_386_PLT32\n"
+        "called at an R_386_GOTOFF address\n"
+        "jumped through a table of R_386_GOTOFF words\n"
+        "absolute and undefined weak entries\n";
+    for (const char* option : {"--map", "--no-convert", "--compact"}) {
+        t01test::scratch_dir dir;
+        auto packing = pack({option, object("got.o"), "-o", dir.file("got.t01")});
+        ASSERT_EQ(packing.exit_code, 0) << packing.err;
+        auto run = t01test::run_process({T01RUN, dir.file("got.t01")});
+        EXPECT_EQ(run.out, out) << option;
+        EXPECT_EQ(run.exit_code, 7) << option;
+        if (option != std::string("--map")) continue;
+        // Five entries (data_text, say_got32, say_got32x, fixed, nowhere)
+        // behind the code, then the .rodata they reach.
+        const std::string map = t01test::read_file(dir.file("got.t01.map"));
+        for (const char* line : {"code 0x1d8 .got _GLOBAL_OFFSET_TABLE_\n", "code 0x1ec .rodata\n",
+                                 "data 0x0 .data\n", "data 0x27 .rodata.unreached\n"})
+            EXPECT_NE(map.find(line), std::string::npos) << line << map;
+    }
+}
+
+// Complex division compiles into calls of libgcc's __divdc3 and __divsc3,
+// position-independent members that share a COMDAT thunk; what t01cc makes
+// of it prints what the native program prints, at either level.
+TEST(T01Pack, LibgccsPositionIndependentMembersLink) {
+    for (const char* level : {"-O0", "-O2"}) {
+        t01test::scratch_dir dir;
+        auto cc = t01test::run_process({T01CC, level, std::string(DATA) + "/complex.c", "-o", "complex.t01"},
+                                       {"", dir.path, 60.0});
+        ASSERT_EQ(cc.exit_code, 0) << level << cc.err;
+        EXPECT_EQ(cc.err, "") << level;
+        auto native = t01test::run_process({object(std::string("complex_native_") + (level + 1))});
+        ASSERT_EQ(native.exit_code, 0) << level;
+        EXPECT_NE(native.out.find("a / b = 1.000000000 0.000000000i"), std::string::npos) << native.out;
+        auto run = t01test::run_process({T01RUN, dir.file("complex.t01")});
+        EXPECT_EQ(run.out, native.out) << level;
+        EXPECT_EQ(run.exit_code, 0) << level;
+    }
+}
+
+// Of the COMDAT groups of one signature the copy of the object linked
+// first counts, whichever that is; the other's sections and symbols go.
+TEST(T01Pack, OneCopyOfAComdatGroupCounts) {
+    const struct {
+        std::vector<std::string> inputs;
+        const char* out;
+    } cases[] = {
+        {{object("comdat_first.o"), object("comdat_second.o")},
+         "the first object's copy\nthe first object's copy\n"},
+        {{object("comdat_second.o"), object("comdat_first.o")},
+         "the second object's copy\nthe second object's copy\n"},
+    };
+    for (const auto& c : cases) {
+        t01test::scratch_dir dir;
+        std::vector<std::string> args = c.inputs;
+        args.insert(args.end(), {"--map", "-o", dir.file("comdat.t01")});
+        auto run = pack(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        auto app = t01test::run_process({T01RUN, dir.file("comdat.t01")});
+        EXPECT_EQ(app.out, c.out);
+        EXPECT_EQ(app.exit_code, 0);
+        const std::string map = t01test::read_file(dir.file("comdat.t01.map"));
+        const std::size_t first = map.find(" shared\n");
+        EXPECT_NE(first, std::string::npos) << map;
+        EXPECT_EQ(map.find(" shared\n", first + 1), std::string::npos) << map;
+    }
+}
+
+// Every undefined symbol in one run, a line for each symbol and object
+// that refers to it (at its first reference there), sorted by name.
+TEST(T01Pack, ReportsEveryUndefinedSymbolAtOnce) {
+    t01test::scratch_dir dir;
+    auto run = pack({object("link_main.o"), object("undefined.o"), object("liblink.a"), "-o", dir.file("out.t01")});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "t01pack: " + object("undefined.o") + ": .text+0x6: undefined symbol 'alpha'\n"
+                       "t01pack: " + object("link_main.o") + ": .text+0x1: undefined symbol 'greet'\n"
+                       "t01pack: " + object("undefined.o") + ": .text+0x10: undefined symbol 'greet'\n"
+                       "t01pack: " + object("liblink.a") + "(member_UNUSED.o): .text+0x1: undefined symbol 'nowhere'\n"
+                       "t01pack: " + object("undefined.o") + ": .text+0x1: undefined symbol 'zeta'\n");
+    EXPECT_FALSE(t01test::file_exists(dir.file("out.t01")));
+}
+
 // The zeros at the end of the data go in as empty data blocks (32 zeros
 // for three nibbles), before the relocations; a note suggests --compact
 // only when they still cost more than a few KiB.
@@ -253,6 +352,17 @@ TEST(T01Pack, ZerosAtTheEndOfTheDataAreStoredAsEmptyBlocks) {
                             "  relocations (base 0, the code area): 1 word in the data\n"),
               std::string::npos)
         << dump.out;
+
+    // 300 KiB of zeros cost some 14 KiB: a note, but not for a compact image.
+    run = pack({object("zeros_large.o"), "-o", dir.file("large.t01")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "t01pack: " + dir.file("large.t01") +
+                           ": 307204 zero bytes at the end of the data (.bss, common symbols) take 14403 bytes of "
+                           "the image; --compact keeps them in a few bytes\n");
+    run = pack({"--compact", object("zeros_large.o"), "-o", dir.file("large.t01")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_LT(packtest::read_bytes(dir.file("large.t01")).size(), 200u);
 }
 
 TEST(T01Pack, NoConvertAndNoNewlineGoInAFlagsDirective) {
@@ -375,9 +485,13 @@ TEST(T01Pack, RefusesWhatAnImageCannotExpress) {
     const refusal cases[] = {
         {{object("fault_UNDEFINED.o")}, 1, "fault_UNDEFINED.o: .text+0x2: undefined symbol 'printf'"},
         {{object("fault_PC_TO_DATA.o")}, 1, ".text+0x1: PC-relative reference from code to data"},
-        {{object("fault_GOTPC.o")}, 1, "R_386_GOTPC needs a global offset table"},
-        {{object("fault_GOTPC.o")}, 1, "-fno-pie"},
-        {{object("fault_GOTOFF.o")}, 1, "R_386_GOTOFF needs a global offset table"},
+        {{object("fault_GOTPC_DATA.o")}, 1,
+         ".data+0x0: R_386_GOTPC reference to '_GLOBAL_OFFSET_TABLE_' in data cannot be expressed"},
+        {{object("fault_GOTOFF.o")}, 1,
+         ".text+0x3: R_386_GOTOFF reference to 'value' in .data cannot be expressed: the global offset table "
+         "is in the code, and the data is placed apart from it; build position-dependent code (gcc -m32 -fno-pie)"},
+        {{object("fault_GOTOFF_ABSOLUTE.o")}, 1,
+         ".text+0x1: R_386_GOTOFF reference to 'fixed', an absolute address, cannot be expressed"},
         {{object("fault_COPY_RELOC.o")}, 1, ".text+0x1: relocation R_386_COPY is not supported"},
         {{object("fault_WORD16.o")}, 1, "R_386_16 against '_start' cannot be relocated"},
         {{object("fault_PC_ABSOLUTE.o")}, 1, "PC-relative reference to an absolute address cannot be expressed"},
@@ -707,6 +821,177 @@ TEST(T01Pack, UnpackTakesOffContainersAndTheCompactForm) {
         EXPECT_EQ(unpack.exit_code, 0) << c.input << unpack.err;
         EXPECT_TRUE(t01test::read_file(file("out.t01")) == t01test::read_file(file(c.unpacked))) << c.input;
     }
+}
+
+#define NEED_PRIVATE_MOUNTS()                                         \
+    do {                                                              \
+        std::string why;                                              \
+        if (!t01test::enter_private_mounts(why)) GTEST_SKIP() << why; \
+    } while (0)
+
+bool has_temp_file(const std::string& folder) {
+    return t01test::file_names(folder).find(".tmp") != std::string::npos;
+}
+
+// An output named by a descriptor is written through it: ">> log"
+// appends to the log; down a pipe through /dev/stdout (a private /dev),
+// which stays a link.
+TEST(T01Pack, DescriptorOutputsAreWrittenThroughTheDescriptor) {
+    packed p;
+    pack_into(p, object("layout.o"), {});
+    const std::string image(p.image.begin(), p.image.end());
+    t01test::write_file(p.dir.file("log"), "log\n");
+    auto run = pack_after("exec \"$0\" \"$@\" >>" + p.dir.file("log"), {object("layout.o"), "-o", "/dev/stdout"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(t01test::read_file(p.dir.file("log")) == "log\n" + image);
+
+    NEED_PRIVATE_MOUNTS();
+    t01test::private_dev dev;
+    ASSERT_EQ(dev.dev.error, "");
+    ASSERT_EQ(pack({"--pack", "89", object("layout.o"), "-o", p.dir.file("packed.t01")}).exit_code, 0);
+    run = pack({"--unpack", p.dir.file("packed.t01"), "-o", "/dev/stdout"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(run.out == image);
+    struct stat st;
+    ASSERT_EQ(lstat("/dev/stdout", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// No free inode for the temporary file: the run fails and the old image
+// stays as it was.
+TEST(T01Pack, NoFreeInodeKeepsTheOldImage) {
+    NEED_PRIVATE_MOUNTS();
+    t01test::scratch_dir dir;
+    const std::string full = dir.file("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    t01test::scoped_mount tmpfs("tmpfs", "", full, "nr_inodes=2,size=1m");
+    ASSERT_EQ(tmpfs.error, "");
+    const std::string out = full + "/out.t01", old(30000, 'o');
+    t01test::write_file(out, old);
+    auto run = pack({object("layout.o"), "-o", out});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "t01pack: " + out + ": cannot create: No space left on device\n");
+    EXPECT_EQ(t01test::read_file(out), old);
+    EXPECT_EQ(t01test::file_names(full), "out.t01");
+}
+
+// With --map the image and its map are new together or old together: a
+// map that cannot be written leaves the old image too.
+TEST(T01Pack, MapThatCannotBeWrittenLeavesTheOldImage) {
+    NEED_PRIVATE_MOUNTS();
+    t01test::scratch_dir dir;
+    const std::string ro = dir.file("ro"), full = dir.file("full");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    t01test::write_file(ro + "/x.map", "old map");
+    t01test::scoped_mount read_only("bind", ro, ro, "", true);
+    ASSERT_EQ(read_only.error, "");
+    // The folder, the image, the map and one inode to spare.
+    t01test::scoped_mount tmpfs("tmpfs", "", full, "nr_inodes=4,size=1m");
+    ASSERT_EQ(tmpfs.error, "");
+    const struct {
+        std::string out;
+        std::string refused;
+        const char* reason;
+        std::string left;  // in the image's folder
+    } cases[] = {
+        {dir.file("folder.t01"), dir.file("folder.t01.map"), "Is a directory", "folder.t01 folder.t01.map full link.t01 link.t01.map ro"},
+        {dir.file("link.t01"), dir.file("link.t01.map"), "Read-only file system", "folder.t01 folder.t01.map full link.t01 link.t01.map ro"},
+        {full + "/out.t01", full + "/out.t01", "No space left on device", "out.t01 out.t01.map"},
+    };
+    ASSERT_EQ(mkdir(dir.file("folder.t01.map").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((ro + "/x.map").c_str(), dir.file("link.t01.map").c_str()), 0);
+    t01test::write_file(full + "/out.t01.map", "old map");
+    for (const auto& c : cases) t01test::write_file(c.out, "old image");
+    for (const auto& c : cases) {
+        auto run = pack({"--map", object("layout.o"), "-o", c.out});
+        EXPECT_EQ(run.exit_code, 1) << c.out;
+        EXPECT_EQ(run.err, "t01pack: " + c.refused + ": cannot create: " + c.reason + "\n");
+        EXPECT_EQ(t01test::read_file(c.out), "old image") << c.out;
+        EXPECT_EQ(t01test::file_names(c.out.substr(0, c.out.rfind('/'))), c.left);
+    }
+    EXPECT_EQ(t01test::read_file(ro + "/x.map"), "old map");
+    EXPECT_EQ(t01test::read_file(full + "/out.t01.map"), "old map");
+}
+
+// A signal at any step of writing an image and its map, the renames
+// included: afterwards both are old or both are new, and no temporary
+// file is left.
+TEST(T01Pack, MapAndImageStayTogetherWhateverStepASignalEnds) {
+    t01test::scratch_dir dir;
+    const std::string out = dir.file("out.t01"), map = out + ".map";
+    packed reference;
+    pack_into(reference, object("layout.o"), {"--map"});
+    const std::string new_image(reference.image.begin(), reference.image.end());
+    const std::string new_map = t01test::read_file(reference.dir.file("out.t01.map"));
+    int ended_old = 0, ended_new = 0;
+    for (int step = 0;; ++step) {
+        t01test::write_file(out, "old image");
+        t01test::write_file(map, "old map");
+        // Counted from the first temporary file on; every other stop is a
+        // system call's exit, and the entry of the next one is the same
+        // moment for a signal.
+        int stops = -1;
+        auto r = t01test::signal_when({T01PACK, "--map", object("layout.o"), "-o", out}, SIGTERM, [&] {
+            if (stops < 0 && has_temp_file(dir.path)) stops = 0;
+            return stops >= 0 && stops++ == 2 * step;
+        });
+        const std::string image = t01test::read_file(out), map_text = t01test::read_file(map);
+        EXPECT_EQ(t01test::file_names(dir.path), "out.t01 out.t01.map") << step;
+        // Sent as it exits, the signal comes too late to end it.
+        if (!r.sent || r.signal == 0) {
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_TRUE(image == new_image && map_text == new_map);
+            if (!r.sent) break;
+            continue;
+        }
+        EXPECT_EQ(r.signal, SIGTERM) << step;
+        const bool both_old = image == "old image" && map_text == "old map";
+        const bool both_new = image == new_image && map_text == new_map;
+        EXPECT_TRUE(both_old || both_new) << step << ": " << image.size() << " bytes, map " << map_text.size();
+        ended_old += both_old;
+        ended_new += both_new;
+        ASSERT_LT(step, 10000);
+    }
+    EXPECT_GT(ended_old, 0);
+    EXPECT_GT(ended_new, 0);  // the signal held back until both were in place
+}
+
+// An ending signal while --unpack writes its output removes the temporary
+// file and ends the run by that signal; the old output stays.
+TEST(T01Pack, EndingSignalDuringUnpackLeavesNoTemporaryFile) {
+    t01test::scratch_dir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+    t01test::write_file(dir.file("text"), text);
+    ASSERT_EQ(pack({"--data", "--pack", "89", dir.file("text"), "-o", dir.file("text.cmp")}).exit_code, 0);
+    const std::string out = dir.file("out");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1}) {
+        t01test::write_file(out, "old output");
+        auto r = t01test::signal_when({T01PACK, "--unpack", dir.file("text.cmp"), "-o", out}, sig,
+                                      [&] { return has_temp_file(dir.path); });
+        EXPECT_TRUE(r.sent) << sig;
+        EXPECT_EQ(r.signal, sig);
+        EXPECT_EQ(t01test::read_file(out), "old output") << sig;
+        EXPECT_EQ(t01test::file_names(dir.path), "out text text.cmp") << sig;
+    }
+}
+
+// An image name of 4,090 bytes, deep in folders: its temporary file is
+// made relative to the folder, where its name fits.
+TEST(T01Pack, OutputNameNearThePathLimit) {
+    t01test::scratch_dir dir;
+    std::string path = dir.path;
+    const std::string part(200, 'd');
+    while (path.size() + part.size() + 1 < 4090 - 8) {
+        path += "/" + part;
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
+    const std::string out = path + "/" + std::string(4090 - path.size() - 1, 'o');
+    ASSERT_EQ(out.size(), 4090u);
+    auto run = pack({object("layout.o"), "-o", out});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(t01test::read_file(out).substr(0, 2), "T\x01");
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 // "Can't open app-file."), no signal (no crash, and no
 // hang: a run is killed after its timeout), and no output file left
 // behind (none is written; an output that names an existing file, the
-// input itself for instance, finds it unchanged).
+// input itself for instance, finds it unchanged). An output in the
+// folder "no_inode/" lies on a tmpfs mounted for the row (in a private
+// mount namespace) that holds only the old output and has no inode to
+// spare; where the machine allows no such mount the row is skipped, and
+// the test says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "mounts.h"
 #include "process.h"
 
 namespace {
@@ -38,6 +43,7 @@ const std::map<std::string, program> programs = {
     {"kur_brix", {KUR_BRIX, SOURCE_DIR "/tests/tools/data", false}},
     {"nestlab", {NESTLAB, SOURCE_DIR "/tests/tools/data", false}},
     {"t01pack", {T01PACK, SOURCE_DIR "/tests/packer/data", false}},
+    {"t01cc", {T01CC, SOURCE_DIR "/tests/ckit/data", false}},
 };
 
 struct row {
@@ -155,12 +161,23 @@ void make_large_inputs(const fs::path& dir) {
 }
 
 // Outputs that are an input under another name, beside the text tools'
-// fixtures.
+// fixtures and the C kit's; beside the packer's, an object and an old
+// image whose map cannot be written.
 void make_links(const fs::path& dir) {
-    if (!fs::exists(dir / "good.brix")) return;
-    fs::create_symlink("good.brix", dir / "link.brix");
-    fs::create_hard_link(dir / "listed.nl", dir / "hard.nl");
+    if (fs::exists(dir / "good.brix")) {
+        fs::create_symlink("good.brix", dir / "link.brix");
+        fs::create_hard_link(dir / "listed.nl", dir / "hard.nl");
+    }
+    if (fs::exists(dir / "util.c")) fs::create_symlink("util.c", dir / "link.c");
+    if (fs::exists(dir / "not_elf.o")) {
+        fs::copy_file(PACKER_OBJECTS "/layout.o", dir / "good.o");
+        put(dir / "old.t01", "old image");
+        fs::create_directory(dir / "old.t01.map");
+    }
 }
+
+// The folder of the rows that need a file system with no inode to spare.
+const std::string no_inode = "no_inode/";
 
 std::vector<std::string> output_files_of(const row& r) {
     std::vector<std::string> files;
@@ -177,6 +194,7 @@ TEST(BadInputs, EveryRowOfTheTable) {
     const t01test::scratch_dir large;
     make_large_inputs(large.path);
     std::map<std::string, int> per_program;
+    std::vector<std::string> skipped;
     for (const row& r : rows) {
         SCOPED_TRACE(r.program + ": " + r.what);
         ASSERT_TRUE(programs.count(r.program)) << "unknown program " << r.program;
@@ -190,6 +208,20 @@ TEST(BadInputs, EveryRowOfTheTable) {
             for (const auto& e : fs::directory_iterator(from))
                 if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(dir.path) / e.path().filename());
         make_links(dir.path);
+        // A tmpfs holding nothing but its folder and the old output.
+        std::optional<t01test::scoped_mount> tmpfs;
+        const std::vector<std::string> outputs = output_files_of(r);
+        if (!outputs.empty() && outputs[0].rfind(no_inode, 0) == 0) {
+            std::string why;
+            if (!t01test::enter_private_mounts(why)) {
+                skipped.push_back(r.what + " (" + why + ")");
+                continue;
+            }
+            fs::create_directory(dir.file(no_inode));
+            tmpfs.emplace("tmpfs", "", dir.file(no_inode), "nr_inodes=2,size=1m");
+            ASSERT_EQ(tmpfs->error, "");
+            put(dir.file(outputs[0]), "old output");
+        }
         // What each output named before the run: its bytes, or nothing.
         std::map<std::string, std::optional<std::string>> outputs_before;
         for (const std::string& name : output_files_of(r)) {
@@ -226,6 +258,11 @@ TEST(BadInputs, EveryRowOfTheTable) {
     }
     // The table covers every program.
     for (const auto& [name, p] : programs) EXPECT_GE(per_program[name], 8) << name;
+    if (!skipped.empty()) {
+        std::string all;
+        for (const std::string& w : skipped) all += "\n  " + w;
+        GTEST_SKIP() << skipped.size() << " rows need a file system of their own:" << all;
+    }
 }
 
 }  // namespace

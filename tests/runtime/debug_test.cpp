@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "guest_run.h"
@@ -51,7 +52,7 @@ struct FaultCase {
     const char* guest;
     int signal;
     const char* cause;  // the first line; a regular expression
-    const char* where;  // the second line
+    const char* where;  // the second line, or a part of it
     const char* last_call;
 };
 
@@ -76,6 +77,19 @@ const FaultCase fault_cases[] = {
     {"fault_bad_pointer", SIGSEGV, R"(t01run: SIGSEGV \(SEGV_MAPERR\) at address 0x10)",
      "in t01run's own code while serving junk_fopen called from code+0x19 (fault+0x8)",
      "junk_fopen from code+0x19 (fault+0x8)"},
+    // A jump to where no code is; a call says where it came from (the
+    // address behind it), a jmp and a ret do not, though the word at ESP
+    // is a return address behind the call of `fault`.
+    {"fault_jmp_wild", SIGSEGV, R"(t01run: SIGSEGV \(SEGV_MAPERR\) at address 0x1234)",
+     "t01run: at 0x1234, outside all code: the application jumped there", "func5 from code+0x2 (_start+0x2)"},
+    {"fault_call_wild", SIGSEGV, R"(t01run: SIGSEGV \(SEGV_MAPERR\) at address 0x1234)",
+     "t01run: at 0x1234, outside all code: the application jumped there, called from code+0x19 (fault+0x8)",
+     "func5 from code+0x2 (_start+0x2)"},
+    {"fault_call_wild_memory", SIGSEGV, R"(t01run: SIGSEGV \(SEGV_MAPERR\) at address 0x1234)",
+     "t01run: at 0x1234, outside all code: the application jumped there, called from code+0x18 (fault+0x7)",
+     "func5 from code+0x2 (_start+0x2)"},
+    {"fault_ret_wild", SIGSEGV, R"(t01run: SIGSEGV \(SEGV_MAPERR\) at address 0x1234)",
+     "t01run: at 0x1234, outside all code: the application jumped there", "func5 from code+0x2 (_start+0x2)"},
 };
 
 TEST(FaultReport, EachFaultNamedWithItsPlaceAndTheSignalKept) {
@@ -89,7 +103,8 @@ TEST(FaultReport, EachFaultNamedWithItsPlaceAndTheSignalKept) {
         const std::vector<std::string> lines = lines_of(r.err);
         ASSERT_GE(lines.size(), 12u) << r.err;
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.cause))) << lines[0];
-        EXPECT_NE(lines[1].find(c.where), std::string::npos) << lines[1];
+        if (std::string(c.where).starts_with("t01run: ")) EXPECT_EQ(lines[1], c.where);
+        else EXPECT_NE(lines[1].find(c.where), std::string::npos) << lines[1];
         EXPECT_EQ(lines.back(), std::string("t01run: last API call: ") + c.last_call);
         // The eight registers and the flags, pointers as places.
         const bool in_service = c.signal == SIGSEGV && lines[2] == "t01run: the caller's registers at the call:";
@@ -136,6 +151,30 @@ TEST(FaultReport, SymbolsOnlyWithAMap) {
     process_result bad = run_t01({image}, dir.path);
     EXPECT_EQ(bad.signal, SIGILL);
     EXPECT_EQ(lines_of(bad.err).at(1), "t01run: at code+0x12, in the application's code");
+}
+
+// A FIFO where the map is, which nobody writes, gives no symbols, and the
+// report and the trace are written whole: beside the image and named by
+// T01RUN_MAP.
+TEST(SymbolMap, AFifoGivesNoSymbolsAndHoldsNothingUp) {
+    scratch_dir dir;
+    const std::string image = copy_guest(dir, "fault_ud2", false);
+    ASSERT_EQ(mkfifo((image + ".map").c_str(), 0644), 0);
+    process_result report = run_process({t01run_path, image}, {.input = "", .cwd = dir.path, .timeout_s = 10});
+    EXPECT_EQ(report.signal, SIGILL);
+    EXPECT_EQ(lines_of(report.err).at(1), "t01run: at code+0x12, in the application's code");
+    EXPECT_EQ(lines_of(report.err).back(), "t01run: last API call: func5 from code+0x2");
+
+    copy_guest(dir, "trace", false);
+    process_result trace = run_process({"/usr/bin/env", "T01RUN_TRACE=1", "T01RUN_MAP=" + image + ".map", t01run_path,
+                                        "trace.t01"},
+                                       {.input = "", .cwd = dir.path, .timeout_s = 10});
+    EXPECT_EQ(trace.exit_code, 7);
+    const std::vector<std::string> lines = lines_of(trace.err);
+    ASSERT_EQ(lines.size(), 8u) << trace.err;
+    EXPECT_TRUE(lines[0].ends_with(", entry code+0x0")) << lines[0];
+    EXPECT_EQ(lines[1], R"(t01run: code+0x2 func5 [5]: mode=0 count=-2 text="hi\x0a")");
+    EXPECT_EQ(lines[7], "t01run: end status 7");
 }
 
 // trace.s, line by line; the first line's addresses change from run to run.

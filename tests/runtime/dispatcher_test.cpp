@@ -86,6 +86,13 @@ TEST(Dispatcher, NumbersWithoutAService) {
         {"f e f f f f f f 5", "c_api: junk_error i=5\n"},
         {"f e f f f f f f 0", "c_api: junk_error i=0\n"},
         {"f e f f f f f f 9 d", "c_api: junk_error i=29\n"},
+        // Around the runtime extensions' block (0x100 to 0x1ff) and the
+        // block's numbers that have no service.
+        {"f e f f f f f f 8 e", "c_api: junk_error i=14\n"},
+        {"f e f f f f f f c f f", "c_api: junk_error i=255\n"},
+        {"f e f f f f f f d 0 9", "c_api: junk_error i=265\n"},
+        {"f e f f f f f f e 1 f f", "c_api: junk_error i=511\n"},
+        {"f e f f f f f f e 2 0 0", "c_api: junk_error i=512\n"},
         {"3 0 1 5 4 0 5 1 c 7 8", "c_api: error i=1\n"},  // nothing behind is read
     };
     for (const ReportCase& c : cases) {

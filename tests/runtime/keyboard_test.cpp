@@ -227,11 +227,11 @@ public:
 };
 
 // The script: the terminal's settings before and after, the run's status.
-// `image` may carry runtime options in front.
-std::string keys_script(const std::string& args, const std::string& image = guest_image("keys")) {
+// `options` are the runtime's, in front of the image.
+std::string keys_script(const std::string& args, const std::string& guest = "keys", const std::string& options = "") {
     return "trap : INT\n"
            "stty -g > before\n"
-           "bash -c 'echo $$ > pid; exec " + t01run_path + " " + image + " " + args + "'\n"
+           "bash -c 'echo $$ > pid; exec " + t01run_path + " " + options + guest_image(guest) + " " + args + "'\n"
            "echo $? > status\n"
            "stty -g > after\n"
            "stty -a > after.txt\n"
@@ -254,7 +254,7 @@ TEST(KeysInATerminal, CodesWithoutEchoAndTheTerminalRestored) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     for (const char* options : {"", "-confine "}) {
         SCOPED_TRACE(options);
-        TmuxPane pane(keys_script("", options + guest_image("keys")));
+        TmuxPane pane(keys_script("", "keys", options));
         ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << "never switched to key mode";
         // Each group is typed once the runtime has dealt with the one before,
         // as many bytes as tmux sends: Escape alone, then x on its own.
@@ -277,7 +277,7 @@ TEST(KeysInATerminal, CodesWithoutEchoAndTheTerminalRestored) {
 // its settings back, as every other end does.
 TEST(KeysInATerminal, RestoredAfterATrapOfTheConfinement) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    TmuxPane pane(keys_script("", "-confine " + guest_image("hostile_key_then_trap")));
+    TmuxPane pane(keys_script("", "hostile_key_then_trap", "-confine "));
     ASSERT_TRUE(pane.wait_file("done"));
     EXPECT_EQ(read_file(pane.dir.file("status")), std::to_string(128 + SIGSYS) + "\n");
     EXPECT_EQ(read_file(pane.dir.file("after")), read_file(pane.dir.file("before")));
@@ -295,6 +295,8 @@ TEST(KeysInATerminal, NoKeysNoChange) {
     EXPECT_EQ(read_file(pane.dir.file("after")), read_file(pane.dir.file("before")));
 }
 
+// The unfinished guests write "abcdef" to a file (the call answers 6),
+// then wait for a key: the six bytes are in the file afterwards too.
 TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     struct Ending {
@@ -303,6 +305,7 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
         int signal;        // sent to the runtime, or 0
         const char* keys;  // typed, or null
         std::string status;
+        std::string guest = "keys";
     } endings[] = {
         {"Ctrl-C", "", 0, "C-c", "130\n"},
         {"SIGTERM", "", SIGTERM, nullptr, "143\n"},
@@ -315,9 +318,13 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
         {"SIGALRM", "", SIGALRM, nullptr, "142\n"},
         {"SIGXCPU", "", SIGXCPU, nullptr, "152\n"},
         {"SIGRTMIN+1", "", SIGRTMIN + 1, nullptr, std::to_string(128 + SIGRTMIN + 1) + "\n"},
+        {"Ctrl-C, written", "", 0, "C-c", "130\n", "unfinished_key"},
+        {"SIGTERM, written", "", SIGTERM, nullptr, "143\n", "unfinished_key"},
+        {"SIGHUP, written", "", SIGHUP, nullptr, "129\n", "unfinished_key"},
+        {"fault, written", "", 0, "a", "139\n", "unfinished_key_null_write"},
     };
     for (const Ending& e : endings) {
-        TmuxPane pane(keys_script(e.args));
+        TmuxPane pane(keys_script(e.args, e.guest));
         ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << e.what;
         if (e.signal != 0) kill(pane.pid(), e.signal);
         if (e.keys != nullptr) pane.keys({e.keys});
@@ -330,6 +337,9 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
         std::istringstream words(read_file(pane.dir.file("after.txt")));
         std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
         EXPECT_TRUE(flags.count("echo") && flags.count("icanon")) << e.what;
+        if (e.guest != "keys") {
+            EXPECT_EQ(read_file(pane.dir.file("written.txt")), "abcdef") << e.what;
+        }
     }
 }
 

@@ -2,12 +2,17 @@
 // arguments, exit codes, messages and files.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "mounts.h"
 #include "process.h"
+#include "syscall_stops.h"
 
 namespace {
 
@@ -326,6 +331,320 @@ TEST_F(frame, statement_larger_than_its_buffer_fails_the_run) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "too large statement: line 2, over 65536 bytes\n");
     EXPECT_FALSE(file_exists(out));
+}
+
+// kur_brix started by a shell that sets the stage: redirections around
+// it, a umask. "$0" is kur_brix, the rest its arguments.
+t01test::process_result run_in_shell(const std::string& script, const std::vector<std::string>& args,
+                                     const std::string& cwd = "") {
+    std::vector<std::string> argv{"/bin/sh", "-c", script, kur_brix};
+    argv.insert(argv.end(), args.begin(), args.end());
+    t01test::process_options options;
+    options.cwd = cwd;
+    return run_process(argv, options);
+}
+
+#define NEED_PRIVATE_MOUNTS()                                   \
+    do {                                                        \
+        std::string why;                                        \
+        if (!t01test::enter_private_mounts(why)) GTEST_SKIP() << why; \
+    } while (0)
+
+// A descriptor named as a file is written through that descriptor: what
+// the shell put before and after stays, ">>" appends. A link that leads
+// to such a name counts as that name. (flags:2: the machine's /dev is no
+// test's to delete from; the deletion is tested on a private /dev below.)
+TEST_F(frame, descriptor_names_are_written_through_the_descriptor) {
+    write_file(in, "R00++;");
+    const std::string text = "ADDI(R00,R00,1);";
+    ASSERT_EQ(symlink("/dev/stdout", dir.file("to_stdout").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/3", dir.file("to_fd3").c_str()), 0);
+    const struct {
+        const char* script;
+        std::string out;
+        std::string log;  // afterwards; before, "log\n"
+    } cases[] = {
+        {"exec \"$0\" \"$@\" >>log", "out:/dev/stdout", "log\n" + text},
+        {"{ echo header; \"$0\" \"$@\"; echo footer; } >log", "out:/proc/self/fd/1", "header\n" + text + "footer\n"},
+        {"exec \"$0\" \"$@\" 3>>log", "out:/dev/fd/3", "log\n" + text},
+        {"exec \"$0\" \"$@\" >>log", "out:/proc/thread-self/fd/1", "log\n" + text},
+        {"exec \"$0\" \"$@\" 2>>log", "out:/dev/stderr", "log\n" + text},
+        {"exec \"$0\" \"$@\" >>log", "out:to_stdout", "log\n" + text},
+        {"exec \"$0\" \"$@\" 3>>log", "out:to_fd3", "log\n" + text},
+        // The shell's pid is kur_brix's after exec.
+        {"exec \"$0\" \"$@\" out:/proc/$$/fd/1 >>log", "flags:2", "log\n" + text},
+    };
+    for (const auto& c : cases) {
+        write_file(dir.file("log"), "log\n");
+        auto r = run_in_shell(c.script, {"in:in.brix", c.out, "flags:2"}, dir.path);
+        EXPECT_EQ(r.exit_code, 0) << c.out << r.err;
+        EXPECT_EQ(read_file(dir.file("log")), c.log) << c.out;
+    }
+    // The links are links still, and no file appeared beside them.
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("to_stdout").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(file_names(dir.path), "in.brix log out.txt to_fd3 to_stdout");
+}
+
+// A descriptor that is not open, or open only for reading, cannot be
+// written: refused before anything is.
+TEST_F(frame, descriptor_that_cannot_be_written_is_refused) {
+    write_file(in, "R00++;");
+    for (const std::string name : {"/dev/stdin", "/dev/fd/7", "/proc/self/fd/7"}) {
+        auto r = run_in_shell("exec \"$0\" \"$@\" </dev/null", {"in:" + in, "out:" + name, "flags:2"});
+        EXPECT_EQ(r.exit_code, 1) << name;
+        EXPECT_EQ(r.err, "fopen error: '" + name + "'\n");
+    }
+}
+
+// Down a pipe through /dev/stdout, with /dev a private copy: before and
+// after, /dev/stdout is the link it was (root may remove it, and must not).
+TEST_F(frame, dev_stdout_is_never_removed_or_replaced) {
+    NEED_PRIVATE_MOUNTS();
+    t01test::private_dev dev;
+    ASSERT_EQ(dev.dev.error, "");
+    write_file(in, "R00++;");
+    for (const char* flags : {"flags:0", "flags:2"}) {
+        auto r = run({"in:" + in, "out:/dev/stdout", flags});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "ADDI(R00,R00,1);") << flags;
+        struct stat st;
+        ASSERT_EQ(lstat("/dev/stdout", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << flags;
+    }
+    EXPECT_EQ(file_names("/dev"), "fd stderr stdin stdout");
+}
+
+// The deletion before the run takes a file, or a link to one; a link that
+// leads to a FIFO, a descriptor, or through /proc, stays.
+TEST_F(frame, old_output_deleted_only_when_it_is_a_file_or_a_link_to_one) {
+    write_file(in, "/* fails the pass, so nothing is written */");
+    write_file(dir.file("target"), "t");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const struct {
+        std::string link_to;
+        bool removed;
+    } cases[] = {
+        {"target", true},
+        {"missing", false},
+        {"fifo", false},
+        {"/dev/null", false},
+        {"/dev/stdout", false},
+        {"/proc/self/fd/1", false},
+        {"/proc/self/root" + dir.file("target"), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(unlink(out.c_str()), 0);
+        ASSERT_EQ(symlink(c.link_to.c_str(), out.c_str()), 0);
+        auto r = run({"in:" + in, "out:" + out});
+        EXPECT_EQ(r.exit_code, 0) << c.link_to;
+        struct stat st;
+        EXPECT_EQ(lstat(out.c_str(), &st) != 0, c.removed) << c.link_to;
+        EXPECT_EQ(read_file(dir.file("target")), "t");
+        if (c.removed) write_file(out, "");
+    }
+}
+
+// With flags:2 the old output stays until the new one can take its place:
+// on a file system with no inode to spare, the temporary file cannot be
+// made and the run fails with the old output whole. Without flags:2 the
+// deletion frees the inode the new output takes.
+TEST_F(frame, no_free_inode_fails_and_keeps_the_old_output) {
+    NEED_PRIVATE_MOUNTS();
+    write_file(in, "R00++;");
+    const std::string full = dir.file("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    t01test::scoped_mount tmpfs("tmpfs", "", full, "nr_inodes=2,size=1m");  // the folder and one file
+    ASSERT_EQ(tmpfs.error, "");
+    const std::string old(30000, 'o');
+    const std::string kept = full + "/out.kv";
+    write_file(kept, old);
+    auto r = run({"in:" + in, "out:" + kept, "flags:2"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "fopen error: '" + kept + "'\n");
+    EXPECT_EQ(read_file(kept), old);
+    EXPECT_EQ(file_names(full), "out.kv");
+
+    r = run({"in:" + in, "out:" + kept});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(kept), "ADDI(R00,R00,1);");
+}
+
+// A file that cannot be renamed over (a file bound onto another) gets the
+// whole new content in place; a folder that cannot be written (not even
+// by root: a read-only bind) holding a file that can be, the same.
+TEST_F(frame, output_that_cannot_be_renamed_over_is_copied_in_place) {
+    NEED_PRIVATE_MOUNTS();
+    write_file(in, "R00++;");
+    const std::string source = dir.file("source");
+    write_file(source, std::string(5000, 'o'));
+    t01test::scoped_mount bound("bind", source, out);
+    ASSERT_EQ(bound.error, "");
+    auto r = run({"in:" + in, "out:" + out, "flags:2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(out), "ADDI(R00,R00,1);");
+    EXPECT_EQ(read_file(source), "ADDI(R00,R00,1);");
+    EXPECT_EQ(file_names(dir.path), "in.brix out.txt source");
+}
+
+// A folder the user may not write, holding an output the user may: no
+// temporary file can be made there, and the output is written in place,
+// the same file still.
+TEST_F(frame, folder_that_cannot_be_written_gets_the_output_in_place) {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running kur_brix as another user needs root and setpriv";
+    write_file(in, "R00++;");
+    const std::string folder = dir.file("folder"), kept = folder + "/out.kv";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    write_file(kept, "old output, longer than the new one");
+    ASSERT_EQ(chmod(kept.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(in.c_str(), 0644), 0);
+    struct stat before;
+    ASSERT_EQ(stat(kept.c_str(), &before), 0);
+    auto r = run_process({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kur_brix,
+                          "in:" + in, "out:" + kept, "flags:2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(kept), "ADDI(R00,R00,1);");
+    struct stat after;
+    ASSERT_EQ(stat(kept.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(file_names(folder), "out.kv");
+}
+
+// What replacing a file keeps: its owner, group and mode (set-id bits
+// too), also when root replaces another user's file; a new output gets
+// 0666 less the umask. A hard link to the old file keeps the old content:
+// the replaced file is a new file.
+TEST_F(frame, replaced_output_keeps_owner_group_and_mode) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    write_file(in, "R00++;");
+    const struct {
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+    } cases[] = {
+        {06755, 1234, 5678},
+        {0640, 0, 5678},
+        {0600, 4321, 0},
+        {04711, 1234, 1234},
+    };
+    for (const auto& c : cases) {
+        write_file(out, "old output");
+        ASSERT_EQ(chown(out.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+        ASSERT_EQ(link(out.c_str(), dir.file("hard").c_str()), 0);
+        auto r = run({"in:" + in, "out:" + out, "flags:2"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(read_file(out), "ADDI(R00,R00,1);");
+        EXPECT_EQ(read_file(dir.file("hard")), "old output");
+        ASSERT_EQ(unlink(dir.file("hard").c_str()), 0);
+    }
+    for (const auto& [mask, mode] : {std::pair{"022", 0644u}, std::pair{"027", 0640u}, std::pair{"077", 0600u}}) {
+        unlink(out.c_str());
+        auto r = run_in_shell(std::string("umask ") + mask + "; exec \"$0\" \"$@\"", {"in:" + in, "out:" + out});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << mask;
+    }
+}
+
+// The system calls that replace a file, in their order: the temporary
+// file made private and new, its owner, then its mode, then the sync,
+// then the rename.
+TEST_F(frame, replacing_a_file_makes_it_whole_before_the_rename) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is missing (scripts/setup installs it)";
+    write_file(in, "R00++;");
+    const std::string trace = dir.file("trace");
+    const struct {
+        bool old_file;
+        std::vector<std::string> calls;  // behind the temporary file's creation
+    } cases[] = {
+        {true, {"fchown32", "fchmod", "fsync", "renameat"}},
+        {false, {"fchmod", "fsync", "renameat"}},
+    };
+    for (const auto& c : cases) {
+        if (c.old_file) write_file(out, "old output");
+        else unlink(out.c_str());
+        auto r = run_process({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-o", trace,
+                              "-e", "trace=openat,fchown,fchown32,fchmod,fsync,renameat,renameat2,rename", kur_brix,
+                              "in:" + in, "out:" + out, "flags:2"});
+        if (r.exit_code != 0 && r.err.find("ptrace") != std::string::npos) GTEST_SKIP() << r.err;
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::ifstream lines(trace);
+        std::vector<std::string> calls;
+        bool created = false;
+        for (std::string line; std::getline(lines, line);) {
+            // "PID name(arguments) = result", the PID padded with blanks
+            const std::size_t name_at = line.find_first_not_of(' ', line.find(' '));
+            const std::size_t open_at = line.find('(');
+            if (name_at == std::string::npos || open_at == std::string::npos) continue;  // "+++ exited with 0 +++"
+            const std::string name = line.substr(name_at, open_at - name_at);
+            if (!created && name == "openat" && line.find(".out.txt.") != std::string::npos) {
+                created = true;
+                EXPECT_NE(line.find("O_CREAT|O_EXCL"), std::string::npos) << line;
+                EXPECT_NE(line.find(", 0600)"), std::string::npos) << line;
+                continue;
+            }
+            if (created && name != "openat") calls.push_back(name == "fchown" ? "fchown32" : name);
+        }
+        EXPECT_TRUE(created) << read_file(trace);
+        EXPECT_EQ(calls, c.calls) << read_file(trace);
+        EXPECT_EQ(read_file(out), "ADDI(R00,R00,1);");
+    }
+}
+
+// Whichever signal ends the run while the temporary file exists (each
+// whose default action ends the process), the temporary file goes, the
+// old output stays, and the run ends by that signal. An ignored signal
+// stays ignored.
+TEST_F(frame, ending_signal_removes_the_temporary_file) {
+    std::string source;
+    for (int i = 0; i < 5000; ++i) source += "R00++;\n";
+    write_file(in, source);
+    const auto temp_exists = [&] { return file_names(dir.path).find(".tmp") != std::string::npos; };
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGRTMIN + 3}) {
+        auto r = t01test::signal_when({kur_brix, "in:" + in, "out:" + out, "flags:2"}, sig, temp_exists);
+        EXPECT_TRUE(r.sent) << sig;
+        EXPECT_EQ(r.signal, sig);
+        EXPECT_EQ(read_file(out), "old output") << sig;
+        EXPECT_EQ(file_names(dir.path), "in.brix out.txt") << sig;
+    }
+    t01test::signal_options ignoring;
+    ignoring.ignored = {SIGTERM};
+    auto r = t01test::signal_when({kur_brix, "in:" + in, "out:" + out, "flags:2"}, SIGTERM, temp_exists, ignoring);
+    EXPECT_TRUE(r.sent);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(out).size(), 5000u * 17);  // "ADDI(R00,R00,1);\n"
+    EXPECT_EQ(file_names(dir.path), "in.brix out.txt");
+}
+
+// An output name near the limit of a path: the temporary file beside it
+// is made relative to its folder, so it fits wherever the output does.
+TEST_F(frame, output_name_near_the_path_limit) {
+    write_file(in, "R00++;");
+    std::string path = dir.path;
+    const std::string part(200, 'd');
+    while (path.size() + part.size() + 1 < 4090 - 8) {
+        path += "/" + part;
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path.size();
+    }
+    const std::string name = path + "/" + std::string(4090 - path.size() - 1, 'o');
+    ASSERT_EQ(name.size(), 4090u);
+    for (const char* flags : {"flags:0", "flags:2"}) {
+        auto r = run({"in:" + in, "out:" + name, flags});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(name), "ADDI(R00,R00,1);");
+    }
+    EXPECT_EQ(file_names(path), std::string(4090 - path.size() - 1, 'o'));
 }
 
 }  // namespace

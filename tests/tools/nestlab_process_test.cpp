@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "mounts.h"
 #include "process.h"
 
 namespace {
@@ -220,6 +222,60 @@ TEST_F(nestlab_run, output_larger_than_its_buffer_fails_the_run) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "too large output: over 1048576 bytes\n");
     EXPECT_FALSE(file_exists(out));
+}
+
+// The listing, the report line and the output all down one pipe through
+// /dev/stdout, in the order they are made; /dev (a private copy) keeps
+// its link.
+TEST_F(nestlab_run, listing_report_and_output_through_dev_stdout) {
+    std::string why;
+    if (!t01test::enter_private_mounts(why)) GTEST_SKIP() << why;
+    t01test::private_dev dev;
+    ASSERT_EQ(dev.dev.error, "");
+    write_file(in, "lbstk0(42);lbstk1(0,0,1);lbstk2(0,0) lbstk5(\"a\",3)");
+    for (const char* flags : {"flags:1", "flags:3"}) {
+        auto r = run({"in:" + in, "out:/dev/stdout", "lst:/dev/stdout", flags});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, std::string("     0 -      3 : \"a\"\nlbstk0=42, mul=1, flags=") + (flags + 6) +
+                             "\n42 DB(0x00,0x00,0x00,0x03)")
+            << flags;
+        struct stat st;
+        ASSERT_EQ(lstat("/dev/stdout", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+}
+
+// On a file system with no inode to spare an old output kept by flags:2,
+// and an old listing, stay whole: no temporary file can be made beside
+// them.
+TEST_F(nestlab_run, no_free_inode_keeps_the_old_output_and_listing) {
+    std::string why;
+    if (!t01test::enter_private_mounts(why)) GTEST_SKIP() << why;
+    write_file(in, "lbstk5(\"a\",3)");
+    const std::string full = dir.file("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    t01test::scoped_mount tmpfs("tmpfs", "", full, "nr_inodes=3,size=1m");  // the folder and two files
+    ASSERT_EQ(tmpfs.error, "");
+    const std::string old_out(30000, 'o'), old_lst(20000, 'l');
+    write_file(full + "/out.txt", old_out);
+    write_file(full + "/x.lst", old_lst);
+    const struct {
+        std::vector<std::string> args;
+        std::string refused;
+    } cases[] = {
+        {{"out:" + full + "/out.txt", "flags:2"}, full + "/out.txt"},
+        {{"out:" + out, "lst:" + full + "/x.lst"}, full + "/x.lst"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"in:" + in};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = run(args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "fopen error: '" + c.refused + "'\n");
+        EXPECT_EQ(read_file(full + "/out.txt"), old_out);
+        EXPECT_EQ(read_file(full + "/x.lst"), old_lst);
+        EXPECT_EQ(t01test::file_names(full), "out.txt x.lst");
+    }
 }
 
 }  // namespace

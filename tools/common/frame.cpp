@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "getnum.h"
+#include "output/output_path.h"
 #include "t01_version.h"
 #include "tool_buffers.h"
 #include "tool_exit.h"
@@ -53,12 +53,10 @@ void tool_main(int argc, char** argv, const ToolStep& step) {
     }
 
     // Deleted before anything else can fail, so that no stale output
-    // survives a failed run. Only a file or a link: "out:/dev/full" names
-    // a device that is written, never removed.
-    struct stat st;
-    if (out_name && !(flags & flag_keep_output) && ::lstat(out_name, &st) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-        ::unlink(out_name);
+    // survives a failed run. Only a file or a link to one: "out:/dev/full"
+    // names a device and "out:/dev/stdout" a descriptor, which are
+    // written, never removed.
+    if (out_name && !(flags & flag_keep_output) && output::removable_output(out_name)) ::unlink(out_name);
 
     expect_input(buffers, in_name);
     const std::size_t size = read_input(in_name, buffers.input);

@@ -15,7 +15,9 @@
 //   3. no "in:": the usage line, exit 1
 //   4. an output ("out:", nestlab's "lst:") that is the input file itself
 //      (also through a link): "same file as infile: '%s'\n", exit 1
-//   5. unless flags bit 1 is set, delete the file named by "out:"
+//   5. unless flags bit 1 is set, delete the file named by "out:" when it
+//      is a regular file or a link to one (never a device, a FIFO, a
+//      descriptor such as /dev/stdout, or a link to any of them)
 //   6. read the input whole (at most input_buffer_size - 3 bytes) and put
 //      a NUL behind it
 //   7. run the tool's pass

@@ -8,11 +8,14 @@ _start: ret
 .ifdef PC_TO_DATA
         .long value - .
 .endif
-.ifdef GOTPC
-        addl $_GLOBAL_OFFSET_TABLE_, %ebx
-.endif
 .ifdef GOTOFF
         movl value@GOTOFF(%ebx), %eax
+.endif
+.ifdef GOTOFF_ABSOLUTE
+        .reloc ., R_386_GOTOFF, fixed
+        .long 0
+        .globl fixed
+        .set fixed, 0x1234
 .endif
 .ifdef COPY_RELOC
         .reloc ., R_386_COPY, value
@@ -47,6 +50,9 @@ _start: ret
 .endif
 .ifdef DATA_PC
         .long _start - .
+.endif
+.ifdef GOTPC_DATA
+        .long _GLOBAL_OFFSET_TABLE_
 .endif
 value:  .long 5
         .section .note.GNU-stack, "", @progbits

@@ -1,7 +1,8 @@
 # 100 KiB of .bss behind a data word that holds the code's first address
 # (stored as 0 and relocated), so that the word lies in the run of zeros
 # that the image stores as empty data blocks. Runs under t01run: the word
-# must be relocated, the .bss zero to its end; status 0, else 1.
+# must be relocated, the .bss zero to its end; status 0, else 1. With
+# LARGE, 200 KiB more zeros, which cost the image enough for a note.
         .include "t01api.inc"
         .text
         .globl _start
@@ -25,3 +26,6 @@ first_code:
 
         .bss
 big:    .skip 100 * 1024
+.ifdef LARGE
+        .skip 200 * 1024
+.endif

@@ -1,9 +1,11 @@
 # Faults in each way the fault report names, one per build of this source
 # (DEFSYMS): a null write, a write into the guard page behind the code
 # area, ud2, a divide by zero, int3, a stack that overflows into the guard
-# page below guest memory, and a bad pointer passed to a service. Each
-# first writes "go" (the last API call the report names), then calls the
-# function that faults, so the report's symbols have a caller to show.
+# page below guest memory, a bad pointer passed to a service, and jumps to
+# the wild address 0x1234: a jmp, a call through a register and one through
+# a word in memory, and a ret. Each first writes "go" (the last API call
+# the report names), then calls the function that faults, so the report's
+# symbols have a caller to show.
         .include "guest.inc"
         GUEST_START
         t01_print "go"
@@ -39,6 +41,24 @@ fault:
 .ifdef BAD_POINTER
         movl    $16, %ecx
         t01_fopen ecx, 5                # the name lies at address 16
+.endif
+.ifdef JMP_WILD
+        movl    $0x1234, %eax
+        jmp     *%eax
+.endif
+.ifdef CALL_WILD
+        movl    $0x1234, %eax
+        call    *%eax
+.endif
+.ifdef CALL_WILD_MEMORY
+        call    *wild
+        .data
+wild:   .long   0x1234
+        .text
+.endif
+.ifdef RET_WILD
+        pushl   $0x1234
+        ret
 .endif
         ret
 
