@@ -112,21 +112,33 @@ std::uint64_t landlock_rights(GrantKind kind, const LandlockSupport& support) {
     return LANDLOCK_ACCESS_FS_READ_FILE & support.fs;
 }
 
+namespace {
+
+bool add_rule(int ruleset, const char* path, std::uint64_t rights) {
+    const int fd = open(path, O_PATH | O_CLOEXEC);
+    landlock_path_beneath_attr rule{rights, fd};
+    const bool ok = fd >= 0 && syscall(landlock_add_rule_call, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    errno = error;
+    return ok;
+}
+
+}  // namespace
+
 bool landlock_restrict(std::span<const Grant> grants) {
     const LandlockSupport& support = landlock_support();
     const LandlockRulesetAttr attr{support.fs, support.net, support.scoped};
     const int ruleset = create_ruleset(&attr, sizeof attr, 0);
     if (ruleset < 0) return false;
     bool ok = true;
-    for (const Grant& grant : grants) {
-        const int fd = open(grant.path, O_PATH | O_CLOEXEC);
-        landlock_path_beneath_attr rule{landlock_rights(grant.kind, support), fd};
-        ok = fd >= 0 && syscall(landlock_add_rule_call, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
-        const int error = errno;
-        if (fd >= 0) close(fd);
-        errno = error;
-        if (!ok) break;
-    }
+    for (const Grant& grant : grants)
+        if (ok) ok = add_rule(ruleset, grant.path, landlock_rights(grant.kind, support));
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build's runtime reads the process's own map to find a
+    // stack it meets for the first time (a signal handler's).
+    if (ok) ok = add_rule(ruleset, "/proc/self/maps", LANDLOCK_ACCESS_FS_READ_FILE);
+#endif
     ok = ok && syscall(landlock_restrict_self_call, ruleset, 0) == 0;
     const int error = errno;
     close(ruleset);

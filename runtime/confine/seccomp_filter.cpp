@@ -34,34 +34,38 @@ struct AllowedCall {
 // tries them in this order). Measured with strace over the test suite and
 // read off the services; what the tests do not reach is marked so.
 constexpr AllowedCall allowed_calls[] = {
-    {__NR_write, ArgCheck::none, "text output, file slots written, the trace, the reports"},
+    {__NR_write, ArgCheck::none, "text output, files written, the trace, the reports"},
     {__NR_poll, ArgCheck::none, "keys: whether one is waiting"},
-    {__NR_read, ArgCheck::none, "keys, file slots read, the symbol map"},
+    {__NR_read, ArgCheck::none, "keys, files read, the symbol map"},
     {__NR_clock_nanosleep, ArgCheck::none, "junk_sleep and the wait for a key (nanosleep)"},
-    {__NR_clock_nanosleep_time64, ArgCheck::none, "the same, where the C library is built for 64-bit time"},
     {__NR_sched_yield, ArgCheck::none, "junk_sleep of 0 ms gives up the time slice"},
+    {__NR_clock_gettime64, ArgCheck::none, "the clocks the vDSO does not serve (the process's CPU time)"},
     {__NR_time, ArgCheck::none, "junk_time, where the kernel gives the process no vDSO (not in the tests)"},
     {__NR_ioctl, ArgCheck::terminal_ioctl, "the terminal: isatty, its modes, size and foreground group"},
     {__NR_getpgrp, ArgCheck::none, "the terminal: whether the run is in the foreground"},
-    {__NR_rt_sigaction, ArgCheck::none, "the terminal's handlers, installed at the first key call; a handler's end"},
-    {__NR_rt_sigprocmask, ArgCheck::none, "the terminal restored from the background; a handler's end"},
+    {__NR_rt_sigaction, ArgCheck::none, "the stop and continue handlers, a handler's end by its signal"},
+    {__NR_rt_sigprocmask, ArgCheck::none, "the terminal restored from the background, a handler's end"},
     {__NR_sigreturn, ArgCheck::none, "the return from the stop and continue handlers"},
-    {__NR_openat, ArgCheck::none, "file slots opened (Landlock decides which files)"},
-    {__NR_close, ArgCheck::none, "file slots closed"},
-    {__NR__llseek, ArgCheck::none, "file slots: the seeks around the container check, a file's length"},
-    {__NR_statx, ArgCheck::none, "fstat: a slot's buffer size, whether the reports share a terminal"},
-    {__NR_readlink, ArgCheck::none, "a refused open explained: the name resolved against the grants"},
+    {__NR_openat, ArgCheck::none, "files opened (Landlock decides which)"},
+    {__NR_close, ArgCheck::none, "files closed"},
+    {__NR__llseek, ArgCheck::none, "files: the seeks around the container check, a file's length, seek and tell"},
+    {__NR_statx, ArgCheck::none, "fstat: a file's buffer size, whether the reports share a terminal"},
+    {__NR_fcntl64, ArgCheck::none, "a pipe written out at a signal's end made not to wait (not in the tests)"},
+    {__NR_readlink, ArgCheck::none, "a refused open explained: its name resolved against the grants"},
     {__NR_mmap2, ArgCheck::none, "junk_malloc's memory, large heap blocks"},
     {__NR_munmap, ArgCheck::none, "large heap blocks freed (an unpacked file closed)"},
-    {__NR_brk, ArgCheck::none, "the heap grown (not in the tests, whose heap start-up's covers)"},
+    {__NR_brk, ArgCheck::none, "the heap grown"},
     {__NR_getpid, ArgCheck::none, "raise(): the process's own number"},
     {__NR_gettid, ArgCheck::none, "raise(): the thread's own number"},
     {__NR_tgkill, ArgCheck::own_thread, "raise(): a handler ends the run by its own signal"},
     {__NR_exit_group, ArgCheck::none, "the end of the run"},
 #if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build's own runtime, around every allocation.
+    // The sanitizer build's own runtime: its allocator, and its look at
+    // the stack when a fault is reported.
     {__NR_madvise, ArgCheck::none, "AddressSanitizer's allocator"},
     {__NR_sigaltstack, ArgCheck::none, "AddressSanitizer asks for the signal stack"},
+    {__NR_ugetrlimit, ArgCheck::none, "AddressSanitizer: the stack's size, at a fault"},
+    {__NR_sched_getaffinity, ArgCheck::none, "AddressSanitizer: the CPUs, at a fault"},
 #endif
 };
 
