@@ -384,6 +384,12 @@ TEST(Confinement, WhatIsGrantedWorksAsWithout) {
         {{"keys", "s", "e:32", "a:0"}, ""},                                 // a wait of nothing
         {{"keys", "s", "e:22", "a:1"}, ""},                                 // a short wait
         {{"trace"}, ""},
+        // The C library's extensions: byte-exact output, standard input,
+        // opens that answer their failure, seeks, large allocations.
+        {{"extensions_write"}, ""},
+        {{"extensions_read"}, "abcdefgh"},
+        {{"extensions_files"}, "piped"},
+        {{"extensions_alloc_big"}, ""},
     };
     for (const SameCase& c : cases) {
         std::string answers[2];
@@ -391,6 +397,9 @@ TEST(Confinement, WhatIsGrantedWorksAsWithout) {
             scratch_dir dir;
             write_file(dir.file("in.txt"), "the text of a file\nin two lines\n");
             write_file(dir.file("packed.bin"), literal_container("unpacked content\n"));
+            write_file(dir.file("data.txt"), "0123456789");
+            write_file(dir.file("packed.cmp"), literal_container("unpacked bytes!"));
+            fs::create_directory(dir.file("dir"));
             std::vector<std::string> argv = {t01run_path};
             if (confined) argv.push_back("-confine");
             for (const std::string& a : c.args)
@@ -398,7 +407,7 @@ TEST(Confinement, WhatIsGrantedWorksAsWithout) {
             const process_result r = run_process(argv, {.input = c.input, .cwd = dir.path});
             std::string files;
             for (const auto& e : fs::directory_iterator(dir.path))
-                files += e.path().filename().string() + "=" + read_file(e.path()) + ";";
+                files += e.path().filename().string() + "=" + (e.is_directory() ? "/" : read_file(e.path())) + ";";
             answers[confined] = r.out + "|" + r.err + "|" + std::to_string(r.exit_code) + "|" + files;
         }
         EXPECT_EQ(answers[1], answers[0]) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
