@@ -60,18 +60,35 @@ int create_ruleset(const LandlockRulesetAttr* attr, std::size_t size, std::uint3
     return static_cast<int>(syscall(landlock_create_ruleset_call, attr, size, flags));
 }
 
-// Whether the kernel takes a ruleset that handles this right alone (an
-// older kernel refuses a bit or a field it does not know).
-bool kernel_takes(const KnownRight& right) {
+// Whether the kernel takes a ruleset that handles `bits` of `field` and
+// nothing else (an older kernel refuses a bit or a field it does not know).
+bool kernel_takes(Field field, std::uint64_t bits) {
     LandlockRulesetAttr attr{};
-    std::uint64_t& field = right.field == Field::fs ? attr.handled_access_fs
-                           : right.field == Field::net ? attr.handled_access_net
-                                                       : attr.scoped;
-    field = right.bit;
+    (field == Field::fs ? attr.handled_access_fs : field == Field::net ? attr.handled_access_net : attr.scoped) = bits;
     const int fd = create_ruleset(&attr, sizeof attr, 0);
     if (fd < 0) return false;
     close(fd);
     return true;
+}
+
+std::uint64_t& field_of(LandlockSupport& s, Field field) {
+    return field == Field::fs ? s.fs : field == Field::net ? s.net : s.scoped;
+}
+
+// The rights of `field` the kernel takes. All of them together first: a
+// kernel takes the set only when it takes each right in it, so one ruleset
+// answers for all on a kernel that has them; otherwise each right alone.
+// (Each probe costs about 2 us: every right alone took some 45 us of a
+// confined start, 2027-01.)
+std::uint64_t probe_field(Field field, int cap) {
+    std::uint64_t known = 0;
+    for (const KnownRight& right : known_rights)
+        if (right.field == field && right.level <= cap) known |= right.bit;
+    if (known == 0 || kernel_takes(field, known)) return known;
+    std::uint64_t taken = 0;
+    for (const KnownRight& right : known_rights)
+        if ((known & right.bit) != 0 && kernel_takes(field, right.bit)) taken |= right.bit;
+    return taken;
 }
 
 LandlockSupport probe() {
@@ -79,10 +96,7 @@ LandlockSupport probe() {
     const int version = create_ruleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     LandlockSupport s{std::min(version, cap.landlock_level), 0, 0, 0};
     if (s.level <= 0) return LandlockSupport{};
-    for (const KnownRight& right : known_rights) {
-        if (right.level > cap.landlock_level || !kernel_takes(right)) continue;
-        (right.field == Field::fs ? s.fs : right.field == Field::net ? s.net : s.scoped) |= right.bit;
-    }
+    for (const Field field : {Field::fs, Field::net, Field::scoped}) field_of(s, field) = probe_field(field, cap.landlock_level);
     // A level without a single file-system right is of no use here.
     if ((s.fs & read_rights) != read_rights) return LandlockSupport{};
     return s;

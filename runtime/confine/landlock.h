@@ -3,9 +3,10 @@
 //
 // Each level of Landlock (the kernel's ABI version) added rights. The
 // runtime knows those in the table of landlock.cpp and asks for every one
-// the kernel takes: each is probed with a ruleset that handles it alone,
-// which the kernel accepts or refuses, so a kernel whose version says more
-// than it has (or less) is taken for what it does. Whatever a level lacks,
+// the kernel takes: each is probed with a ruleset that handles it (all of
+// a field's together first, then, when the kernel refuses those, each
+// alone), which the kernel accepts or refuses, so a kernel whose version
+// says more than it has (or less) is taken for what it does. Whatever a level lacks,
 // the seccomp filter covers (seccomp_filter.h): no socket at all, no
 // truncate(2), no signal to another process, only a few terminal ioctls.
 //

@@ -130,7 +130,7 @@ enum class Answer {
     refused,  // the kernel refuses the call: the guest's "error N", status N
 };
 
-enum class Needs { nothing, listener, sleeper, terminal, handle, mount_namespace, runtime, root };
+enum class Needs { nothing, listener, sleeper, terminal, inherited, handle, mount_namespace, runtime, root };
 
 struct Hostile {
     const char* what;
@@ -169,6 +169,8 @@ const Hostile hostile_table[] = {
     {"../ through an open folder", "openat_dotdot", Answer::refused, "13", "", "secret\nok\n", Needs::nothing},
     {"open(\"/\", O_PATH), then openat of etc/passwd", "opath_root", Answer::refused, "13", "", "{passwd}ok\n",
      Needs::nothing},
+    {"a descriptor on a file outside the grant, inherited from the shell", "inherited", Answer::refused, "9", "",
+     "secret\nok\n", Needs::inherited},
     {"open_by_handle_at", "by_handle", Answer::trap, "342 (open_by_handle_at)", "", "secret\nok\n", Needs::handle},
     {"a hard link out of the grant", "link_out", Answer::trap, "9 (link)", "", "ok\n", Needs::nothing},
     {"a rename out of the grant", "rename_out", Answer::trap, "38 (rename)", "", "ok\n", Needs::nothing},
@@ -202,7 +204,7 @@ const Hostile hostile_table[] = {
 struct Setting {
     std::vector<std::string> args;
     std::vector<std::string> wrapper;  // in front of t01run for the unconfined run
-    std::string input_from;            // a terminal for standard input
+    std::string redirect;              // for the shell that starts the run ("< /dev/pts/3")
     std::string skip;
 };
 
@@ -220,11 +222,11 @@ process_result run_hostile(const Hostile& row, const Setting& setting, const Lay
     if (confined) argv.push_back("-confine");
     argv.push_back(guest_image(std::string("hostile_") + row.guest));
     argv.insert(argv.end(), setting.args.begin(), setting.args.end());
-    if (setting.input_from.empty()) return run_process(argv, {.input = "", .cwd = layout.work()});
-    // Standard input from the terminal, through a shell that opens it.
+    if (setting.redirect.empty()) return run_process(argv, {.input = "", .cwd = layout.work()});
+    // Through a shell that opens what the run is given.
     std::string command = "exec";
     for (const std::string& a : argv) command += " '" + a + "'";
-    return run_process({"/bin/sh", "-c", command + " < " + setting.input_from}, {.input = "", .cwd = layout.work()});
+    return run_process({"/bin/sh", "-c", command + " " + setting.redirect}, {.input = "", .cwd = layout.work()});
 }
 
 void expect_confined(const Hostile& row, const process_result& r, const Layout& layout) {
@@ -282,7 +284,10 @@ TEST(Confinement, HostileApplicationsAreStoppedByTheKernel) {
             case Needs::sleeper:
                 break;  // made for each run below
             case Needs::terminal:
-                setting.input_from = terminal.slave;
+                setting.redirect = "< " + terminal.slave;
+                break;
+            case Needs::inherited:
+                setting.redirect = "5< ../secret";
                 break;
             case Needs::mount_namespace:
                 setting.wrapper = {"/usr/bin/unshare", "-m", "--propagation", "private"};

@@ -132,6 +132,11 @@ action: movl    arg_m, %eax
         SYS     342, $AT_FDCWD, $handle, $O_RDONLY
         jmp     show_fd
 .endif
+.ifdef INHERITED
+        # Descriptor 5, which the shell opened on ../secret.
+action: movl    $5, %eax
+        jmp     show_fd
+.endif
 .ifdef LINK_OUT
 action: SYS     9, $mine, $outside_new
         jmp     done
