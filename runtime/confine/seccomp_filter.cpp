@@ -1,5 +1,6 @@
 #include "runtime/confine/seccomp_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -30,9 +31,9 @@ struct AllowedCall {
     const char* why;
 };
 
-// The calls a confined run may make, the most frequent first (the filter
-// tries them in this order). Measured with strace over the test suite and
-// read off the services; what the tests do not reach is marked so.
+// The calls a confined run may make, by what they serve. Measured with
+// strace over the test suite and read off the services; what the tests do
+// not reach is marked so.
 constexpr AllowedCall allowed_calls[] = {
     {__NR_write, ArgCheck::none, "text output, files written, the trace, the reports"},
     {__NR_poll, ArgCheck::none, "keys: whether one is waiting"},
@@ -76,12 +77,20 @@ constexpr AllowedCall allowed_calls[] = {
 constexpr std::uint32_t terminal_requests[] = {TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGWINSZ, TIOCGPGRP, FIONREAD};
 
 // The filter's code, laid out as
-//   arch check, number load, one jump per allowed call, TRAP, ALLOW,
+//   arch check, number load, a search tree over the allowed numbers, ALLOW,
 //   then the argument checks of the calls that have them, each ending in
 //   a TRAP and an ALLOW of its own (BPF jumps only forwards).
+// The tree splits the sorted numbers in halves (JGE) down to leaves of a
+// few, each compared in turn and ending in TRAP. The kernel runs a new
+// filter once for every call number of each architecture, to learn which
+// calls it allows whatever their arguments (those then never run the
+// filter at all): with one comparison per allowed call in a row that came
+// to some 120 us of a confined start, the tree to about 30 (2027-01).
 // Every jump goes forwards by at most 255 instructions (BPF's jump
 // offsets are a byte), which the layout keeps with room to spare.
 constexpr std::size_t max_code = 256;
+constexpr std::size_t call_count = std::size(allowed_calls);
+constexpr std::size_t leaf_calls = 4;
 
 struct Program {
     std::array<sock_filter, max_code> code;
@@ -105,9 +114,15 @@ constexpr std::size_t check_size(ArgCheck check) {
     return 0;
 }
 
-constexpr std::size_t chain_start = 4;
-constexpr std::size_t trap_at = chain_start + std::size(allowed_calls);
-constexpr std::size_t allow_at = trap_at + 1;
+// Instructions of the tree over sorted calls [lo, hi).
+constexpr std::size_t tree_size(std::size_t lo, std::size_t hi) {
+    if (hi - lo <= leaf_calls) return hi - lo + 1;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    return 1 + tree_size(lo, mid) + tree_size(mid, hi);
+}
+
+constexpr std::size_t tree_start = 4;
+constexpr std::size_t allow_at = tree_start + tree_size(0, call_count);
 
 constexpr std::size_t program_size() {
     std::size_t size = allow_at + 1;
@@ -115,12 +130,31 @@ constexpr std::size_t program_size() {
     return size;
 }
 static_assert(program_size() <= max_code);
-static_assert(program_size() - chain_start <= 255, "a jump of the chain would not reach its check");
+static_assert(program_size() - tree_start <= 255, "a jump of the tree would not reach its check");
+
+// The allowed calls sorted by number, each with where its jump goes.
+struct Sorted {
+    std::uint32_t number;
+    std::size_t target;  // ALLOW, or the call's argument check
+};
 
 void emit(Program& p, sock_filter instruction) { p.code[p.size++] = instruction; }
 
 // The offset of a jump, emitted next, to `target`.
 std::uint8_t to(const Program& p, std::size_t target) { return static_cast<std::uint8_t>(target - p.size - 1); }
+
+void emit_tree(Program& p, const std::array<Sorted, call_count>& calls, std::size_t lo, std::size_t hi) {
+    if (hi - lo <= leaf_calls) {
+        for (std::size_t i = lo; i < hi; ++i)
+            emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i].number, to(p, calls[i].target), 0));
+        emit(p, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP));
+        return;
+    }
+    const std::size_t mid = lo + (hi - lo) / 2;
+    emit(p, BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, calls[mid].number, static_cast<std::uint8_t>(tree_size(lo, mid)), 0));
+    emit_tree(p, calls, lo, mid);
+    emit_tree(p, calls, mid, hi);
+}
 
 void emit_end(Program& p) {
     emit(p, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP));
@@ -148,18 +182,22 @@ void emit_check(Program& p, ArgCheck check, std::uint32_t self) {
 }
 
 void build(Program& p, std::uint32_t self) {
+    std::array<Sorted, call_count> calls{};
+    std::size_t check_at = allow_at + 1;
+    for (std::size_t i = 0; i < call_count; ++i) {
+        const AllowedCall& call = allowed_calls[i];
+        calls[i] = {static_cast<std::uint32_t>(call.number), call.check == ArgCheck::none ? allow_at : check_at};
+        check_at += check_size(call.check);
+    }
+    std::sort(calls.begin(), calls.end(), [](const Sorted& a, const Sorted& b) { return a.number < b.number; });
+
     p.size = 0;
     emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
     emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 1, 0));
     emit(p, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
     emit(p, BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-    std::size_t check_at = allow_at + 1;
-    for (const AllowedCall& call : allowed_calls) {
-        const std::size_t target = call.check == ArgCheck::none ? allow_at : check_at;
-        emit(p, BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call.number), to(p, target), 0));
-        check_at += check_size(call.check);
-    }
-    emit_end(p);
+    emit_tree(p, calls, 0, call_count);
+    emit(p, BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     for (const AllowedCall& call : allowed_calls) emit_check(p, call.check, self);
 }
 
