@@ -4,11 +4,11 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "runtime/confine/confine_options.h"
 #include "runtime/confine/grants.h"
 #include "runtime/confine/landlock.h"
 #include "runtime/confine/seccomp_filter.h"
@@ -16,7 +16,6 @@
 #include "runtime/debug/report_line.h"
 #include "runtime/debug/symbol_map.h"
 #include "runtime/debug/trace.h"
-#include "runtime/end/process_end.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -27,9 +26,7 @@ namespace t01 {
 namespace {
 
 [[noreturn]] void refuse(const char* step) {
-    std::fprintf(stderr, "t01run: -confine: the kernel refused %s: %s; the run is not started unconfined\n", step,
-                 std::strerror(errno));
-    process_end(1);
+    confine_refuse("-confine: the kernel refused %s: %s; the run is not started unconfined", step, std::strerror(errno));
 }
 
 // Closes every descriptor from 3 on but those in `keep` (-1 entries are

@@ -28,4 +28,8 @@ bool confine_option(const char* arg);
 // seccomp). Ends the process on a refusal.
 void confine_settle(int app_argc, char** app_argv);
 
+// A refusal: "t01run: " and the printf-style text as one line on standard
+// error, then the end with status 1.
+[[noreturn]] void confine_refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace t01

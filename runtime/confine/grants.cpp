@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "runtime/debug/report_line.h"
 
@@ -153,7 +154,7 @@ void explain_refused_open(const char* name, bool writing, int error) {
     // The file service's message follows on standard output: what the
     // application wrote before goes first.
     std::fflush(stdout);
-    write_line(line, 2);
+    write_line(line, STDERR_FILENO);
 }
 
 }  // namespace t01

@@ -26,8 +26,8 @@
 #include <sys/types.h>
 
 #include "codec/container/container.h"
-#include "runtime/confine/grants.h"
 #include "end/process_end.h"
+#include "runtime/confine/grants.h"
 #include "services/file_slots.h"
 #include "services/slot_output.h"
 
