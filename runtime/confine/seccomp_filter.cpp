@@ -70,10 +70,11 @@ constexpr AllowedCall allowed_calls[] = {
 #endif
 };
 
-// The terminal requests the services make: tcgetattr and isatty, tcsetattr
-// (each of its three forms), the window size, tcgetpgrp, and the bytes
-// waiting. TIOCSTI, which would push keys into the user's shell, is none of
-// them.
+// The terminal requests: those the services make (TCGETS for tcgetattr
+// and isatty, TCSETS for tcsetattr, the window size, tcgetpgrp), and
+// tcsetattr's other two forms and the count of waiting bytes, which only
+// read or set the run's own terminal. TIOCSTI, which would push keys into
+// the user's shell, is none of them.
 constexpr std::uint32_t terminal_requests[] = {TCGETS, TCSETS, TCSETSW, TCSETSF, TIOCGWINSZ, TIOCGPGRP, FIONREAD};
 
 // The filter's code, laid out as

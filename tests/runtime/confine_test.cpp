@@ -376,9 +376,17 @@ TEST(Confinement, WhatIsGrantedWorksAsWithout) {
         {{"api_calls"}, ""},
         {{"text"}, ""},
         {{"ends"}, ""},
+        {{"ends_no_newline"}, ""},
         {{"console"}, ""},
         {{"relocated"}, ""},
         {{"cmdline_example", "in.txt", "n:3", "-usage"}, ""},
+        {{"cmdline_default", "in.txt", "-t01run-noadc", "x y"}, ""},
+        {{"cmdline_empty", "a"}, ""},
+        {{"cmdline_nopos", "in.txt"}, ""},
+        {{"cmdline_repeat", "in.txt", "in.txt"}, ""},
+        {{"cmdline_badusage"}, ""},
+        {{"cmdline_usage_default"}, ""},
+        {{"cmdline_twice"}, ""},
         {{"files", "in.txt", "out:copy.txt", "w:abc"}, ""},                 // read and write
         {{"files", "packed.bin", "n:4"}, ""},                               // unpacked as it is opened
         {{"files", "missing.txt"}, ""},                                     // a file that is not there
