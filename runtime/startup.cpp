@@ -12,6 +12,9 @@
 //   10  a nibble stream at byte 2, limited to the image's end
 //   11  the launch record and load_sections
 //   12  entry and exit-stub words on the application's stack, and the launch
+// The confinement's options join the walk of step 3, its grants are
+// settled behind step 4, and a confined run enters its confinement just
+// before the launch (runtime/confine/).
 // Along the way the fault report and the handlers of every other signal
 // that ends the run are installed (once the areas are mapped) and the
 // trace and the symbol map are located (once the app file is open);
@@ -37,6 +40,8 @@
 #include "loader/load_sections.h"
 #include "loader/work_areas.h"
 #include "process_setup.h"
+#include "runtime/confine/confine.h"
+#include "runtime/confine/confine_options.h"
 #include "services/runtime_state.h"
 #include "services/service_state.h"
 #include "services/signal_end.h"
@@ -121,6 +126,7 @@ int take_runtime_options(int argc, char** argv, std::uint32_t& option_flags) {
     for (; app < argc; ++app) {
         const char* arg = argv[app];
         if (arg[0] != '-') break;
+        if (confine_option(arg)) continue;
         if (std::strcmp(arg, "-lc") == 0) option_flags |= 1;
         if (std::strcmp(arg, "-noadc") == 0) option_flags |= 2;
     }
@@ -143,6 +149,7 @@ void start_up(int argc, char** argv) {
     app_argc = argc - app;
     app_argv = argv + app;
     cmdlin_init();
+    confine_settle(app_argc, app_argv);
 
     int fd = open_app_file(invocation, argv[app]);
     if (fd < 0) no_app_file();
@@ -190,6 +197,7 @@ void start_up(int argc, char** argv) {
     std::memcpy(guest + guest_entry_word, &entry_address, 4);
     std::memcpy(guest + guest_stack_top, &stub_address, 4);
 
+    confine_enter();
     fiber_start_switch(guest, guest_data);
     launch_guest(&record);
 }

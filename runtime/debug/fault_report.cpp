@@ -110,11 +110,7 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     FaultRegisters at_fault{};
     for (int r = 0; r < 8; ++r) at_fault.reg[r] = static_cast<std::uint32_t>(m.gregs[order[r]]);
     ReportLine line;
-
-    // Text output flushes every call, so an unfinished line of the
-    // application's is out; where the report follows it, it starts anew.
-    const std::uint8_t last = service_state.last_char;
-    if (last != 0 && last != '\n' && output_shared()) write_line(line, STDERR_FILENO);
+    report_start(line);
 
     put(line, "t01run: ");
     put(line, signal_name(sig));
@@ -166,8 +162,24 @@ void on_fault(int sig, siginfo_t* info, void* context) {
         put_register(line, "eflags", static_cast<std::uint32_t>(m.gregs[REG_EFL]));
     }
 
+    report_last_call(line, "the fault");
+
+    end_by_signal(sig);
+}
+
+}  // namespace
+
+void report_start(ReportLine& line) {
+    // Text output flushes every call, so an unfinished line of the
+    // application's is out; where the report follows it, it starts anew.
+    const std::uint8_t last = service_state.last_char;
+    if (last != 0 && last != '\n' && output_shared()) write_line(line, STDERR_FILENO);
+}
+
+void report_last_call(ReportLine& line, const char* what) {
     if (current_call.service == nullptr) {
-        put(line, "t01run: no API call before the fault");
+        put(line, "t01run: no API call before ");
+        put(line, what);
     } else {
         put(line, "t01run: last API call: ");
         put(line, current_call.service);
@@ -175,11 +187,7 @@ void on_fault(int sig, siginfo_t* info, void* context) {
         put_place(line, current_call.site);
     }
     write_line(line, STDERR_FILENO);
-
-    end_by_signal(sig);
 }
-
-}  // namespace
 
 void install_fault_report() {
     signal_stack_install();

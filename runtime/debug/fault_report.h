@@ -22,10 +22,22 @@
 // status stays the signal's.
 #pragma once
 
+#include "debug/report_line.h"
+
 namespace t01 {
 
 // Installs the handlers; start-up calls it once the work areas are mapped
 // and debug_areas is set.
 void install_fault_report();
+
+// What every report written from a handler shares (the confinement's trap
+// report too). Async-signal-safe.
+//
+// Its start: where the report follows the application's unfinished line in
+// the same file or terminal, a line end first.
+void report_start(ReportLine& line);
+// Its last line: the last API call and its site, or that there was none
+// before `what` ("the fault").
+void report_last_call(ReportLine& line, const char* what);
 
 }  // namespace t01

@@ -24,6 +24,8 @@ std::size_t map_length = 0;
 // 0 not read yet, 1 being read, 2 read (possibly empty). A fault while the
 // trace reads it finds 1 and goes on without symbols.
 volatile std::sig_atomic_t map_state = 0;
+// The map opened ahead of its reading, or -1.
+int opened_fd = -1;
 
 // Puts the map's name together in map_path; false when it does not fit.
 bool build_map_path() {
@@ -41,14 +43,19 @@ bool build_map_path() {
 // nobody writes, a terminal, /dev/zero), and opening a FIFO for reading
 // would wait for a writer: so the open does not wait, and what it opened
 // is looked at before a byte is read.
-void read_map() {
-    map_state = 1;
+int open_map() {
     int fd = build_map_path() ? open(map_path.data(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
     struct stat st {};
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
         fd = -1;
     }
+    return fd;
+}
+
+void read_map() {
+    map_state = 1;
+    int fd = opened_fd >= 0 ? opened_fd : open_map();
     if (fd >= 0) {
         while (map_length < map_text.size()) {
             ssize_t n = read(fd, map_text.data() + map_length, map_text.size() - map_length);
@@ -56,6 +63,7 @@ void read_map() {
             map_length += static_cast<std::size_t>(n);
         }
         close(fd);
+        opened_fd = -1;
         // A map longer than the buffer is used up to its last whole line.
         if (map_length == map_text.size())
             while (map_length > 0 && map_text[map_length - 1] != '\n') --map_length;
@@ -101,6 +109,11 @@ bool parse_symbol_line(const char* p, const char* end, bool& code, std::uint32_t
 void symbol_map_locate(const char* app_path) {
     given_path = std::getenv("T01RUN_MAP");
     app_file = app_path;
+}
+
+int symbol_map_open() {
+    if (app_file != nullptr && opened_fd < 0) opened_fd = open_map();
+    return opened_fd;
 }
 
 bool symbol_search(const char* text, std::size_t length, bool code, std::uint32_t offset, SymbolHit& hit) {

@@ -20,6 +20,11 @@ namespace t01 {
 // app file was opened under, which must stay in place for the run.
 void symbol_map_locate(const char* app_path);
 
+// Opens the map now, for a run that may not open it later (a confined
+// one); it is still read only when a symbol is first asked for. Answers
+// its descriptor, or -1 when there is none.
+int symbol_map_open();
+
 struct SymbolHit {
     const char* name;  // not terminated
     std::size_t length;

@@ -234,6 +234,12 @@ void trace_image(const char* app_path, const char* form, std::uint32_t entry) {
     emit(line);
 }
 
+void trace_line(ReportLine& line) {
+    if (trace_on) emit(line);
+}
+
+int trace_file_descriptor() { return trace_on && trace_fd != STDERR_FILENO ? trace_fd : -1; }
+
 void trace_service_begin(const TracedService& service, const ApiStream& api) {
     pending.due = true;
     pending.service = service;

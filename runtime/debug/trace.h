@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "api/api_stream.h"
+#include "debug/report_line.h"
 #include "launch/records.h"
 
 namespace t01 {
@@ -46,6 +47,13 @@ void trace_start(int app_fd);
 
 // The first line: the image and where it runs.
 void trace_image(const char* app_path, const char* form, std::uint32_t entry);
+
+// A line of start-up's own after the first (what a confined run grants).
+void trace_line(ReportLine& line);
+
+// The trace file's descriptor, or -1 when the trace goes to standard error
+// or nowhere.
+int trace_file_descriptor();
 
 void trace_service_begin(const TracedService& service, const ApiStream& api);
 void trace_service_done();

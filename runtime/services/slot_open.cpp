@@ -15,6 +15,11 @@
 // full disk. Closing a slot flushes its file and reports what did not
 // reach it (a failed write or close), as a write that fell short is
 // reported.
+//
+// In a confined run the kernel refuses a file outside the grants; the
+// message stays the same, with a line on standard error before it saying
+// which option would grant the file (runtime/confine/grants.h).
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +27,7 @@
 
 #include "codec/container/container.h"
 #include "end/process_end.h"
+#include "runtime/confine/grants.h"
 #include "services/file_slots.h"
 #include "services/slot_output.h"
 
@@ -108,7 +114,9 @@ void slot_open(ServiceState& state, int mode, int slot_number, const char* name)
     if (mode == slot_mode_read) {
         std::FILE* file = std::fopen(name, "rb");
         if (file == nullptr) {
+            const int error = errno;
             ensure_line_start(state);
+            explain_refused_open(name, false, error);
             fatal_verbatim("File read open error: %s\n", name);
         }
         slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr, nullptr};
@@ -117,7 +125,9 @@ void slot_open(ServiceState& state, int mode, int slot_number, const char* name)
         // What fopen(name, "wb") opens, as a descriptor.
         const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
+            const int error = errno;
             ensure_line_start(state);
+            explain_refused_open(name, true, error);
             fatal_verbatim("File write open error: %s\n", name);
         }
         slot = FileSlot{SlotState::open, SlotForm::write_file, nullptr, 0, 0, nullptr, &slot_output_open(slot_number, fd)};

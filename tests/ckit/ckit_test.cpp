@@ -252,41 +252,46 @@ std::string row(const std::string& screen, int n) {
     return screen.substr(at, screen.find('\n', at) - at);
 }
 
+// Alike with and without -confine (the file it shows lies in the folder it
+// runs in, and is named on its command line).
 TEST(CKit, TheViewerPagesThroughAFileInATerminal) {
     if (!t01test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    t01test::Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
-              " " + VIEWER_IMAGE + " sample.txt\necho $? > status\nsleep 60\n");
-    ASSERT_TRUE(pane.shows("lines 1-22 of 60")) << pane.screen();
-    std::string screen = pane.screen();
-    EXPECT_EQ(row(screen, 0), "    1 text of line 1");
-    EXPECT_EQ(row(screen, 21), "   22 text of line 22");
-    EXPECT_EQ(row(screen, 22).substr(0, 11), " sample.txt");
-    // The status line in white on dark blue, the line numbers dark yellow.
-    const std::string colours = pane.screen(true);
-    EXPECT_NE(colours.find("\x1b[97m\x1b[44m sample.txt"), std::string::npos) << colours;
-    EXPECT_NE(colours.find("\x1b[33m    2 \x1b[37mtext of line 2"), std::string::npos) << colours;
+    for (const char* options : {" ", " -confine "}) {
+        SCOPED_TRACE(options);
+        t01test::Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
+                  options + VIEWER_IMAGE + " sample.txt\necho $? > status\nsleep 60\n");
+        ASSERT_TRUE(pane.shows("lines 1-22 of 60")) << pane.screen();
+        std::string screen = pane.screen();
+        EXPECT_EQ(row(screen, 0), "    1 text of line 1");
+        EXPECT_EQ(row(screen, 21), "   22 text of line 22");
+        EXPECT_EQ(row(screen, 22).substr(0, 11), " sample.txt");
+        // The status line in white on dark blue, the line numbers dark yellow.
+        const std::string colours = pane.screen(true);
+        EXPECT_NE(colours.find("\x1b[97m\x1b[44m sample.txt"), std::string::npos) << colours;
+        EXPECT_NE(colours.find("\x1b[33m    2 \x1b[37mtext of line 2"), std::string::npos) << colours;
 
-    const struct {
-        const char* key;
-        const char* status;
-        const char* first_row;
-    } steps[] = {
-        {"Space", "lines 23-44 of 60", "   23 text of line 23"},
-        {"j", "lines 24-45 of 60", "   24 text of line 24"},
-        {"G", "lines 39-60 of 60", "   39 text of line 39"},
-        {"Space", "lines 39-60 of 60", "   39 text of line 39"},  // the end stays
-        {"b", "lines 17-38 of 60", "   17 text of line 17"},
-        {"g", "lines 1-22 of 60", "    1 text of line 1"},
-        {"k", "lines 1-22 of 60", "    1 text of line 1"},      // the top stays
-    };
-    for (const auto& s : steps) {
-        pane.tmux({"send-keys", s.key});
-        ASSERT_TRUE(pane.shows(s.status)) << s.key << "\n" << pane.screen();
-        EXPECT_EQ(row(pane.screen(), 0), s.first_row) << s.key;
+        const struct {
+            const char* key;
+            const char* status;
+            const char* first_row;
+        } steps[] = {
+            {"Space", "lines 23-44 of 60", "   23 text of line 23"},
+            {"j", "lines 24-45 of 60", "   24 text of line 24"},
+            {"G", "lines 39-60 of 60", "   39 text of line 39"},
+            {"Space", "lines 39-60 of 60", "   39 text of line 39"},  // the end stays
+            {"b", "lines 17-38 of 60", "   17 text of line 17"},
+            {"g", "lines 1-22 of 60", "    1 text of line 1"},
+            {"k", "lines 1-22 of 60", "    1 text of line 1"},      // the top stays
+        };
+        for (const auto& s : steps) {
+            pane.tmux({"send-keys", s.key});
+            ASSERT_TRUE(pane.shows(s.status)) << s.key << "\n" << pane.screen();
+            EXPECT_EQ(row(pane.screen(), 0), s.first_row) << s.key;
+        }
+        pane.tmux({"send-keys", "q"});
+        ASSERT_TRUE(t01test::wait_until([&] { return t01test::file_exists(pane.dir.file("status")); }, 10000ms));
+        EXPECT_EQ(t01test::read_file(pane.dir.file("status")), "0\n");
     }
-    pane.tmux({"send-keys", "q"});
-    ASSERT_TRUE(t01test::wait_until([&] { return t01test::file_exists(pane.dir.file("status")); }, 10000ms));
-    EXPECT_EQ(t01test::read_file(pane.dir.file("status")), "0\n");
 }
 
 TEST(CKit, TheViewerWithoutATerminalWritesLines) {

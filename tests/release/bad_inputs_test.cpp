@@ -2,6 +2,9 @@
 // to bad inputs (message, status) are checked against the table itself, so
 // the document and the programs cannot drift apart.
 //
+// An answer marked "(on standard error)" is looked for there, also from a
+// program that reports on standard output.
+//
 // Each row runs in a fresh folder holding the fixtures of its program's
 // area and the larger inputs made here. The checks: the status, the answer
 // on the stream the program reports on (the other one stays empty, except
@@ -52,6 +55,7 @@ struct row {
     std::vector<std::string> args;
     std::string answer;  // empty: nothing
     bool prefix = false;
+    bool on_stderr = false;  // "(on standard error)" in the cell: where a stdout program says it
     int status = -1;
 };
 
@@ -105,6 +109,7 @@ std::vector<row> table_rows() {
         std::istringstream words(command[0]);
         for (std::string w; words >> w;) r.args.push_back(w);
         std::vector<std::string> answer = code_spans(c[2]);
+        r.on_stderr = c[2].find("(on standard error)") != std::string::npos;
         if (!answer.empty()) {
             r.answer = answer[0];
             const std::string ellipsis = "\xe2\x80\xa6";
@@ -234,8 +239,9 @@ TEST(BadInputs, EveryRowOfTheTable) {
         t01test::process_result res = t01test::run_process(argv, {"", dir.path, 60.0});
         EXPECT_EQ(res.signal, 0);
         EXPECT_EQ(res.exit_code, r.status);
-        const std::string& answer = p.reports_on_stdout ? res.out : res.err;
-        const std::string& other = p.reports_on_stdout ? res.err : res.out;
+        const bool on_stdout = p.reports_on_stdout && !r.on_stderr;
+        const std::string& answer = on_stdout ? res.out : res.err;
+        const std::string& other = on_stdout ? res.err : res.out;
         const std::string want = r.answer.empty() ? "" : r.answer + (r.prefix ? "" : "\n");
         if (r.prefix) {
             EXPECT_EQ(answer.substr(0, want.size()), want);

@@ -227,10 +227,11 @@ public:
 };
 
 // The script: the terminal's settings before and after, the run's status.
-std::string keys_script(const std::string& args, const std::string& guest = "keys") {
+// `options` are the runtime's, in front of the image.
+std::string keys_script(const std::string& args, const std::string& guest = "keys", const std::string& options = "") {
     return "trap : INT\n"
            "stty -g > before\n"
-           "bash -c 'echo $$ > pid; exec " + t01run_path + " " + guest_image(guest) + " " + args + "'\n"
+           "bash -c 'echo $$ > pid; exec " + t01run_path + " " + options + guest_image(guest) + " " + args + "'\n"
            "echo $? > status\n"
            "stty -g > after\n"
            "stty -a > after.txt\n"
@@ -247,23 +248,41 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// Alike with and without -confine: the terminal's requests are among
+// those the filter lets through.
 TEST(KeysInATerminal, CodesWithoutEchoAndTheTerminalRestored) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    TmuxPane pane(keys_script(""));
-    ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << "never switched to key mode";
-    // Each group is typed once the runtime has dealt with the one before,
-    // as many bytes as tmux sends: Escape alone, then x on its own.
-    const RuntimeProgress runtime{pane.pid()};
-    std::uint64_t typed = runtime.bytes_read();
-    pane.keys({"a", "b", "Enter", "BSpace", "Tab", "Escape"});
-    ASSERT_TRUE(runtime.took(typed += 6));
-    pane.keys({"x", "Up", "F1", "Left", "PageDown"});  // x \e[A \eOP \e[D \e[6~
-    ASSERT_TRUE(runtime.took(typed += 14));
-    pane.keys({"q"});
+    for (const char* options : {"", "-confine "}) {
+        SCOPED_TRACE(options);
+        TmuxPane pane(keys_script("", "keys", options));
+        ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << "never switched to key mode";
+        // Each group is typed once the runtime has dealt with the one before,
+        // as many bytes as tmux sends: Escape alone, then x on its own.
+        const RuntimeProgress runtime{pane.pid()};
+        std::uint64_t typed = runtime.bytes_read();
+        pane.keys({"a", "b", "Enter", "BSpace", "Tab", "Escape"});
+        ASSERT_TRUE(runtime.took(typed += 6));
+        pane.keys({"x", "Up", "F1", "Left", "PageDown"});  // x \e[A \eOP \e[D \e[6~
+        ASSERT_TRUE(runtime.took(typed += 14));
+        pane.keys({"q"});
+        ASSERT_TRUE(pane.wait_file("done"));
+        EXPECT_EQ(trimmed(first_line(pane.screen())), "97 98 13 8 9 120 113");
+        EXPECT_EQ(read_file(pane.dir.file("status")), "0\n");
+        EXPECT_EQ(read_file(pane.dir.file("after")), read_file(pane.dir.file("before")));
+    }
+}
+
+// A confined run that the filter ends (the application switched the
+// terminal to key mode, then made a call it may not) gives the terminal
+// its settings back, as every other end does.
+TEST(KeysInATerminal, RestoredAfterATrapOfTheConfinement) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane(keys_script("", "hostile_key_then_trap", "-confine "));
     ASSERT_TRUE(pane.wait_file("done"));
-    EXPECT_EQ(trimmed(first_line(pane.screen())), "97 98 13 8 9 120 113");
-    EXPECT_EQ(read_file(pane.dir.file("status")), "0\n");
+    EXPECT_EQ(read_file(pane.dir.file("status")), std::to_string(128 + SIGSYS) + "\n");
     EXPECT_EQ(read_file(pane.dir.file("after")), read_file(pane.dir.file("before")));
+    EXPECT_NE(pane.screen().find("t01run: confined: the application made system call 11 (execve)"), std::string::npos)
+        << pane.screen();
 }
 
 TEST(KeysInATerminal, NoKeysNoChange) {

@@ -349,7 +349,8 @@ TEST(Console, RedirectedOutputHoldsOnlyTheText) {
     EXPECT_EQ(r.err, "");
 }
 
-// The console guest in an 80x25 tmux pane; the screen as tmux holds it.
+// The console guest in an 80x25 tmux pane (in a scratch folder); the screen
+// as tmux holds it. `image` may carry runtime options in front.
 struct TmuxScreen {
     std::string plain;
     std::string colored;
@@ -369,7 +370,7 @@ TmuxScreen run_in_tmux(const std::string& image) {
     // The shell stays behind the run so the pane keeps its screen as the
     // application left it.
     tmux_do({"new-session", "-d", "-x", "80", "-y", "25",
-             t01run_path + " " + image + "; touch " + done + "; sleep 60"});
+             "cd " + dir.path + " && " + t01run_path + " " + image + "; touch " + done + "; sleep 60"});
     for (int i = 0; i < 500 && !file_exists(done); ++i) usleep(10000);
     TmuxScreen screen{tmux_do({"capture-pane", "-p"}).out, tmux_do({"capture-pane", "-p", "-e"}).out};
     tmux_do({"kill-server"});
@@ -390,27 +391,32 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// Alike with and without -confine: the size query is among the terminal
+// requests the filter lets through.
 TEST(Console, LocateColourAndClearInATerminal) {
     if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
-    TmuxScreen s = run_in_tmux(guest_image("console"));
-    std::vector<std::string> plain = lines_of(s.plain);
-    ASSERT_GE(plain.size(), 6u) << s.plain;
-    EXPECT_EQ(plain[0].substr(0, 1), "[");
-    EXPECT_EQ(plain[5], std::string(10, ' ') + "XYZ");  // (200, 3) left the cursor behind XY
-    for (int row : {1, 2, 3, 4}) EXPECT_EQ(plain[static_cast<std::size_t>(row)], "") << row;
+    for (const char* options : {"", "-confine "}) {
+        SCOPED_TRACE(options);
+        TmuxScreen s = run_in_tmux(options + guest_image("console"));
+        std::vector<std::string> plain = lines_of(s.plain);
+        ASSERT_GE(plain.size(), 6u) << s.plain;
+        EXPECT_EQ(plain[0].substr(0, 1), "[");
+        EXPECT_EQ(plain[5], std::string(10, ' ') + "XYZ");  // (200, 3) left the cursor behind XY
+        for (int row : {1, 2, 3, 4}) EXPECT_EQ(plain[static_cast<std::size_t>(row)], "") << row;
 
-    EXPECT_EQ(s.plain.find("junk"), std::string::npos) << "the clear left text behind";
+        EXPECT_EQ(s.plain.find("junk"), std::string::npos) << "the clear left text behind";
 
-    // tmux writes only the changes from cell to cell. Dark yellow (33) on
-    // dark blue (44) at (0, 0); the blanks before XYZ are cleared cells, still
-    // on dark blue (the background never returns to the default, 49), and
-    // XYZ is white (97).
-    std::vector<std::string> colored = lines_of(s.colored);
-    ASSERT_GE(colored.size(), 6u);
-    EXPECT_EQ(colored[0], "\x1b[33m\x1b[44m[");
-    EXPECT_EQ(colored[5], "\x1b[39m          \x1b[97mXYZ");
-    std::string upto_xyz = s.colored.substr(0, s.colored.find("XYZ"));
-    EXPECT_EQ(upto_xyz.find("\x1b[49m"), std::string::npos);
+        // tmux writes only the changes from cell to cell. Dark yellow (33) on
+        // dark blue (44) at (0, 0); the blanks before XYZ are cleared cells, still
+        // on dark blue (the background never returns to the default, 49), and
+        // XYZ is white (97).
+        std::vector<std::string> colored = lines_of(s.colored);
+        ASSERT_GE(colored.size(), 6u);
+        EXPECT_EQ(colored[0], "\x1b[33m\x1b[44m[");
+        EXPECT_EQ(colored[5], "\x1b[39m          \x1b[97mXYZ");
+        std::string upto_xyz = s.colored.substr(0, s.colored.find("XYZ"));
+        EXPECT_EQ(upto_xyz.find("\x1b[49m"), std::string::npos);
+    }
 }
 
 }  // namespace
