@@ -102,6 +102,19 @@ TEST(RuntimeExtensions, OpenAndSeekOnTheFileSlots) {
     EXPECT_EQ(read_file(dir.file("new.txt")), "aXcdef");
 }
 
+// A read with the largest length a call can give counts the bytes there
+// are, whatever memory the buffer lies in, also where the whole length is
+// checked before anything is read (qemu-user): a file into the
+// application's own memory and into memory it allocated, standard input
+// (a pipe) into its own memory.
+TEST(RuntimeExtensions, AReadOfTheLargestLengthCountsTheBytesThereAre) {
+    scratch_dir dir;
+    write_file(dir.file("data.txt"), "0123456789");
+    process_result r = run_t01({guest_image("extensions_read_huge")}, dir.path, "piped");
+    EXPECT_EQ(r.out, " 4 10 0 10 5\n");
+    EXPECT_EQ(r.exit_code, 0);
+}
+
 // A read-only file system, in a mount namespace of the test's own.
 TEST(RuntimeExtensions, OpenAnswersPermissionOnAReadOnlyFileSystem) {
     scratch_dir dir;
