@@ -254,7 +254,7 @@ std::string row(const std::string& screen, int n) {
 
 TEST(CKit, TheViewerPagesThroughAFileInATerminal) {
     if (!t01test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    t01test::Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + t01test::shell_program(T01RUN) +
+    t01test::Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
               " " + VIEWER_IMAGE + " sample.txt\necho $? > status\nsleep 60\n");
     ASSERT_TRUE(pane.shows("lines 1-22 of 60")) << pane.screen();
     std::string screen = pane.screen();

@@ -35,7 +35,7 @@ process_result run_with_env(const std::vector<std::string>& env, const std::vect
                             const std::string& cwd = "") {
     std::vector<std::string> argv{"/usr/bin/env"};
     argv.insert(argv.end(), env.begin(), env.end());
-    argv.push_back(shell_program(t01run_path));
+    argv.push_back(t01run_path);
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv, {.input = "", .cwd = cwd});
 }
@@ -124,7 +124,7 @@ TEST(FaultReport, EachFaultNamedWithItsPlaceAndTheSignalKept) {
 TEST(FaultReport, AfterAnUnfinishedLineOnTheSameOutput) {
     scratch_dir dir;
     const std::string image = copy_guest(dir, "fault_ud2");
-    process_result r = run_process({"/bin/sh", "-c", "exec \"$0\" \"$1\" >\"$2\" 2>&1", shell_program(t01run_path), image,
+    process_result r = run_process({"/bin/sh", "-c", "exec \"$0\" \"$1\" >\"$2\" 2>&1", t01run_path, image,
                                     dir.file("both")});
     EXPECT_EQ(r.signal, SIGILL);
     const std::vector<std::string> lines = lines_of(read_file(dir.file("both")));
@@ -166,7 +166,7 @@ TEST(SymbolMap, AFifoGivesNoSymbolsAndHoldsNothingUp) {
     EXPECT_EQ(lines_of(report.err).back(), "t01run: last API call: func5 from code+0x2");
 
     copy_guest(dir, "trace", false);
-    process_result trace = run_process({"/usr/bin/env", "T01RUN_TRACE=1", "T01RUN_MAP=" + image + ".map", shell_program(t01run_path),
+    process_result trace = run_process({"/usr/bin/env", "T01RUN_TRACE=1", "T01RUN_MAP=" + image + ".map", t01run_path,
                                         "trace.t01"},
                                        {.input = "", .cwd = dir.path, .timeout_s = 10});
     EXPECT_EQ(trace.exit_code, 7);
@@ -274,7 +274,7 @@ TEST(SymbolMap, WrittenBesideTheImage) {
 TEST(Gdb, BreakpointOnAGuestSymbolAndTheFaultingFunction) {
     scratch_dir dir;
     fs::create_directory(dir.file("bin"));
-    fs::copy_file(t01run_path, dir.file("bin/t01run"));
+    fs::copy_file(T01RUN, dir.file("bin/t01run"));
     process_result strip = run_process({"/usr/bin/strip", dir.file("bin/t01run")});
     ASSERT_EQ(strip.exit_code, 0) << strip.err;
     copy_guest(dir, "fault_null_write");

@@ -83,13 +83,13 @@ TEST(KeysFromAPipe, FromAFileAndWithoutInput) {
     scratch_dir dir;
     write_file(dir.file("keys.txt"), "k\nq");
     write_file(dir.file("polls.txt"), "a\x1b[Bb\x1b");
-    process_result r = run_process({"/bin/sh", "-c", shell_program(t01run_path) + " " + guest_image("keys") + " < keys.txt"},
+    process_result r = run_process({"/bin/sh", "-c", t01run_path + " " + guest_image("keys") + " < keys.txt"},
                                    {.input = "", .cwd = dir.path, .timeout_s = 10});
     EXPECT_EQ(r.out, "107 13 113 \n");
-    process_result polls = run_process({"/bin/sh", "-c", shell_program(t01run_path) + " " + guest_image("keys") + " p n:6 < polls.txt"},
+    process_result polls = run_process({"/bin/sh", "-c", t01run_path + " " + guest_image("keys") + " p n:6 < polls.txt"},
                                        {.input = "", .cwd = dir.path, .timeout_s = 10});
     EXPECT_EQ(polls.out, "97 0 98 0 0 0 \n");
-    process_result closed = run_process({"/bin/sh", "-c", shell_program(t01run_path) + " " + guest_image("keys") + " p n:2 <&-"},
+    process_result closed = run_process({"/bin/sh", "-c", t01run_path + " " + guest_image("keys") + " p n:2 <&-"},
                                         {.input = "", .cwd = "", .timeout_s = 10});
     EXPECT_EQ(closed.out, "0 0 \n");
     EXPECT_EQ(closed.exit_code, 0);
@@ -230,7 +230,7 @@ public:
 std::string keys_script(const std::string& args, const std::string& guest = "keys") {
     return "trap : INT\n"
            "stty -g > before\n"
-           "bash -c 'echo $$ > pid; exec " + shell_program(t01run_path) + " " + guest_image(guest) + " " + args + "'\n"
+           "bash -c 'echo $$ > pid; exec " + t01run_path + " " + guest_image(guest) + " " + args + "'\n"
            "echo $? > status\n"
            "stty -g > after\n"
            "stty -a > after.txt\n"
@@ -248,8 +248,8 @@ std::string trimmed(std::string s) {
 }
 
 TEST(KeysInATerminal, CodesWithoutEchoAndTheTerminalRestored) {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     T01_SKIP_UNDER_EMULATOR("/proc shows the emulator's system calls (by the host's numbers), by which the test paces its typing");
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TmuxPane pane(keys_script(""));
     ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << "never switched to key mode";
     // Each group is typed once the runtime has dealt with the one before,
@@ -346,7 +346,6 @@ struct PtyJob {
     pid_t leader = -1;
     pid_t runtime = -1;
     termios start{};
-    std::vector<std::string> started;  // the command, behind the emulator when there is one
 
     PtyJob(const std::vector<std::string>& args, bool foreground) {
         int down[2], up[2];
@@ -361,9 +360,8 @@ struct PtyJob {
         start.c_cc[VSUSP] = 26;
         start.c_cc[VEOF] = 4;
         cfsetspeed(&start, B38400);
-        started = emulated(args);
         std::vector<char*> argv;
-        for (const std::string& a : started) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         leader = forkpty(&master, nullptr, &start, nullptr);
         if (leader == 0) lead(argv, foreground, down[0], up[1]);

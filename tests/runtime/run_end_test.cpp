@@ -41,7 +41,7 @@ TEST(RunEnd, WrittenBytesLostAtCloseOrEnd) {
 // EFBIG.
 TEST(RunEnd, AFileCutByTheSizeLimit) {
     scratch_dir dir;
-    const std::string script = "trap '' XFSZ; ulimit -f 2; exec " + shell_program(t01run_path) + " " + guest_image("files") +
+    const std::string script = "trap '' XFSZ; ulimit -f 2; exec " + t01run_path + " " + guest_image("files") +
                                " out:o.txt u w:" + std::string(3000, 'q') + " e:0";
     process_result r = run_process({"/bin/sh", "-c", script}, {.input = "", .cwd = dir.path});
     EXPECT_EQ(r.out, "open out  w3000\nFile write error: (filepath)\n");
@@ -65,7 +65,7 @@ TEST(RunEnd, StandardOutputOnAFullDevice) {
     };
     scratch_dir dir;
     for (const Case& c : cases) {
-        std::string command = "exec " + shell_program(t01run_path) + " " + guest_image(c.args[0]);
+        std::string command = "exec " + t01run_path + " " + guest_image(c.args[0]);
         for (std::size_t i = 1; i < c.args.size(); ++i) command += " " + c.args[i];
         process_result r = run_process({"/bin/sh", "-c", command + " >/dev/full"}, {.input = "", .cwd = dir.path});
         EXPECT_EQ(r.exit_code, c.status) << command;
@@ -93,10 +93,6 @@ struct RunningGuest {
             EXPECT_EQ(mkfifo(dir.file(fifo).c_str(), 0644), 0);
             fifo_reader = open(dir.file(fifo).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         }
-        const std::vector<std::string> started = emulated({t01run_path, image});
-        std::vector<char*> argv;
-        for (const std::string& word : started) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
         int in[2];
         EXPECT_EQ(pipe(in), 0);
         const int out = open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -113,7 +109,7 @@ struct RunningGuest {
             dup2(err, 2);
             close(in[1]);
             if (chdir(dir.path.c_str()) != 0) _exit(126);
-            execv(argv[0], argv.data());
+            execl(t01run_path.c_str(), t01run_path.c_str(), image.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(in[0]);

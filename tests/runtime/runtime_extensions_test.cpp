@@ -28,13 +28,13 @@ TEST(RuntimeExtensions, WhatEachAnswersWithoutATerminal) {
 
 TEST(RuntimeExtensions, WhatEachAnswersInATerminal) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    Pane pane(shell_program(t01run_path) + " " + guest_image("extensions") + " > out.txt\necho $? > status\nsleep 60\n", 100, 30);
+    Pane pane(t01run_path + " " + guest_image("extensions") + " > out.txt\necho $? > status\nsleep 60\n", 100, 30);
     ASSERT_TRUE(pane.wrote("status")) << pane.screen();
     // Standard output goes to the file: streams 0 and 2 are the terminal.
     const std::string out = read_file(pane.dir.file("out.txt"));
     EXPECT_NE(out.find("isatty 1 0 1 0\nsize 80 24\n"), std::string::npos) << out;
 
-    Pane shown(shell_program(t01run_path) + " " + guest_image("extensions") + "\nsleep 60\n", 100, 30);
+    Pane shown(t01run_path + " " + guest_image("extensions") + "\nsleep 60\n", 100, 30);
     EXPECT_TRUE(shown.shows("isatty 1 1 1 0")) << shown.screen();
     EXPECT_TRUE(shown.shows("size 100 30")) << shown.screen();
 }
@@ -79,7 +79,7 @@ TEST(RuntimeExtensions, AllocAnswersZeroWhenThereIsNoMemory) {
 #endif
     T01_SKIP_UNDER_EMULATOR("qemu-user reserves the guest's address space at its start, more than the limit leaves");
     // 200 MB of address space for the whole process.
-    process_result r = run_process({"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" \"$1\"", shell_program(t01run_path), image});
+    process_result r = run_process({"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" \"$1\"", t01run_path, image});
     EXPECT_EQ(r.out, "big 0\n");
     EXPECT_EQ(r.exit_code, 0);
 }
@@ -120,7 +120,7 @@ TEST(RuntimeExtensions, OpenAnswersPermissionOnAReadOnlyFileSystem) {
     scratch_dir dir;
     ASSERT_EQ(mkdir(dir.file("ro").c_str(), 0755), 0);
     process_result r = run_process({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                                    "mount -t tmpfs -o ro none ro && exec \"$0\" \"$1\"", shell_program(t01run_path),
+                                    "mount -t tmpfs -o ro none ro && exec \"$0\" \"$1\"", t01run_path,
                                     guest_image("extensions_files_ro")},
                                    {"", dir.path, 30.0});
     if (r.exit_code != 0 && r.out.empty()) GTEST_SKIP() << "no mount namespace here: " << r.err;

@@ -54,7 +54,7 @@ TEST(StartUp, MissingOrUnusableAppFile) {
     }
 
     // Where both streams reach one file, the message comes first.
-    process_result both = run_process({"/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1", shell_program(t01run_path), dir.file("both")});
+    process_result both = run_process({"/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1", t01run_path, dir.file("both")});
     EXPECT_EQ(both.exit_code, 1);
     EXPECT_EQ(read_file(dir.file("both")), "Can't open app-file.\n" + usage);
 }
@@ -63,7 +63,7 @@ TEST(StartUp, FourNamesInOrder) {
     scratch_dir dir;
     fs::create_directory(dir.file("bin"));
     fs::create_directory(dir.file("work"));
-    fs::copy_file(t01run_path, dir.file("bin/t01run"));
+    fs::copy_file(T01RUN, dir.file("bin/t01run"));
     fs::copy_file(guest_image("ends"), dir.file("bin/beside.t01"));        // candidate 4
     fs::copy_file(guest_image("ends_no_newline"), dir.file("bin/plain"));  // candidate 3
     fs::copy_file(guest_image("ends_no_newline"), dir.file("work/both"));  // candidate 1 ...
@@ -198,7 +198,7 @@ TEST(StartUp, PackedImagesEndWithTheirDecodedImage) {
 // t01run started by a shell that first runs `shell_setup` on itself (a
 // redirection, a limit).
 process_result run_from_shell(const std::string& shell_setup, std::vector<std::string> args, const std::string& cwd) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", shell_setup + "; exec \"$0\" \"$@\"", shell_program(t01run_path)};
+    std::vector<std::string> argv = {"/bin/sh", "-c", shell_setup + "; exec \"$0\" \"$@\"", t01run_path};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv, {.input = "", .cwd = cwd});
 }
