@@ -25,6 +25,7 @@ const program programs[] = {
     {"nestlab", NESTLAB, "usage: nestlab in:infile [out:outfile] [flags:#] [mul:#] [lst:listfile]\n"},
     {"t01pack", T01PACK, "usage: t01pack [options] INPUT.o [MORE.o LIB.a ...] [-o OUTPUT.t01]\n"},
     {"t01cc", T01CC, "usage: t01cc [options] SOURCE|OBJECT|ARCHIVE ... [-o OUTPUT.t01]\n"},
+    {"t01run", T01RUN, "usage: t01run [-lc] [-noadc] app-file [arguments for the application...]\n"},
 };
 
 // The options a help text lists: the first word of each line indented by
