@@ -70,6 +70,14 @@ struct Registered {
     }
 };
 
+// A fault report with its registers' absolute values masked, which differ
+// from run to run where addresses are randomised; the places they name
+// (code+0x0, stack+0xfff8c) stay.
+std::string without_addresses(const std::string& report) {
+    static const std::regex absolute("0x[0-9a-f]{8}");
+    return std::regex_replace(report, absolute, "0x????????");
+}
+
 #define SKIP_WITHOUT_PRIVATE_BINFMT(r)                                                             \
     if ((r).exit_code == 125 && (r).err.find("no private binfmt_misc") != std::string::npos)       \
         GTEST_SKIP() << "binfmt_misc cannot be mounted in a user namespace here (Linux before 6.7), " \
@@ -140,7 +148,7 @@ TEST(Binfmt, AnImageByItsNameRunsAsUnderT01run) {
         SKIP_WITHOUT_PRIVATE_BINFMT(by_name);
         process_result under_t01run = k.typed(command);
         EXPECT_EQ(by_name.out, under_t01run.out);
-        EXPECT_EQ(by_name.err, under_t01run.err);
+        EXPECT_EQ(without_addresses(by_name.err), without_addresses(under_t01run.err));
         EXPECT_EQ(by_name.exit_code, under_t01run.exit_code);
         EXPECT_EQ(by_name.signal, under_t01run.signal);
     }
