@@ -27,7 +27,7 @@ file(STRINGS "${CPACK_T01_PACKAGE_SOURCE}/changelog" first LIMIT_COUNT 1)
 if(NOT first MATCHES "^${CPACK_PACKAGE_NAME} \\(${CPACK_PACKAGE_VERSION}\\) ")
   message(FATAL_ERROR "package/changelog begins with '${first}': add an entry for ${CPACK_PACKAGE_VERSION} first")
 endif()
-file(COPY_FILE "${CPACK_T01_PACKAGE_SOURCE}/changelog" "${doc}/changelog")
+configure_file("${CPACK_T01_PACKAGE_SOURCE}/changelog" "${doc}/changelog" COPYONLY)
 run(gzip -9nf "${doc}/changelog")
 
 # Ours, then newlib's licences from the source it was built from.
@@ -39,7 +39,8 @@ endif()
 file(READ "${CPACK_T01_PACKAGE_SOURCE}/copyright" ours)
 file(WRITE "${doc}/copyright" "${ours}\n${newlib}")
 
-file(COPY_FILE "${CPACK_T01_PACKAGE_SOURCE}/lintian-overrides" "${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
+configure_file("${CPACK_T01_PACKAGE_SOURCE}/lintian-overrides" "${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}"
+               COPYONLY)
 
 # The entries as the staged t01run prints them, with the path it will have.
 execute_process(COMMAND "${root}/bin/t01run" --binfmt OUTPUT_VARIABLE entries RESULT_VARIABLE failed)

@@ -139,8 +139,9 @@ TEST_F(FileSlots, ReadForms) {
         {{"files", "plain.txt", "n:50", "m:2"}, "open read:" + size + "[" + plain + "]0 closed-1\n", 0},
         {{"files", "plain.txt", "n:0", "m:2"}, "open read:\nFile read buffer full (max:0): (filepath)\n", 1},
         // The largest length a call can give: the bytes there are, short
-        // of the capacity (read from the file, not from the stream's
-        // buffer, where the file is shorter than the look for a container).
+        // of the capacity. (A file shorter than the 32 bytes of the look
+        // for a container: its bytes come from the file itself, not from
+        // what the look left in the stream's buffer.)
         {{"files", "short.txt", "n:0x7fffffff"}, "open read:3[abc]0 closed-1\n", 0},
         {{"files", "short.txt", "n:0x7fffffff", "m:2"}, "open read:3[abc]0 closed-1\n", 0},
         {{"files", "plain.txt", "n:0"}, "open read:0 closed-1\n", 0},
