@@ -49,7 +49,8 @@ std::int32_t slot_read(FileSlot& slot, std::uint8_t* buffer, std::int32_t cap) {
             return static_cast<std::int32_t>(taken);
         }
         case SlotForm::read_file: {
-            const std::size_t asked = read_bound(buffer, static_cast<std::size_t>(cap), fileno(slot.stream), slot.stream);
+            const std::size_t asked =
+                read_bound(buffer, static_cast<std::size_t>(cap), fileno(slot.stream), slot.stream);
             return static_cast<std::int32_t>(std::fread(buffer, 1, asked, slot.stream));
         }
         default:

@@ -147,7 +147,8 @@ TEST(OutputFile, SecondRenameThatFailsPutsTheFirstBack) {
     t01test::scratch_dir dir;
     const std::string a = dir.file("a"), b = dir.file("b");
     for (bool exchange : {true, false}) {
-        if (!exchange) T01_SKIP_UNDER_EMULATOR("qemu-user installs no seccomp filter for its guest (the exchange cases ran)");
+        if (!exchange)
+            T01_SKIP_UNDER_EMULATOR("qemu-user installs no seccomp filter for its guest (the exchange cases ran)");
         for (bool a_existed : {true, false}) {
             for (bool second_fails : {true, false}) {
                 SCOPED_TRACE(std::string(exchange ? "exchange" : "no exchange") + (a_existed ? ", a old" : ", a new") +

@@ -88,7 +88,8 @@ TEST(CommandLine, HelpAndVersionAloneOnStandardOutput) {
         // Text that goes nowhere is a failed run (a status of 1 and a line
         // on standard error), also for these two.
         for (const char* word : {"--help", "--version"}) {
-            auto full = t01test::run_process({"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", t01test::shell_program(p.path), word});
+            auto full = t01test::run_process(
+                {"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", t01test::shell_program(p.path), word});
             EXPECT_EQ(full.exit_code, 1) << word;
             EXPECT_NE(full.err, "") << word;
         }

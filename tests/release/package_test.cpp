@@ -72,7 +72,8 @@ TEST(Package, FilesControlFieldsAndLintian) {
         if (mode[0] == '-') files.insert(path.substr(2) + (mode.substr(1, 9) == "rwxr-xr-x" ? " 755" : ""));
     }
     for (const char* file :
-         {"usr/bin/t01run 755", "usr/bin/kur_brix 755", "usr/bin/nestlab 755", "usr/bin/t01pack 755", "usr/bin/t01cc 755",
+         {"usr/bin/t01run 755", "usr/bin/kur_brix 755", "usr/bin/nestlab 755", "usr/bin/t01pack 755",
+          "usr/bin/t01cc 755",
           "usr/share/man/man1/t01run.1.gz", "usr/share/man/man1/kur_brix.1.gz", "usr/share/man/man1/nestlab.1.gz",
           "usr/share/man/man1/t01pack.1.gz", "usr/share/man/man1/t01cc.1.gz", "usr/include/t01.h",
           "usr/include/t01/t01.h", "usr/include/t01/stdio.h", "usr/lib/t01/crt0.o", "usr/lib/t01/libt01.a",
@@ -90,10 +91,12 @@ TEST(Package, FilesControlFieldsAndLintian) {
     process_result info = run_process({"/usr/bin/dpkg-deb", "-I", p.deb});
     const std::size_t description = info.out.find(" Description: ");
     ASSERT_NE(description, std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("\n  t01run loads TOMBOL01 application images", description), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\n  t01run loads TOMBOL01 application images", description), std::string::npos)
+        << info.out;
 
     if (access("/usr/bin/lintian", X_OK) != 0) GTEST_SKIP() << "lintian is missing (scripts/setup installs it)";
-    process_result lintian = run_process({"/usr/bin/lintian", "--tag-display-limit", "0", p.deb}, {"", p.dir.path, 300.0});
+    process_result lintian =
+        run_process({"/usr/bin/lintian", "--tag-display-limit", "0", p.deb}, {"", p.dir.path, 300.0});
     EXPECT_EQ(lintian.exit_code, 0) << lintian.out << lintian.err;
     for (const std::string& line : lines_of(lintian.out)) EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
 }
@@ -134,7 +137,8 @@ TEST(Package, InstalledInAScratchRootItsProgramsRun) {
     // The entries for systemd-binfmt are t01run --binfmt's, for /usr/bin/t01run.
     std::string entries = run_process({usr + "/bin/t01run", "--binfmt"}).out;
     const std::string here = fs::canonical(usr + "/bin/t01run");
-    for (std::size_t at; (at = entries.find(here)) != std::string::npos;) entries.replace(at, here.size(), "/usr/bin/t01run");
+    for (std::size_t at; (at = entries.find(here)) != std::string::npos;)
+        entries.replace(at, here.size(), "/usr/bin/t01run");
     const std::string conf = t01test::read_file(usr + "/lib/binfmt.d/t01.conf");
     EXPECT_EQ(conf.substr(conf.find("\n:") + 1), entries);
     EXPECT_NE(entries.find("::/usr/bin/t01run:\n"), std::string::npos) << entries;
@@ -144,7 +148,10 @@ TEST(Package, InstalledInAScratchRootItsProgramsRun) {
     fs::create_directory(src);
     t01test::write_file(src + "/hello.c",
                         "#include <stdio.h>\n#include <string.h>\n"
-                        "int main(int argc, char **argv) { printf(\"%s %zu\\n\", argv[1], strlen(argv[1])); return 4; }\n");
+                        "int main(int argc, char **argv) {\n"
+                        "    printf(\"%s %zu\\n\", argv[1], strlen(argv[1]));\n"
+                        "    return 4;\n"
+                        "}\n");
     process_result built = run_process({usr + "/bin/t01cc", "-O2", "hello.c", "-o", "hello.t01"}, {"", src, 120.0});
     ASSERT_EQ(built.exit_code, 0) << built.err;
     process_result ran = run_process({usr + "/bin/t01run", src + "/hello.t01", "package"});

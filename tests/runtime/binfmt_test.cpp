@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 // The entry of the emulator for i386 programs: an ELF of class 32, little
 // endian, an executable (type 2) for the 386 (machine 3).
 std::string emulator_entry() {
-    return ":t01test-i386:M::\\x7f\\x45\\x4c\\x46\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x02\\x00"
-           "\\x03\\x00:\\xff\\xff\\xff\\xff\\xff\\xff\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\xff\\xff\\xff\\xff:" +
+    return ":t01test-i386:M::"
+           "\\x7f\\x45\\x4c\\x46\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x02\\x00\\x03\\x00:"
+           "\\xff\\xff\\xff\\xff\\xff\\xff\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\xff\\xff\\xff\\xff:" +
            emulator()[0] + ":";
 }
 
@@ -87,8 +88,9 @@ std::string without_addresses(const std::string& report) {
 TEST(Binfmt, TheEntriesNameTheImageMagicTheContainerSignatureAndThisRuntime) {
     const std::string self = fs::canonical(T01RUN);
     const std::string entries =
-        ":t01:M:0:\\x54\\x01::" + self + ":\n"
-        ":t01-container:M:1:\\xff\\xff\\xff\\x01\\x00\\x00\\x00\\x56\\x45\\x4c\\x54\\x41\\x43\\x4d\\x50::" + self + ":\n";
+        ":t01:M:0:\\x54\\x01::" + self + ":\n" +
+        ":t01-container:M:1:\\xff\\xff\\xff\\x01\\x00\\x00\\x00\\x56\\x45\\x4c\\x54\\x41\\x43\\x4d\\x50::" + self +
+        ":\n";
     process_result r = run_process({T01RUN, "--binfmt"});
     EXPECT_EQ(r.out, entries);
     EXPECT_EQ(r.exit_code, 0);
@@ -102,11 +104,12 @@ TEST(Binfmt, TheEntriesNameTheImageMagicTheContainerSignatureAndThisRuntime) {
     Registered k;
     process_result shown = k.run({"/bin/sh", "-c", "cat \"$0/t01\" \"$0/t01-container\"", k.table});
     SKIP_WITHOUT_PRIVATE_BINFMT(shown);
-    EXPECT_EQ(shown.out, "enabled\ninterpreter " + self + "\nflags: \noffset 0\nmagic 5401\n"
-                         "enabled\ninterpreter " + self + "\nflags: \noffset 1\nmagic ffffff0100000056454c5441434d50\n");
+    EXPECT_EQ(shown.out, "enabled\ninterpreter " + self + "\nflags: \noffset 0\nmagic 5401\n" +
+                             "enabled\ninterpreter " + self +
+                             "\nflags: \noffset 1\nmagic ffffff0100000056454c5441434d50\n");
     // Removed as the docs say, each by its name.
-    process_result removed = k.run({"/bin/sh", "-c", "echo -1 > \"$0/t01\" && echo -1 > \"$0/t01-container\" && ls \"$0\"",
-                                    k.table});
+    process_result removed =
+        k.run({"/bin/sh", "-c", "echo -1 > \"$0/t01\" && echo -1 > \"$0/t01-container\" && ls \"$0\"", k.table});
     EXPECT_EQ(removed.out, "register\nstatus\n" + std::string(emulator().empty() ? "" : "t01test-i386\n"));
 }
 
@@ -127,7 +130,8 @@ TEST(Binfmt, AnImageByItsNameRunsAsUnderT01run) {
                                           k.dir.file("compact.t01")});
     ASSERT_EQ(compact.exit_code, 0) << compact.err;
     write_file(k.dir.file("text.txt"), "a container that holds text, not an image\n");
-    process_result text = run_process({T01PACK, "--data", "--pack", "85", k.dir.file("text.txt"), "-o", k.dir.file("text.cmp")});
+    process_result text =
+        run_process({T01PACK, "--data", "--pack", "85", k.dir.file("text.txt"), "-o", k.dir.file("text.cmp")});
     ASSERT_EQ(text.exit_code, 0) << text.err;
     for (const char* name : {"packed.t01", "compact.t01", "text.cmp"}) chmod(k.dir.file(name).c_str(), 0755);
 

@@ -248,7 +248,8 @@ std::string trimmed(std::string s) {
 }
 
 TEST(KeysInATerminal, CodesWithoutEchoAndTheTerminalRestored) {
-    T01_SKIP_UNDER_EMULATOR("/proc shows the emulator's system calls (by the host's numbers), by which the test paces its typing");
+    T01_SKIP_UNDER_EMULATOR("/proc shows the emulator's system calls (by the host's numbers), by which the test "
+                            "paces its typing");
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     TmuxPane pane(keys_script(""));
     ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << "never switched to key mode";
@@ -479,7 +480,8 @@ TEST(KeysOnAPseudoTerminal, StopAndContinue) {
 // ms) to timing: an attempt in which typing the rest took that long says
 // nothing, and is made again.
 TEST(KeysOnAPseudoTerminal, LateSequencesAndTypeAhead) {
-    T01_SKIP_UNDER_EMULATOR("/proc shows the emulator's system calls (by the host's numbers), by which the test paces its typing");
+    T01_SKIP_UNDER_EMULATOR("/proc shows the emulator's system calls (by the host's numbers), by which the test "
+                            "paces its typing");
     for (int attempt = 0; attempt < 3; ++attempt) {
         PtyJob job({t01run_path, guest_image("keys")}, true);
         ASSERT_TRUE(wait_until([&] { return key_mode(job.settings()); }));

@@ -208,7 +208,8 @@ TEST_F(nestlab_run, file_size_limit_leaves_no_cut_listing_or_output) {
 // The report line that cannot be written fails the run.
 TEST_F(nestlab_run, report_line_to_a_full_device_exits_1) {
     write_file(in, "lbstk0(7);");
-    auto r = run_process({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", shell_program(nestlab), "in:" + in, "flags:1"});
+    auto r =
+        run_process({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", shell_program(nestlab), "in:" + in, "flags:1"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "fwrite error: standard output: No space left on device\n");
 }
