@@ -1,5 +1,6 @@
 // Start-up, step by step:
-//    0  closed standard descriptors opened on /dev/null, SIGXFSZ ignored
+//    0  closed standard descriptors opened on /dev/null, SIGXFSZ ignored;
+//       --help, --version or --binfmt as the only argument answered
 //    1  map the four work areas
 //    2  keep argv[0] for the lookup beside the runtime
 //    3  runtime options up to the first argument not beginning with '-'
@@ -45,6 +46,7 @@
 #include "services/runtime_state.h"
 #include "services/service_state.h"
 #include "services/signal_end.h"
+#include "runtime/sole_options.h"
 
 namespace t01 {
 
@@ -59,7 +61,7 @@ constexpr char cant_open[] = "Can't open app-file.";
 [[noreturn]] void no_app_file() {
     std::puts(cant_open);
     std::fflush(stdout);
-    std::fputs("usage: t01run [-lc] [-noadc] app-file [arguments for the application...]\n", stderr);
+    std::fputs(usage_line, stderr);
     process_end(1);
 }
 
@@ -135,6 +137,7 @@ int take_runtime_options(int argc, char** argv, std::uint32_t& option_flags) {
 
 void start_up(int argc, char** argv) {
     set_up_process();
+    answer_sole_option(argc, argv);
     allocate_work_areas();
     debug_areas = DebugAreas{address_of(work_areas.code_buffer), code_buffer_size,
                              address_of(work_areas.guest_memory), guest_memory_size, guest_data, work_areas.guard_size,

@@ -81,5 +81,5 @@ add_custom_command(OUTPUT ${_newlib_files}
   VERBATIM)
 add_custom_target(t01_newlib DEPENDS ${_newlib_files})
 
-install(FILES ${kit_lib}/libc.a ${kit_lib}/libm.a DESTINATION ${CMAKE_INSTALL_LIBDIR}/t01)
-install(DIRECTORY ${kit_include}/t01 DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${kit_lib}/libc.a ${kit_lib}/libm.a DESTINATION ${T01_INSTALL_LIBDIR}/t01)
+install(DIRECTORY ${kit_include}/t01 DESTINATION ${T01_INSTALL_INCLUDEDIR})

@@ -56,6 +56,14 @@ void allocate_work_areas() {
     work_areas.path_buffer = reinterpret_cast<char*>(map_area(path_buffer_size, rw));
 }
 
+std::size_t area_room(std::uintptr_t address) {
+    const auto code_area = reinterpret_cast<std::uintptr_t>(work_areas.file_buffer);
+    const auto guest = reinterpret_cast<std::uintptr_t>(work_areas.guest_memory);
+    if (code_area != 0 && address - code_area < large_page) return code_area + large_page - address;
+    if (guest != 0 && address - guest < guest_memory_size) return guest + guest_memory_size - address;
+    return unknown_room;
+}
+
 void expect_app_file(std::size_t file_size) {
     if (file_size >= large_page_file_min) madvise(large_page_region, large_page, MADV_HUGEPAGE);
 }

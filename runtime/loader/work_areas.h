@@ -58,6 +58,13 @@ extern WorkAreas work_areas;
 // cannot be had.
 void allocate_work_areas();
 
+// The bytes from `address` to the end of the work area that holds it:
+// file_buffer and code_buffer are one area (one mapping, a guard page
+// behind it), guest_memory the other. `unknown_room` for an address in
+// neither (memory the application allocated, or none at all).
+inline constexpr std::size_t unknown_room = SIZE_MAX;
+std::size_t area_room(std::uintptr_t address);
+
 // Before an app file of `file_size` bytes is read: asks for the large page
 // when the file fills enough of the region to be worth it. Only a hint; its
 // failure changes nothing but the time.

@@ -17,6 +17,7 @@
 #include "api/guest_access.h"
 #include "end/process_end.h"
 #include "services/file_slots.h"
+#include "services/read_bound.h"
 #include "services/services.h"
 #include "services/slot_output.h"
 
@@ -47,8 +48,11 @@ std::int32_t slot_read(FileSlot& slot, std::uint8_t* buffer, std::int32_t cap) {
             slot.read_pos += taken;
             return static_cast<std::int32_t>(taken);
         }
-        case SlotForm::read_file:
-            return static_cast<std::int32_t>(std::fread(buffer, 1, static_cast<std::size_t>(cap), slot.stream));
+        case SlotForm::read_file: {
+            const std::size_t asked =
+                read_bound(buffer, static_cast<std::size_t>(cap), fileno(slot.stream), slot.stream);
+            return static_cast<std::int32_t>(std::fread(buffer, 1, asked, slot.stream));
+        }
         default:
             return 0;  // a file opened for writing gives nothing
     }

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "api/guest_access.h"
+#include "services/read_bound.h"
 #include "services/runtime_extensions.h"
 #include "services/services.h"
 #include "services/terminal.h"
@@ -98,8 +99,8 @@ void rtx_read(ApiStream& api, ServiceState&) {
         std::fflush(stdout);
         ssize_t n;
         do {
-            n = ::read(STDIN_FILENO, const_cast<std::uint8_t*>(guest_bytes(t.buffer)),
-                       static_cast<std::size_t>(t.length));
+            std::uint8_t* const buffer = const_cast<std::uint8_t*>(guest_bytes(t.buffer));
+            n = ::read(STDIN_FILENO, buffer, read_bound(buffer, static_cast<std::size_t>(t.length), STDIN_FILENO));
         } while (n < 0 && errno == EINTR);
         result = n < 0 ? rtx_failure(errno) : static_cast<std::int32_t>(n);
     }

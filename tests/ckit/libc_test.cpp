@@ -63,7 +63,7 @@ TEST(LibC, StandardStreamsAsInTheNativeBuild) {
     // once: both into one pipe, standard error's line comes first.
     const std::string both = "exec \"$0\" \"$@\" 2>&1";
     auto expected = run_process({"/bin/sh", "-c", both, native, "stderr"});
-    auto run = run_process({"/bin/sh", "-c", both, T01RUN, app("ckit_libc_streams"), "stderr"});
+    auto run = run_process({"/bin/sh", "-c", both, shell_program(T01RUN), app("ckit_libc_streams"), "stderr"});
     EXPECT_EQ(expected.out, "to stderr\nline one\nline two\n");
     EXPECT_EQ(run.out, expected.out);
 }
@@ -114,7 +114,7 @@ TEST(LibC, ColoursAreResetAtTheEndOnATerminalOnly) {
     // Into a pipe the colours write nothing, and neither does the end.
     EXPECT_EQ(run_process({T01RUN, app("ckit_libc_kit"), "colors"}).out, "red on blue\n");
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    Pane pane(std::string(T01RUN) + " " + app("ckit_libc_kit") + " colors\necho after\nsleep 60\n");
+    Pane pane(shell_program(T01RUN) + " " + app("ckit_libc_kit") + " colors\necho after\nsleep 60\n");
     ASSERT_TRUE(pane.shows("after")) << pane.screen();
     const std::string screen = pane.screen(true);
     const std::size_t red = screen.find("\x1b[91m\x1b[44mred on blue");
@@ -127,7 +127,7 @@ TEST(LibC, ColoursAreResetAtTheEndOnATerminalOnly) {
 
 TEST(LibC, ATerminalIsReadInItsOwnModeAfterAKey) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-    Pane pane(std::string(T01RUN) + " " + app("ckit_libc_kit") + " terminal\necho status $?\nsleep 60\n");
+    Pane pane(shell_program(T01RUN) + " " + app("ckit_libc_kit") + " terminal\necho status $?\nsleep 60\n");
     ASSERT_TRUE(pane.shows("press a key:")) << pane.screen();
     pane.tmux({"send-keys", "k"});
     ASSERT_TRUE(pane.shows("now a line:")) << pane.screen();

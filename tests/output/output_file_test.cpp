@@ -147,6 +147,8 @@ TEST(OutputFile, SecondRenameThatFailsPutsTheFirstBack) {
     t01test::scratch_dir dir;
     const std::string a = dir.file("a"), b = dir.file("b");
     for (bool exchange : {true, false}) {
+        if (!exchange)
+            T01_SKIP_UNDER_EMULATOR("qemu-user installs no seccomp filter for its guest (the exchange cases ran)");
         for (bool a_existed : {true, false}) {
             for (bool second_fails : {true, false}) {
                 SCOPED_TRACE(std::string(exchange ? "exchange" : "no exchange") + (a_existed ? ", a old" : ", a new") +
@@ -206,7 +208,12 @@ TEST(OutputFile, EndingSignalRemovesTheTemporaryFile) {
         {SIG_IGN, false},
         {[](int) { handled = 1; }, false},
     };
+    std::string not_run;
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGUSR2, SIGRTMAX}) {
+        if (t01test::emulator_cannot_send(sig)) {
+            not_run += " " + std::to_string(sig);
+            continue;
+        }
         for (const auto& c : cases) {
             const int status = in_child([&] {
                 signal(sig, c.disposition);
@@ -227,6 +234,7 @@ TEST(OutputFile, EndingSignalRemovesTheTemporaryFile) {
             write_file(out, "old");
         }
     }
+    if (!not_run.empty()) T01_SKIP_UNDER_EMULATOR("the emulator has no such signal; not run:" << not_run);
 }
 
 }  // namespace

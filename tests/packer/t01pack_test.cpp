@@ -697,7 +697,7 @@ TEST(T01Pack, RefusesAnOutputThatIsTheInput) {
 // t01pack run by a shell that sets the stage first: a file-size limit, or
 // a standard output that cannot be written.
 t01test::process_result pack_after(const std::string& setup, std::vector<std::string> args) {
-    args.insert(args.begin(), {"/bin/sh", "-c", setup, T01PACK});
+    args.insert(args.begin(), {"/bin/sh", "-c", setup, t01test::shell_program(T01PACK)});
     return t01test::run_process(args);
 }
 
@@ -918,6 +918,7 @@ TEST(T01Pack, MapThatCannotBeWrittenLeavesTheOldImage) {
 // included: afterwards both are old or both are new, and no temporary
 // file is left.
 TEST(T01Pack, MapAndImageStayTogetherWhateverStepASignalEnds) {
+    T01_SKIP_UNDER_EMULATOR("ptrace: qemu-user does not let its guest trace another process's system calls");
     t01test::scratch_dir dir;
     const std::string out = dir.file("out.t01"), map = out + ".map";
     packed reference;
@@ -960,6 +961,7 @@ TEST(T01Pack, MapAndImageStayTogetherWhateverStepASignalEnds) {
 // An ending signal while --unpack writes its output removes the temporary
 // file and ends the run by that signal; the old output stays.
 TEST(T01Pack, EndingSignalDuringUnpackLeavesNoTemporaryFile) {
+    T01_SKIP_UNDER_EMULATOR("ptrace: qemu-user does not let its guest trace another process's system calls");
     t01test::scratch_dir dir;
     std::string text;
     for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";

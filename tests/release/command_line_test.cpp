@@ -25,6 +25,7 @@ const program programs[] = {
     {"nestlab", NESTLAB, "usage: nestlab in:infile [out:outfile] [flags:#] [mul:#] [lst:listfile]\n"},
     {"t01pack", T01PACK, "usage: t01pack [options] INPUT.o [MORE.o LIB.a ...] [-o OUTPUT.t01]\n"},
     {"t01cc", T01CC, "usage: t01cc [options] SOURCE|OBJECT|ARCHIVE ... [-o OUTPUT.t01]\n"},
+    {"t01run", T01RUN, "usage: t01run [-lc] [-noadc] app-file [arguments for the application...]\n"},
 };
 
 // The options a help text lists: the first word of each line indented by
@@ -87,7 +88,8 @@ TEST(CommandLine, HelpAndVersionAloneOnStandardOutput) {
         // Text that goes nowhere is a failed run (a status of 1 and a line
         // on standard error), also for these two.
         for (const char* word : {"--help", "--version"}) {
-            auto full = t01test::run_process({"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", p.path, word});
+            auto full = t01test::run_process(
+                {"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", t01test::shell_program(p.path), word});
             EXPECT_EQ(full.exit_code, 1) << word;
             EXPECT_NE(full.err, "") << word;
         }

@@ -274,7 +274,7 @@ TEST(SymbolMap, WrittenBesideTheImage) {
 TEST(Gdb, BreakpointOnAGuestSymbolAndTheFaultingFunction) {
     scratch_dir dir;
     fs::create_directory(dir.file("bin"));
-    fs::copy_file(t01run_path, dir.file("bin/t01run"));
+    fs::copy_file(T01RUN, dir.file("bin/t01run"));
     process_result strip = run_process({"/usr/bin/strip", dir.file("bin/t01run")});
     ASSERT_EQ(strip.exit_code, 0) << strip.err;
     copy_guest(dir, "fault_null_write");

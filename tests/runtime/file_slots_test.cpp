@@ -138,6 +138,12 @@ TEST_F(FileSlots, ReadForms) {
          "open read:\nFile read buffer full (max:" + size + "): (filepath)\n", 1},
         {{"files", "plain.txt", "n:50", "m:2"}, "open read:" + size + "[" + plain + "]0 closed-1\n", 0},
         {{"files", "plain.txt", "n:0", "m:2"}, "open read:\nFile read buffer full (max:0): (filepath)\n", 1},
+        // The largest length a call can give: the bytes there are, short
+        // of the capacity. (A file shorter than the 32 bytes of the look
+        // for a container: its bytes come from the file itself, not from
+        // what the look left in the stream's buffer.)
+        {{"files", "short.txt", "n:0x7fffffff"}, "open read:3[abc]0 closed-1\n", 0},
+        {{"files", "short.txt", "n:0x7fffffff", "m:2"}, "open read:3[abc]0 closed-1\n", 0},
         {{"files", "plain.txt", "n:0"}, "open read:0 closed-1\n", 0},
         {{"files", "plain.txt", "k:3", "n:0"}, "open read:[] closed-1\n", 0},  // no room for a terminator
     });

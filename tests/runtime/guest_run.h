@@ -14,7 +14,9 @@
 
 namespace t01test {
 
-inline const std::string t01run_path = T01RUN;
+// Under the emulator, a script that starts t01run behind it (emulator.h),
+// so that a test's shell, terminal or child process starts it so too.
+inline const std::string t01run_path = shell_program(T01RUN);
 
 inline std::string guest_image(const std::string& name) { return std::string(GUESTS) + "/" + name + ".t01"; }
 

@@ -251,6 +251,8 @@ std::string trimmed(std::string s) {
 // Alike with and without -confine: the terminal's requests are among
 // those the filter lets through.
 TEST(KeysInATerminal, CodesWithoutEchoAndTheTerminalRestored) {
+    T01_SKIP_UNDER_EMULATOR("/proc shows the emulator's system calls (by the host's numbers), by which the test "
+                            "paces its typing");
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     for (const char* options : {"", "-confine "}) {
         SCOPED_TRACE(options);
@@ -323,7 +325,12 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
         {"SIGHUP, written", "", SIGHUP, nullptr, "129\n", "unfinished_key"},
         {"fault, written", "", 0, "a", "139\n", "unfinished_key_null_write"},
     };
+    std::string not_run;
     for (const Ending& e : endings) {
+        if (emulator_renumbers(e.signal)) {
+            not_run += std::string(" ") + e.what;
+            continue;
+        }
         TmuxPane pane(keys_script(e.args, e.guest));
         ASSERT_TRUE(wait_until([&] { return key_mode(pane.settings()); })) << e.what;
         if (e.signal != 0) kill(pane.pid(), e.signal);
@@ -341,6 +348,8 @@ TEST(KeysInATerminal, RestoredWhenSignalsAndFaultsEndTheRun) {
             EXPECT_EQ(read_file(pane.dir.file("written.txt")), "abcdef") << e.what;
         }
     }
+    if (!not_run.empty())
+        T01_SKIP_UNDER_EMULATOR("the shell sees a real-time signal's end by the host's number; not run:" << not_run);
 }
 
 // ---------------------------------------------------------------- job control
@@ -490,6 +499,8 @@ TEST(KeysOnAPseudoTerminal, StopAndContinue) {
 // ms) to timing: an attempt in which typing the rest took that long says
 // nothing, and is made again.
 TEST(KeysOnAPseudoTerminal, LateSequencesAndTypeAhead) {
+    T01_SKIP_UNDER_EMULATOR("/proc shows the emulator's system calls (by the host's numbers), by which the test "
+                            "paces its typing");
     for (int attempt = 0; attempt < 3; ++attempt) {
         PtyJob job({t01run_path, guest_image("keys")}, true);
         ASSERT_TRUE(wait_until([&] { return key_mode(job.settings()); }));

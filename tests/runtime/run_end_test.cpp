@@ -136,7 +136,7 @@ struct RunningGuest {
         for (ssize_t n; (n = read(fifo_reader, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
         return bytes;
     }
-    std::string err() const { return read_file(dir.file("err")); }
+    std::string err() const { return without_emulator_lines(read_file(dir.file("err"))); }
     bool said(const std::string& text) {
         return wait_until([&] { return out() == text; });
     }
@@ -167,8 +167,13 @@ TEST(EndsByASignal, TheWrittenBytesAreInTheFile) {
         {"unfinished_sleep", SIGUSR2}, {"unfinished_sleep", SIGALRM}, {"unfinished_key", SIGPIPE},
         {"unfinished_sleep", SIGXCPU}, {"unfinished_key", SIGRTMIN + 3}, {"unfinished_sleep", SIGRTMAX},
     };
+    std::string not_run;
     for (const auto& c : cases) {
         const std::string what = std::string(c.guest) + " " + strsignal(c.signal);
+        if (emulator_cannot_send(c.signal)) {
+            not_run += " " + what + ";";
+            continue;
+        }
         RunningGuest run(guest_image(c.guest));
         ASSERT_TRUE(run.said("wrote 6\n")) << what << ": " << run.out();
         kill(run.pid, c.signal);
@@ -176,6 +181,7 @@ TEST(EndsByASignal, TheWrittenBytesAreInTheFile) {
         EXPECT_EQ(read_file(run.dir.file("written.txt")), "abcdef") << what;
         EXPECT_EQ(run.err(), "") << what;
     }
+    if (!not_run.empty()) T01_SKIP_UNDER_EMULATOR("the emulator has no such signal; not run:" << not_run);
 }
 
 // The same into a FIFO, whose reader is there but reads only after the end.

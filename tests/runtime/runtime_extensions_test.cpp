@@ -77,6 +77,7 @@ TEST(RuntimeExtensions, AllocAnswersZeroWhenThereIsNoMemory) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's t01run needs more address space than the limit leaves";
 #endif
+    T01_SKIP_UNDER_EMULATOR("qemu-user reserves the guest's address space at its start, more than the limit leaves");
     // 200 MB of address space for the whole process.
     process_result r = run_process({"/bin/sh", "-c", "ulimit -v 200000 && exec \"$0\" \"$1\"", t01run_path, image});
     EXPECT_EQ(r.out, "big 0\n");
@@ -99,6 +100,19 @@ TEST(RuntimeExtensions, OpenAndSeekOnTheFileSlots) {
               "-4 after 58\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(read_file(dir.file("new.txt")), "aXcdef");
+}
+
+// A read with the largest length a call can give counts the bytes there
+// are, whatever memory the buffer lies in, also where the whole length is
+// checked before anything is read (qemu-user): a file into the
+// application's own memory and into memory it allocated, standard input
+// (a pipe) into its own memory.
+TEST(RuntimeExtensions, AReadOfTheLargestLengthCountsTheBytesThereAre) {
+    scratch_dir dir;
+    write_file(dir.file("data.txt"), "0123456789");
+    process_result r = run_t01({guest_image("extensions_read_huge")}, dir.path, "piped");
+    EXPECT_EQ(r.out, " 4 10 0 10 5\n");
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 // A read-only file system, in a mount namespace of the test's own.

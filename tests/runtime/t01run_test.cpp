@@ -35,7 +35,7 @@ TEST(StartUp, MissingOrUnusableAppFile) {
         {{}, "Can't open app-file.\n", 1},
         {{"-lc"}, "Can't open app-file.\n", 1},
         {{"-x", "-noadc"}, "Can't open app-file.\n", 1},
-        {{"--help"}, "Can't open app-file.\n", 1},  // an option like any other
+        {{"--help", "-lc"}, "Can't open app-file.\n", 1},  // an option like any other, unless alone
         {{"nothing-here"}, "Can't open app-file.\n", 1},
         {{std::string(70000, 'a')}, "Can't open app-file.\n", 1},  // longer than the path buffer
         {{"text"}, "Not TOMBOL01 file.\n", 1},
@@ -59,11 +59,34 @@ TEST(StartUp, MissingOrUnusableAppFile) {
     EXPECT_EQ(read_file(dir.file("both")), "Can't open app-file.\n" + usage);
 }
 
+// --help, --version and --binfmt answer only as the only argument: with
+// anything else each is an option like any other before the app file, and
+// the application's argument behind it.
+TEST(StartUp, HelpVersionAndBinfmtOnlyAlone) {
+    const Expect cases[] = {
+        {{"--help"}, "usage: t01run [-lc] [-noadc] app-file [arguments for the application...]\n", 0},
+        {{"--version"}, "t01run ", 0},
+        {{"--binfmt"}, ":t01:M:0:\\x54\\x01::", 0},
+        {{"--version", "-lc"}, "Can't open app-file.\n", 1},
+        {{"-lc", "--binfmt"}, "Can't open app-file.\n", 1},
+        {{"--help", guest_image("cmdline_default")}, "[cmdline_default.t01]\n", 0},
+        {{guest_image("cmdline_default"), "--version"}, "[cmdline_default.t01 --version]\n", 0},
+        {{"-help"}, "Can't open app-file.\n", 1},
+        {{"--binfmt=x"}, "Can't open app-file.\n", 1},
+    };
+    for (const Expect& c : cases) {
+        process_result r = run_t01(c.args);
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1].substr(c.args[1].rfind('/') + 1) : ""));
+        EXPECT_EQ(r.out.substr(0, std::strlen(c.out)), c.out);
+        EXPECT_EQ(r.exit_code, c.status);
+    }
+}
+
 TEST(StartUp, FourNamesInOrder) {
     scratch_dir dir;
     fs::create_directory(dir.file("bin"));
     fs::create_directory(dir.file("work"));
-    fs::copy_file(t01run_path, dir.file("bin/t01run"));
+    fs::copy_file(T01RUN, dir.file("bin/t01run"));
     fs::copy_file(guest_image("ends"), dir.file("bin/beside.t01"));        // candidate 4
     fs::copy_file(guest_image("ends_no_newline"), dir.file("bin/plain"));  // candidate 3
     fs::copy_file(guest_image("ends_no_newline"), dir.file("work/both"));  // candidate 1 ...

@@ -25,6 +25,11 @@ process_result run_process(const std::vector<std::string>& argv,
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe))
         throw std::runtime_error("pipe failed");
 
+    const std::vector<std::string> started = emulated(argv);
+    std::vector<char*> args;
+    for (const auto& a : started) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -34,9 +39,6 @@ process_result run_process(const std::vector<std::string>& argv,
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -99,6 +101,7 @@ process_result run_process(const std::vector<std::string>& argv,
     if (killed) throw std::runtime_error("program did not end in time: " + argv[0]);
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.err = without_emulator_lines(result.err);
     return result;
 }
 

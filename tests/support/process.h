@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator.h"
+
 namespace t01test {
 
 struct process_result {

@@ -20,6 +20,7 @@ using t01test::file_exists;
 using t01test::file_names;
 using t01test::read_file;
 using t01test::run_process;
+using t01test::shell_program;
 using t01test::write_file;
 
 const std::string kur_brix = KUR_BRIX_PATH;
@@ -225,7 +226,7 @@ TEST_F(frame, failed_write_removes_the_partial_file) {
     std::string source;
     for (int i = 0; i < 5000; ++i) source += "R00++;\n";  // 85,000 bytes out
     write_file(in, source);
-    auto r = run_process({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"", kur_brix,
+    auto r = run_process({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"", shell_program(kur_brix),
                           "in:" + in, "out:" + out});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "fwrite error: '" + out + "': File too large\n");
@@ -281,7 +282,7 @@ TEST_F(frame, file_size_limit_leaves_no_cut_output) {
     write_file(in, source);
     for (const char* flags : {"flags:0", "flags:2"}) {
         write_file(out, "old output");
-        auto r = run_process({"/bin/sh", "-c", "ulimit -f 16; exec \"$0\" \"$@\"", kur_brix, "in:" + in,
+        auto r = run_process({"/bin/sh", "-c", "ulimit -f 16; exec \"$0\" \"$@\"", shell_program(kur_brix), "in:" + in,
                               "out:" + out, flags});
         EXPECT_EQ(r.signal, 0) << flags;
         EXPECT_EQ(r.exit_code, 1) << flags;
@@ -337,7 +338,7 @@ TEST_F(frame, statement_larger_than_its_buffer_fails_the_run) {
 // it, a umask. "$0" is kur_brix, the rest its arguments.
 t01test::process_result run_in_shell(const std::string& script, const std::vector<std::string>& args,
                                      const std::string& cwd = "") {
-    std::vector<std::string> argv{"/bin/sh", "-c", script, kur_brix};
+    std::vector<std::string> argv{"/bin/sh", "-c", script, shell_program(kur_brix)};
     argv.insert(argv.end(), args.begin(), args.end());
     t01test::process_options options;
     options.cwd = cwd;
@@ -606,6 +607,7 @@ TEST_F(frame, replacing_a_file_makes_it_whole_before_the_rename) {
 // old output stays, and the run ends by that signal. An ignored signal
 // stays ignored.
 TEST_F(frame, ending_signal_removes_the_temporary_file) {
+    T01_SKIP_UNDER_EMULATOR("ptrace: qemu-user does not let its guest trace another process's system calls");
     std::string source;
     for (int i = 0; i < 5000; ++i) source += "R00++;\n";
     write_file(in, source);

@@ -15,6 +15,7 @@ namespace {
 using t01test::file_exists;
 using t01test::read_file;
 using t01test::run_process;
+using t01test::shell_program;
 using t01test::write_file;
 
 const std::string nestlab = NESTLAB_PATH;
@@ -195,7 +196,7 @@ TEST_F(nestlab_run, file_size_limit_leaves_no_cut_listing_or_output) {
     };
     for (const auto& c : cases) {
         write_file(in, c.source);
-        auto r = run_process({"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\"", nestlab, "in:" + in,
+        auto r = run_process({"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" \"$@\"", shell_program(nestlab), "in:" + in,
                               "out:" + out, "lst:" + lst});
         EXPECT_EQ(r.signal, 0) << c.failed;
         EXPECT_EQ(r.exit_code, 1) << c.failed;
@@ -207,7 +208,8 @@ TEST_F(nestlab_run, file_size_limit_leaves_no_cut_listing_or_output) {
 // The report line that cannot be written fails the run.
 TEST_F(nestlab_run, report_line_to_a_full_device_exits_1) {
     write_file(in, "lbstk0(7);");
-    auto r = run_process({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", nestlab, "in:" + in, "flags:1"});
+    auto r =
+        run_process({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", shell_program(nestlab), "in:" + in, "flags:1"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "fwrite error: standard output: No space left on device\n");
 }

@@ -10,8 +10,11 @@
 #   FILES       opens, reads, seeks and writes the files of the folder it
 #               runs in (the test lays them out), printing every answer
 #   FILES_RO    opens ro/new for writing, on a read-only file system
+#   READ_HUGE   reads data.txt with the largest length a call can give,
+#               into its own memory and into memory it allocated, and
+#               standard input so into its own memory, printing each count
         .include "probe.inc"
-        .irp scenario, WRITE, WRITE_ERR, READ, ALLOC_BIG, FILES, FILES_RO
+        .irp scenario, WRITE, WRITE_ERR, READ, ALLOC_BIG, FILES, FILES_RO, READ_HUGE
         .ifndef \scenario
         .set    \scenario, 0
         .endif
@@ -154,6 +157,20 @@
         ret
 .elseif FILES_RO
         OPEN    read_only, write
+        t01_print "\n"
+        ret
+.elseif READ_HUGE
+        OPEN    data, read
+        leal    file_area(%ebp), %ebx
+        t01_fread 4, ebx, 0x7fffffff, count=eax
+        PUT_VALUE " "
+        SEEK    4, 0, 0
+        t01_rtx_alloc 100, ebx
+        t01_fread 4, ebx, 0x7fffffff, count=eax
+        PUT_VALUE " "
+        leal    file_area(%ebp), %ebx
+        t01_rtx_read ebx, 0x7fffffff, eax
+        PUT_VALUE " "
         t01_print "\n"
         ret
 .else
