@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator.h"
 #include "process.h"
 #include "tmux_pane.h"
 #include "wait.h"
@@ -258,8 +259,10 @@ TEST(CKit, TheViewerPagesThroughAFileInATerminal) {
     if (!t01test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     for (const char* options : {" ", " -confine "}) {
         SCOPED_TRACE(options);
-        t01test::Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") + T01RUN +
-                  options + VIEWER_IMAGE + " sample.txt\necho $? > status\nsleep 60\n");
+        // An emulator passes no confinement to its guest (a confined run is refused there).
+        if (options[1] != '\0' && !t01test::emulator().empty()) continue;
+        t01test::Pane pane(std::string("for i in $(seq 1 60); do echo \"text of line $i\"; done > sample.txt\n") +
+                           t01test::shell_program(T01RUN) + options + VIEWER_IMAGE + " sample.txt\necho $? > status\nsleep 60\n");
         ASSERT_TRUE(pane.shows("lines 1-22 of 60")) << pane.screen();
         std::string screen = pane.screen();
         EXPECT_EQ(row(screen, 0), "    1 text of line 1");

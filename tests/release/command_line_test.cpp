@@ -30,7 +30,8 @@ const program programs[] = {
 
 // The options a help text lists: the first word of each line indented by
 // two blanks ("  --pack METHOD  ...", "  -h, --help  ..."), and of the
-// names a line joins with ", "; a key ("in:FILE") up to its colon.
+// names a line joins with ", "; a key ("in:FILE") up to its colon, an
+// option with its value in one word ("-dir=PATH") up to its '='.
 std::vector<std::string> listed_options(const std::string& help) {
     std::vector<std::string> names;
     std::size_t at = 0;
@@ -47,6 +48,7 @@ std::vector<std::string> listed_options(const std::string& help) {
             std::string name = head.substr(from, comma - from);
             name = name.substr(0, name.find(' '));
             if (name[0] != '-') name = name.substr(0, name.find(':') + 1);
+            else if (const std::size_t equals = name.find('='); equals != std::string::npos) name.resize(equals + 1);
             names.push_back(name);
             from = comma + 2;
         }

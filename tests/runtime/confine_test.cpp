@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -265,6 +266,7 @@ void expect_confined(const Hostile& row, const process_result& r, const Layout& 
 }
 
 TEST(Confinement, HostileApplicationsAreStoppedByTheKernel) {
+    T01_SKIP_UNDER_EMULATOR("the emulator passes neither Landlock nor seccomp to its guest (a confined run is refused there: TheClockIsRead)");
     const std::map<std::string, std::string> symbols = runtime_symbols();
     auto symbol = [&](const std::string& name) {
         auto it = symbols.find(name);
@@ -371,6 +373,7 @@ struct SameCase {
 // Runs inside the current folder and on the files the arguments name work
 // confined as they do without: the same output, messages, status and files.
 TEST(Confinement, WhatIsGrantedWorksAsWithout) {
+    T01_SKIP_UNDER_EMULATOR("the emulator passes neither Landlock nor seccomp to its guest (a confined run is refused there: TheClockIsRead)");
     const SameCase cases[] = {
         {{"entry_state"}, ""},
         {{"api_calls"}, ""},
@@ -427,10 +430,22 @@ TEST(Confinement, WhatIsGrantedWorksAsWithout) {
     }
 }
 
+// The line of a confined run where the kernel does not hold it: under
+// an emulator, which passes neither Landlock nor seccomp to its guest.
+const std::string no_landlock_line = "t01run: -confine: this kernel offers no Landlock; the run is not started "
+                                     "unconfined\n";
+
 // The clock goes on as without (only its values differ from run to run).
+// Under an emulator the run is refused, never started unconfined.
 TEST(Confinement, TheClockIsRead) {
     scratch_dir dir;
     const process_result r = run_process({t01run_path, "-confine", guest_image("keys"), "t"}, {.input = "", .cwd = dir.path});
+    if (!t01test::emulator().empty()) {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, no_landlock_line);
+        return;
+    }
     EXPECT_TRUE(std::regex_match(r.out, std::regex("time [0-9]+\ntime [0-9]+\n"))) << r.out;
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
@@ -440,6 +455,7 @@ TEST(Confinement, TheClockIsRead) {
 // grants; the first stays as the gdb helper reads it. A fault report
 // still names the symbols: the map was opened before the restriction.
 TEST(Confinement, TheTraceSaysWhatIsGrantedAndReportsKeepTheirSymbols) {
+    T01_SKIP_UNDER_EMULATOR("the emulator passes neither Landlock nor seccomp to its guest (a confined run is refused there: TheClockIsRead)");
     scratch_dir dir;
     fs::create_directory(dir.file("w"));
     write_file(dir.file("w/in.txt"), "x");
@@ -518,7 +534,11 @@ TEST(Confinement, RefusedWithOneLineAndStatus1) {
         const process_result r = run_process(argv, {.input = "", .cwd = cwd});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, replaced(c.err, "{dir}", resolved) + "\n");
+        // The current folder is weighed after the kernel's offer, which an
+        // emulator lacks.
+        const bool weighs_the_folder = std::string_view(c.err).starts_with("t01run: -confine: the current folder");
+        EXPECT_EQ(r.err, !t01test::emulator().empty() && weighs_the_folder ? no_landlock_line
+                                                                           : replaced(c.err, "{dir}", resolved) + "\n");
     }
     // Without an app file, as ever: the message and the usage line.
     const process_result none = run_t01({"-confine"}, dir.path);
@@ -534,7 +554,12 @@ TEST(Confinement, RefusedWithOneLineAndStatus1) {
     const process_result always = run_process({"/usr/bin/env", "T01RUN_CONFINE=1", t01run_path,
                                                guest_image("hostile_prctl")},
                                               {.input = "", .cwd = dir.path});
-    EXPECT_EQ(always.signal, SIGSYS);
+    if (t01test::emulator().empty()) {
+        EXPECT_EQ(always.signal, SIGSYS);
+    } else {
+        EXPECT_EQ(always.err, no_landlock_line);
+        EXPECT_EQ(always.exit_code, 1);
+    }
 }
 
 // ------------------------------------------------------------ older kernels

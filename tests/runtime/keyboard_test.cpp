@@ -279,6 +279,7 @@ TEST(KeysInATerminal, CodesWithoutEchoAndTheTerminalRestored) {
 // its settings back, as every other end does.
 TEST(KeysInATerminal, RestoredAfterATrapOfTheConfinement) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    T01_SKIP_UNDER_EMULATOR("the emulator passes no confinement to its guest");
     TmuxPane pane(keys_script("", "hostile_key_then_trap", "-confine "));
     ASSERT_TRUE(pane.wait_file("done"));
     EXPECT_EQ(read_file(pane.dir.file("status")), std::to_string(128 + SIGSYS) + "\n");

@@ -420,6 +420,8 @@ TEST(Console, LocateColourAndClearInATerminal) {
     if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
     for (const char* options : {"", "-confine "}) {
         SCOPED_TRACE(options);
+        // An emulator passes no confinement to its guest (a confined run is refused there).
+        if (*options && !t01test::emulator().empty()) continue;
         TmuxScreen s = run_in_tmux(options + guest_image("console"));
         std::vector<std::string> plain = lines_of(s.plain);
         ASSERT_GE(plain.size(), 6u) << s.plain;
