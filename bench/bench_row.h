@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cpu.h"
-#include "figures.h"
+#include "bench/cpu.h"
+#include "bench/figures.h"
 
 inline void bench_row(const char* figure, double ours, double peer, double ratio, const char* unit,
                       const char* target) {

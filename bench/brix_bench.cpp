@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_row.h"
-#include "brix_translate.h"
-#include "frame.h"
-#include "tool_process.h"
+#include "bench/bench_row.h"
+#include "tools/brix/brix_translate.h"
+#include "tools/common/frame.h"
+#include "bench/tool_process.h"
 
 namespace {
 

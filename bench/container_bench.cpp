@@ -41,14 +41,14 @@
 #include <string>
 #include <vector>
 
-#include "bench_row.h"
+#include "bench/bench_row.h"
 #include "codec/container/container.h"
 #include "codec/container/container_encoder.h"
-#include "corpus.h"
-#include "cpu.h"
-#include "figures.h"
-#include "peer_libs.h"
-#include "rounds.h"
+#include "bench/corpus.h"
+#include "bench/cpu.h"
+#include "bench/figures.h"
+#include "bench/peer_libs.h"
+#include "bench/rounds.h"
 
 namespace fs = std::filesystem;
 using bench::Command;

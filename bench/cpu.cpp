@@ -1,4 +1,4 @@
-#include "cpu.h"
+#include "bench/cpu.h"
 
 #include <sched.h>
 #include <unistd.h>

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "bench_row.h"
-#include "filename_table.h"
-#include "frame.h"
-#include "lbstk_expand.h"
-#include "scan_filenames.h"
-#include "tool_process.h"
+#include "bench/bench_row.h"
+#include "tools/nestlab/filename_table.h"
+#include "tools/common/frame.h"
+#include "tools/nestlab/lbstk_expand.h"
+#include "tools/nestlab/scan_filenames.h"
+#include "bench/tool_process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "peer_libs.h"
+#include "bench/peer_libs.h"
 
 #include <lz4.h>
 #include <lz4hc.h>

@@ -1,6 +1,6 @@
 // The build found no i386 liblz4 or liblzma (bench/setup_peers installs
 // them): the in-memory figures are left without their peers.
-#include "peer_libs.h"
+#include "bench/peer_libs.h"
 
 namespace bench {
 

@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_row.h"
-#include "corpus.h"
-#include "figures.h"
-#include "rounds.h"
+#include "bench/bench_row.h"
+#include "bench/corpus.h"
+#include "bench/figures.h"
+#include "bench/rounds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tool_process.h"
+#include "bench/tool_process.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench_row.h"
-#include "corpus.h"
-#include "figures.h"
-#include "rounds.h"
+#include "bench/bench_row.h"
+#include "bench/corpus.h"
+#include "bench/figures.h"
+#include "bench/rounds.h"
 
 namespace bench {
 

@@ -1,7 +1,7 @@
 # The four programs of the toolchain.
 #
-# t01_version: the header t01_version.h with `t01::toolchain_version`, the
-#   project's version, for the programs that print it (--version).
+# cmake/t01_version.h (generated): `t01::toolchain_version`, the project's
+#   version, for the programs that print it (--version).
 #
 # t01_program(<target>)
 #   Builds the program into bin/ of the build tree, beside the other three,
@@ -12,9 +12,7 @@ function(t01_program target)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${target}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/t01_version.h.in ${PROJECT_BINARY_DIR}/generated/t01_version.h @ONLY)
-add_library(t01_version INTERFACE)
-target_include_directories(t01_version INTERFACE ${PROJECT_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/t01_version.h.in ${T01_GENERATED_DIR}/cmake/t01_version.h @ONLY)
 
 # Code at a fixed address. Debian's compiler makes position-independent
 # executables by default, whose i386 code fetches its own address through a

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "archive_reader.h"
-#include "elf_reader.h"
-#include "exit_trap.h"
-#include "link.h"
+#include "packer/archive_reader.h"
+#include "packer/elf_reader.h"
+#include "tests/support/exit_trap.h"
+#include "packer/link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     pack::Archive archive;

@@ -11,10 +11,10 @@
 #include <span>
 #include <vector>
 
-#include "brix_translate.h"
-#include "exit_trap.h"
-#include "frame.h"
-#include "fuzz_input.h"
+#include "tools/brix/brix_translate.h"
+#include "tests/support/exit_trap.h"
+#include "tools/common/frame.h"
+#include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     t01fuzz::fuzz_input in{data, data + size};

@@ -4,8 +4,8 @@
 // 32-bit value.
 #include <vector>
 
-#include "fuzz_input.h"
-#include "services/cmdline.h"
+#include "fuzz/fuzz_input.h"
+#include "runtime/services/cmdline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     t01fuzz::fuzz_input in{data, data + size};

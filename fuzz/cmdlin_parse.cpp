@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "exit_trap.h"
-#include "fuzz_input.h"
-#include "services/cmdline.h"
-#include "services/runtime_state.h"
-#include "services/service_state.h"
+#include "tests/support/exit_trap.h"
+#include "fuzz/fuzz_input.h"
+#include "runtime/services/cmdline.h"
+#include "runtime/services/runtime_state.h"
+#include "runtime/services/service_state.h"
 
 namespace {
 

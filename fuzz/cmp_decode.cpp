@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "codec/container/container.h"
-#include "exact_bytes.h"
-#include "exit_trap.h"
+#include "tests/support/exact_bytes.h"
+#include "tests/support/exit_trap.h"
 #include "format/header_number.h"
-#include "fuzz_input.h"
-#include "image_unpack.h"
+#include "fuzz/fuzz_input.h"
+#include "runtime/image_unpack.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "codec/container/container.h"
-#include "exact_bytes.h"
+#include "tests/support/exact_bytes.h"
 #include "format/header_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -15,10 +15,10 @@
 
 #include "codec/container/container.h"
 #include "codec/container/container_encoder.h"
-#include "exact_bytes.h"
-#include "exit_trap.h"
-#include "fuzz_input.h"
-#include "image_unpack.h"
+#include "tests/support/exact_bytes.h"
+#include "tests/support/exit_trap.h"
+#include "fuzz/fuzz_input.h"
+#include "runtime/image_unpack.h"
 
 namespace {
 

@@ -25,15 +25,15 @@
 #include <string>
 #include <vector>
 
-#include "api/api_stream.h"
-#include "api/guest_access.h"
-#include "exit_trap.h"
-#include "fuzz_input.h"
-#include "guest_window.h"
-#include "services/cmdline.h"
-#include "services/file_slots.h"
-#include "services/runtime_state.h"
-#include "services/services.h"
+#include "runtime/api/api_stream.h"
+#include "runtime/api/guest_access.h"
+#include "tests/support/exit_trap.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/guest_window.h"
+#include "runtime/services/cmdline.h"
+#include "runtime/services/file_slots.h"
+#include "runtime/services/runtime_state.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

@@ -24,12 +24,12 @@
 #include <memory>
 #include <vector>
 
-#include "api/api_stream.h"
-#include "api/guest_access.h"
-#include "api/registers.h"
-#include "exit_trap.h"
-#include "fuzz_input.h"
-#include "guest_window.h"
+#include "runtime/api/api_stream.h"
+#include "runtime/api/guest_access.h"
+#include "runtime/api/registers.h"
+#include "tests/support/exit_trap.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/guest_window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "guest_window.h"
+#include "fuzz/guest_window.h"
 
-#include "api/guest_access.h"
+#include "runtime/api/guest_access.h"
 
 namespace t01 {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "exact_bytes.h"
-#include "exit_trap.h"
-#include "image_dump.h"
+#include "tests/support/exact_bytes.h"
+#include "tests/support/exit_trap.h"
+#include "packer/image_dump.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::FILE* out = std::fopen("/dev/null", "w");

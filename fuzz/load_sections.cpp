@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "exit_trap.h"
-#include "fuzz_input.h"
-#include "launch/records.h"
-#include "loader/load_sections.h"
-#include "loader/work_areas.h"
+#include "tests/support/exit_trap.h"
+#include "fuzz/fuzz_input.h"
+#include "runtime/launch/records.h"
+#include "runtime/loader/load_sections.h"
+#include "runtime/loader/work_areas.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 
 #include "codec/container/container.h"
 #include "codec/container/container_encoder.h"
-#include "container_pack.h"
+#include "packer/container_pack.h"
 #include "format/header_number.h"
-#include "image_writer.h"
+#include "packer/image_writer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "exit_trap.h"
+#include "tests/support/exit_trap.h"
 #include "format/nibble_stream.h"
-#include "fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <memory>
 #include <vector>
 
-#include "elf_reader.h"
-#include "exit_trap.h"
-#include "image_dump.h"
-#include "image_writer.h"
-#include "launch/records.h"
-#include "link.h"
-#include "loader/load_sections.h"
-#include "loader/work_areas.h"
+#include "packer/elf_reader.h"
+#include "tests/support/exit_trap.h"
+#include "packer/image_dump.h"
+#include "packer/image_writer.h"
+#include "runtime/launch/records.h"
+#include "packer/link.h"
+#include "runtime/loader/load_sections.h"
+#include "runtime/loader/work_areas.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "format/rjc.h"
-#include "fuzz_input.h"
-#include "rjc_reference.h"
+#include "fuzz/fuzz_input.h"
+#include "tests/support/rjc_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     t01fuzz::fuzz_input in{data, data + size};

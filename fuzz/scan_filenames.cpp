@@ -14,13 +14,13 @@
 #include <span>
 #include <vector>
 
-#include "exit_trap.h"
-#include "filename_table.h"
-#include "frame.h"
-#include "fuzz_input.h"
-#include "lbstk_expand.h"
-#include "listing.h"
-#include "scan_filenames.h"
+#include "tests/support/exit_trap.h"
+#include "tools/nestlab/filename_table.h"
+#include "tools/common/frame.h"
+#include "fuzz/fuzz_input.h"
+#include "tools/nestlab/lbstk_expand.h"
+#include "tools/nestlab/listing.h"
+#include "tools/nestlab/scan_filenames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     t01fuzz::fuzz_input in{data, data + size};

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "debug/symbol_map.h"
+#include "runtime/debug/symbol_map.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "archive_reader.h"
+#include "packer/archive_reader.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "pack_exit.h"
+#include "packer/pack_exit.h"
 
 namespace pack {
 

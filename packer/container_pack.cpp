@@ -1,4 +1,4 @@
-#include "container_pack.h"
+#include "packer/container_pack.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include "codec/compact/compact_form.h"
 #include "codec/container/container.h"
 #include "format/image.h"
-#include "output_write.h"
-#include "pack_exit.h"
+#include "packer/output_write.h"
+#include "packer/pack_exit.h"
 #include "packer/input_read.h"
 
 namespace pack {

@@ -1,10 +1,10 @@
-#include "elf_reader.h"
+#include "packer/elf_reader.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "format/byte_order.h"
-#include "pack_exit.h"
+#include "packer/pack_exit.h"
 
 namespace pack {
 

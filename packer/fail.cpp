@@ -1,7 +1,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "pack_exit.h"
+#include "packer/pack_exit.h"
 
 namespace pack {
 

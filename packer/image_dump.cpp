@@ -1,4 +1,4 @@
-#include "image_dump.h"
+#include "packer/image_dump.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include "format/image.h"
 #include "format/nibble_stream.h"
 #include "format/rjc.h"
-#include "pack_exit.h"
-#include "reader_fault.h"
+#include "packer/pack_exit.h"
+#include "packer/reader_fault.h"
 
 namespace pack {
 

@@ -1,9 +1,9 @@
-#include "image_writer.h"
+#include "packer/image_writer.h"
 
 #include <algorithm>
 
 #include "format/rjc.h"
-#include "pack_exit.h"
+#include "packer/pack_exit.h"
 
 namespace pack {
 

@@ -32,7 +32,7 @@
 
 #include "format/image.h"
 #include "format/nibble_writer.h"
-#include "link.h"
+#include "packer/link.h"
 
 namespace pack {
 

@@ -1,4 +1,4 @@
-#include "link.h"
+#include "packer/link.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,7 +12,7 @@
 
 #include "format/byte_order.h"
 #include "format/image.h"
-#include "pack_exit.h"
+#include "packer/pack_exit.h"
 
 namespace pack {
 

@@ -53,8 +53,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_reader.h"
-#include "elf_reader.h"
+#include "packer/archive_reader.h"
+#include "packer/elf_reader.h"
 
 namespace pack {
 

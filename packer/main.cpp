@@ -12,18 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "archive_reader.h"
-#include "container_pack.h"
-#include "elf_reader.h"
-#include "image_dump.h"
-#include "image_writer.h"
-#include "link.h"
-#include "map_writer.h"
-#include "output_file.h"
-#include "output_write.h"
-#include "pack_exit.h"
+#include "packer/archive_reader.h"
+#include "packer/container_pack.h"
+#include "packer/elf_reader.h"
+#include "packer/image_dump.h"
+#include "packer/image_writer.h"
+#include "packer/link.h"
+#include "packer/map_writer.h"
+#include "output/output_file.h"
+#include "packer/output_write.h"
+#include "packer/pack_exit.h"
 #include "packer/input_read.h"
-#include "t01_version.h"
+#include "cmake/t01_version.h"
 
 namespace pack {
 

@@ -1,4 +1,4 @@
-#include "map_writer.h"
+#include "packer/map_writer.h"
 
 #include <algorithm>
 #include <cstdio>

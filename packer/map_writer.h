@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link.h"
+#include "packer/link.h"
 
 namespace pack {
 

@@ -1,10 +1,10 @@
-#include "output_write.h"
+#include "packer/output_write.h"
 
 #include <cstring>
 #include <vector>
 
-#include "output_file.h"
-#include "pack_exit.h"
+#include "output/output_file.h"
+#include "packer/pack_exit.h"
 
 namespace pack {
 

@@ -1,10 +1,10 @@
-#include "pack_exit.h"
+#include "packer/pack_exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "output_file.h"
+#include "output/output_file.h"
 
 namespace pack {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "format/stream_fault.h"
-#include "reader_fault.h"
+#include "packer/reader_fault.h"
 
 namespace t01 {
 

@@ -1,10 +1,10 @@
-#include "image_unpack.h"
+#include "runtime/image_unpack.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "codec/container/container.h"
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 #include "format/image.h"
 
 namespace t01 {

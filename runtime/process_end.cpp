@@ -1,9 +1,9 @@
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 
 #include <cstdlib>
 
-#include "debug/trace.h"
-#include "services/run_end.h"
+#include "runtime/debug/trace.h"
+#include "runtime/services/run_end.h"
 
 namespace t01 {
 

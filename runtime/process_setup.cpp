@@ -13,14 +13,14 @@
 // services report it as the failed write it is. An ignored signal stays
 // ignored: the handlers of the signals that end the run (installed after
 // this, services/signal_end.h) leave ignored signals alone.
-#include "process_setup.h"
+#include "runtime/process_setup.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 
 namespace t01 {
 

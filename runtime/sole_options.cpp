@@ -23,9 +23,9 @@
 #include <unistd.h>
 
 #include "codec/container/container.h"
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 #include "format/image.h"
-#include "t01_version.h"
+#include "cmake/t01_version.h"
 
 namespace t01 {
 

@@ -20,7 +20,7 @@
 // that ends the run are installed (once the areas are mapped) and the
 // trace and the symbol map are located (once the app file is open);
 // nothing of them is read or formatted unless it is asked for.
-#include "startup.h"
+#include "runtime/startup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,24 +28,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "debug/fault_report.h"
-#include "debug/places.h"
-#include "debug/symbol_map.h"
-#include "debug/trace.h"
-#include "end/process_end.h"
+#include "runtime/debug/fault_report.h"
+#include "runtime/debug/places.h"
+#include "runtime/debug/symbol_map.h"
+#include "runtime/debug/trace.h"
+#include "runtime/end/process_end.h"
 #include "format/image.h"
 #include "format/nibble_stream.h"
-#include "image_unpack.h"
-#include "launch/fiber.h"
-#include "launch/launch.h"
-#include "loader/load_sections.h"
-#include "loader/work_areas.h"
-#include "process_setup.h"
+#include "runtime/image_unpack.h"
+#include "runtime/launch/fiber.h"
+#include "runtime/launch/launch.h"
+#include "runtime/loader/load_sections.h"
+#include "runtime/loader/work_areas.h"
+#include "runtime/process_setup.h"
 #include "runtime/confine/confine.h"
 #include "runtime/confine/confine_options.h"
-#include "services/runtime_state.h"
-#include "services/service_state.h"
-#include "services/signal_end.h"
+#include "runtime/services/runtime_state.h"
+#include "runtime/services/service_state.h"
+#include "runtime/services/signal_end.h"
 #include "runtime/sole_options.h"
 
 namespace t01 {

@@ -1,5 +1,5 @@
 // t01run: runs a TOMBOL01 application image.
 //   t01run [-lc] [-noadc] app-file [application arguments...]
-#include "startup.h"
+#include "runtime/startup.h"
 
 int main(int argc, char** argv) { t01::start_up(argc, argv); }

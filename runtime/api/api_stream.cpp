@@ -16,12 +16,12 @@
 // nibbles held in the ring when a raw block starts are given back byte by
 // byte (for words down to what an aligned word leaves) and are read again
 // after the block.
-#include "api/api_stream.h"
+#include "runtime/api/api_stream.h"
 
-#include "api/guest_access.h"
-#include "api/registers.h"
-#include "debug/trace.h"
-#include "end/process_end.h"
+#include "runtime/api/guest_access.h"
+#include "runtime/api/registers.h"
+#include "runtime/debug/trace.h"
+#include "runtime/end/process_end.h"
 
 #include <cstdio>
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "format/nibble_stream.h"
-#include "launch/records.h"
+#include "runtime/launch/records.h"
 
 namespace t01 {
 

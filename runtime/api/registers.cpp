@@ -1,7 +1,7 @@
-#include "api/registers.h"
+#include "runtime/api/registers.h"
 
-#include "api/guest_access.h"
-#include "end/process_end.h"
+#include "runtime/api/guest_access.h"
+#include "runtime/end/process_end.h"
 
 namespace t01 {
 

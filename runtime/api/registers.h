@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "api/api_stream.h"
+#include "runtime/api/api_stream.h"
 
 namespace t01 {
 

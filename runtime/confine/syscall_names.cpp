@@ -12,7 +12,7 @@ struct SyscallName {
 // {number, "name"}, one line per __NR_ definition of <asm/unistd.h> for
 // i386, written by this folder's CMakeLists.txt.
 constexpr SyscallName syscall_names[] = {
-#include "syscall_names.inc"
+#include "runtime/confine/syscall_names.inc"
 };
 
 }  // namespace

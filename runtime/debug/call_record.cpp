@@ -1,4 +1,4 @@
-#include "debug/call_record.h"
+#include "runtime/debug/call_record.h"
 
 namespace t01 {
 

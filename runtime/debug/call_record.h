@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdint>
 
-#include "launch/records.h"
+#include "runtime/launch/records.h"
 
 namespace t01 {
 

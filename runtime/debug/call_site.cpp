@@ -4,11 +4,11 @@
 // one whose bytes decode to a call of that length and whose target is the
 // faulting address is the call. Prefixes (a segment override) are not
 // followed: no application code calls through one.
-#include "debug/call_site.h"
+#include "runtime/debug/call_site.h"
 
 #include <cstring>
 
-#include "debug/places.h"
+#include "runtime/debug/places.h"
 
 namespace t01 {
 

@@ -1,4 +1,4 @@
-#include "debug/fault_report.h"
+#include "runtime/debug/fault_report.h"
 
 #include <csignal>
 #include <cstdint>
@@ -6,13 +6,13 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "debug/call_record.h"
-#include "debug/call_site.h"
-#include "debug/places.h"
-#include "debug/report_line.h"
-#include "debug/signal_stack.h"
-#include "services/service_state.h"
-#include "services/signal_end.h"
+#include "runtime/debug/call_record.h"
+#include "runtime/debug/call_site.h"
+#include "runtime/debug/places.h"
+#include "runtime/debug/report_line.h"
+#include "runtime/debug/signal_stack.h"
+#include "runtime/services/service_state.h"
+#include "runtime/services/signal_end.h"
 
 namespace t01 {
 

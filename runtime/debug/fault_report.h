@@ -22,7 +22,7 @@
 // status stays the signal's.
 #pragma once
 
-#include "debug/report_line.h"
+#include "runtime/debug/report_line.h"
 
 namespace t01 {
 

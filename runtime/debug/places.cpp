@@ -1,6 +1,6 @@
-#include "debug/places.h"
+#include "runtime/debug/places.h"
 
-#include "debug/symbol_map.h"
+#include "runtime/debug/symbol_map.h"
 
 namespace t01 {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "debug/report_line.h"
+#include "runtime/debug/report_line.h"
 
 namespace t01 {
 

@@ -1,4 +1,4 @@
-#include "debug/report_line.h"
+#include "runtime/debug/report_line.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "debug/signal_stack.h"
+#include "runtime/debug/signal_stack.h"
 
 #include <array>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "debug/symbol_map.h"
+#include "runtime/debug/symbol_map.h"
 
 #include <array>
 #include <csignal>

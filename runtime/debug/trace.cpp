@@ -1,4 +1,4 @@
-#include "debug/trace.h"
+#include "runtime/debug/trace.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "debug/call_record.h"
-#include "debug/places.h"
-#include "debug/report_line.h"
+#include "runtime/debug/call_record.h"
+#include "runtime/debug/places.h"
+#include "runtime/debug/report_line.h"
 
 namespace t01 {
 

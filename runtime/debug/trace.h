@@ -19,9 +19,9 @@
 
 #include <cstdint>
 
-#include "api/api_stream.h"
-#include "debug/report_line.h"
-#include "launch/records.h"
+#include "runtime/api/api_stream.h"
+#include "runtime/debug/report_line.h"
+#include "runtime/launch/records.h"
 
 namespace t01 {
 

@@ -1,8 +1,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "debug/trace.h"
-#include "end/process_end.h"
+#include "runtime/debug/trace.h"
+#include "runtime/end/process_end.h"
 #include "format/stream_fault.h"
 
 namespace t01 {

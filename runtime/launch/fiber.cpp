@@ -1,4 +1,4 @@
-#include "launch/fiber.h"
+#include "runtime/launch/fiber.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>

@@ -28,7 +28,7 @@
  *   code 0. The stream reader fetches 8 bytes from the parameters on, so
  *   four more readable bytes follow.
  */
-#include "launch/record_offsets.h"
+#include "runtime/launch/record_offsets.h"
 
         .text
 

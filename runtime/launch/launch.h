@@ -3,7 +3,7 @@
 // services define (services/dispatcher.h); t01run links both.
 #pragma once
 
-#include "launch/records.h"
+#include "runtime/launch/records.h"
 
 namespace t01 {
 

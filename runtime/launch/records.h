@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "launch/record_offsets.h"
+#include "runtime/launch/record_offsets.h"
 
 namespace t01 {
 

@@ -14,14 +14,14 @@
 // The generic skip rule decides what a content block's nibbles are: an odd
 // last nibble is consumed and dropped, and a block in a section above 1 is
 // consumed without being placed.
-#include "loader/load_sections.h"
+#include "runtime/loader/load_sections.h"
 
 #include <cstring>
 
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 #include "format/image.h"
 #include "format/rjc.h"
-#include "loader/work_areas.h"
+#include "runtime/loader/work_areas.h"
 
 namespace t01 {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "format/nibble_stream.h"
-#include "launch/records.h"
+#include "runtime/launch/records.h"
 
 namespace t01 {
 

@@ -1,9 +1,9 @@
-#include "loader/work_areas.h"
+#include "runtime/loader/work_areas.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 
 namespace t01 {
 

@@ -14,8 +14,8 @@
 #include <sched.h>
 #include <time.h>
 
-#include "api/registers.h"
-#include "services/services.h"
+#include "runtime/api/registers.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

@@ -27,7 +27,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "services/cmdline.h"
+#include "runtime/services/cmdline.h"
 
 namespace t01 {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "services/runtime_state.h"
-#include "services/service_state.h"
+#include "runtime/services/runtime_state.h"
+#include "runtime/services/service_state.h"
 
 namespace t01 {
 

@@ -12,8 +12,8 @@
 // taking them.
 #include <cstring>
 
-#include "end/process_end.h"
-#include "services/cmdline.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/cmdline.h"
 
 namespace t01 {
 

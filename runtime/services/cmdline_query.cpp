@@ -13,12 +13,12 @@
 // application defined none) and so parse the arguments.
 #include <cstring>
 
-#include "api/guest_access.h"
-#include "api/registers.h"
-#include "end/process_end.h"
-#include "services/cmdline.h"
-#include "services/file_slots.h"
-#include "services/services.h"
+#include "runtime/api/guest_access.h"
+#include "runtime/api/registers.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/cmdline.h"
+#include "runtime/services/file_slots.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

@@ -1,4 +1,4 @@
-#include "services/console.h"
+#include "runtime/services/console.h"
 
 #include <cstdio>
 #include <sys/ioctl.h>

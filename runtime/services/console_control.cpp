@@ -7,9 +7,9 @@
 // rtx_console_size, the runtime extension of the console's size.
 #include <cstdio>
 
-#include "end/process_end.h"
-#include "services/console.h"
-#include "services/services.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/console.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

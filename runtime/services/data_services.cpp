@@ -13,12 +13,12 @@
 //                          operands relative, any other back
 // Addresses are the application's own; the runtime shares its address
 // space, so they are used as they are.
-#include "api/guest_access.h"
+#include "runtime/api/guest_access.h"
 #include "codec/container/container.h"
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 #include "format/rjc.h"
-#include "services/guest_arena.h"
-#include "services/services.h"
+#include "runtime/services/guest_arena.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

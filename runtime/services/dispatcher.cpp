@@ -19,14 +19,14 @@
 #include <array>
 #include <cstdio>
 
-#include "api/guest_access.h"
-#include "debug/call_record.h"
-#include "debug/trace.h"
-#include "end/process_end.h"
-#include "launch/fiber.h"
-#include "services/dispatcher.h"
-#include "services/runtime_extensions.h"
-#include "services/services.h"
+#include "runtime/api/guest_access.h"
+#include "runtime/debug/call_record.h"
+#include "runtime/debug/trace.h"
+#include "runtime/end/process_end.h"
+#include "runtime/launch/fiber.h"
+#include "runtime/services/dispatcher.h"
+#include "runtime/services/runtime_extensions.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

@@ -2,7 +2,7 @@
 // call, with the caller's registers as PUSHAD left them.
 #pragma once
 
-#include "launch/records.h"
+#include "runtime/launch/records.h"
 
 namespace t01 {
 

@@ -14,12 +14,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "api/guest_access.h"
-#include "end/process_end.h"
-#include "services/file_slots.h"
-#include "services/read_bound.h"
-#include "services/services.h"
-#include "services/slot_output.h"
+#include "runtime/api/guest_access.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/file_slots.h"
+#include "runtime/services/read_bound.h"
+#include "runtime/services/services.h"
+#include "runtime/services/slot_output.h"
 
 namespace t01 {
 

@@ -2,7 +2,7 @@
 // command-line file entries.
 #pragma once
 
-#include "services/service_state.h"
+#include "runtime/services/service_state.h"
 
 namespace t01 {
 

@@ -16,9 +16,9 @@
 // a call of just the marker and go on with their own code right behind it.
 #include <cstring>
 
-#include "end/process_end.h"
-#include "services/cmdline.h"
-#include "services/services.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/cmdline.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

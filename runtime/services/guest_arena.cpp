@@ -1,4 +1,4 @@
-#include "services/guest_arena.h"
+#include "runtime/services/guest_arena.h"
 
 #include <sys/mman.h>
 

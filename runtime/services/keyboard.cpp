@@ -23,10 +23,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "api/registers.h"
-#include "end/process_end.h"
-#include "services/services.h"
-#include "services/terminal.h"
+#include "runtime/api/registers.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/services.h"
+#include "runtime/services/terminal.h"
 
 namespace t01 {
 

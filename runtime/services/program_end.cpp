@@ -8,10 +8,10 @@
 // change the status.
 #include <cstdio>
 
-#include "end/process_end.h"
-#include "services/file_slots.h"
-#include "services/run_end.h"
-#include "services/services.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/file_slots.h"
+#include "runtime/services/run_end.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

@@ -1,10 +1,10 @@
-#include "services/read_bound.h"
+#include "runtime/services/read_bound.h"
 
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "loader/work_areas.h"
+#include "runtime/loader/work_areas.h"
 
 namespace t01 {
 

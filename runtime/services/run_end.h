@@ -1,7 +1,7 @@
 // What every end of the run does to the application's outputs.
 #pragma once
 
-#include "services/service_state.h"
+#include "runtime/services/service_state.h"
 
 namespace t01 {
 

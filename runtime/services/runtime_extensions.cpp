@@ -1,4 +1,4 @@
-#include "services/runtime_extensions.h"
+#include "runtime/services/runtime_extensions.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "services/runtime_state.h"
+#include "runtime/services/runtime_state.h"
 
 namespace t01 {
 

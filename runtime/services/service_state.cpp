@@ -1,8 +1,8 @@
-#include "services/service_state.h"
+#include "runtime/services/service_state.h"
 
 #include <cstdio>
 
-#include "api/registers.h"
+#include "runtime/api/registers.h"
 
 namespace t01 {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "api/api_stream.h"
-#include "services/file_slot.h"
+#include "runtime/api/api_stream.h"
+#include "runtime/services/file_slot.h"
 
 namespace t01 {
 

@@ -1,7 +1,7 @@
 // The service handlers, one per service of the dispatcher's tables.
 #pragma once
 
-#include "services/service_state.h"
+#include "runtime/services/service_state.h"
 
 namespace t01 {
 

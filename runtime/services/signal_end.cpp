@@ -1,13 +1,13 @@
-#include "services/signal_end.h"
+#include "runtime/services/signal_end.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
-#include "debug/signal_stack.h"
+#include "runtime/debug/signal_stack.h"
 #include "process/ending_signals.h"
-#include "services/slot_output.h"
-#include "services/terminal.h"
+#include "runtime/services/slot_output.h"
+#include "runtime/services/terminal.h"
 
 namespace t01 {
 

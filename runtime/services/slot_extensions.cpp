@@ -21,11 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "api/guest_access.h"
-#include "services/file_slots.h"
-#include "services/runtime_extensions.h"
-#include "services/services.h"
-#include "services/slot_output.h"
+#include "runtime/api/guest_access.h"
+#include "runtime/services/file_slots.h"
+#include "runtime/services/runtime_extensions.h"
+#include "runtime/services/services.h"
+#include "runtime/services/slot_output.h"
 
 namespace t01 {
 

@@ -26,10 +26,10 @@
 #include <sys/types.h>
 
 #include "codec/container/container.h"
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 #include "runtime/confine/grants.h"
-#include "services/file_slots.h"
-#include "services/slot_output.h"
+#include "runtime/services/file_slots.h"
+#include "runtime/services/slot_output.h"
 
 namespace t01 {
 

@@ -1,4 +1,4 @@
-#include "services/slot_output.h"
+#include "runtime/services/slot_output.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "services/file_slot.h"
+#include "runtime/services/file_slot.h"
 
 namespace t01 {
 

@@ -22,11 +22,11 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "api/guest_access.h"
-#include "services/read_bound.h"
-#include "services/runtime_extensions.h"
-#include "services/services.h"
-#include "services/terminal.h"
+#include "runtime/api/guest_access.h"
+#include "runtime/services/read_bound.h"
+#include "runtime/services/runtime_extensions.h"
+#include "runtime/services/services.h"
+#include "runtime/services/terminal.h"
 
 namespace t01 {
 

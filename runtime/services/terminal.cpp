@@ -1,4 +1,4 @@
-#include "services/terminal.h"
+#include "runtime/services/terminal.h"
 
 #include <cerrno>
 #include <csignal>

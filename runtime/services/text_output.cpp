@@ -6,8 +6,8 @@
 // until the terminated block that supplies the characters ends.
 #include <cstdio>
 
-#include "end/process_end.h"
-#include "services/services.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/services.h"
 
 namespace t01 {
 

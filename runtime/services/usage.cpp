@@ -9,8 +9,8 @@
 // for "file", and 0x1f breaks the line behind the entry.
 #include <cstdio>
 
-#include "end/process_end.h"
-#include "services/cmdline.h"
+#include "runtime/end/process_end.h"
+#include "runtime/services/cmdline.h"
 
 namespace t01 {
 

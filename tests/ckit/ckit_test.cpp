@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "emulator.h"
-#include "process.h"
-#include "tmux_pane.h"
-#include "wait.h"
+#include "tests/support/emulator.h"
+#include "tests/support/process.h"
+#include "tests/support/tmux_pane.h"
+#include "tests/support/wait.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "tmux_pane.h"
+#include "tests/support/process.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Methods 0x83 and 0x85: the worked examples, the options check, and the
 // edges of matches (distance equal to what was written, cut at the end).
-#include "container_bytes.h"
+#include "tests/support/container_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Header numbers, offset numbers, the fixed five-byte form and detection.
-#include "container_bytes.h"
+#include "tests/support/container_bytes.h"
 #include "format/header_number.h"
 
 #include <gtest/gtest.h>

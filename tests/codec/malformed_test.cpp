@@ -4,7 +4,7 @@
 // and the declared size, which end where their bytes do in every build
 // (exact_bytes.h), so any byte touched outside them is a finding; here it
 // must end with a result, 0 or -1.
-#include "container_bytes.h"
+#include "tests/support/container_bytes.h"
 
 #include <gtest/gtest.h>
 

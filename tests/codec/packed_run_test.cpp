@@ -1,7 +1,7 @@
 // Packed applications and packed data end to end: t01pack writes them as a
 // user does, t01run runs them, and they behave like the plain image: the
 // same output, the same exit status.
-#include "process.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

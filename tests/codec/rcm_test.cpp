@@ -2,7 +2,7 @@
 // parameters, the adaptation records, and the range decoder's primitives.
 #include "codec/range_lz/rcm_model.h"
 #include "codec/rangecoder/range_decoder.h"
-#include "container_bytes.h"
+#include "tests/support/container_bytes.h"
 
 #include <gtest/gtest.h>
 

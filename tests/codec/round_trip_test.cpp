@@ -6,8 +6,8 @@
 #include "codec/range_lz/rcm_prices.h"
 #include "codec/range_lz/rcm_writer.h"
 #include "codec/rangecoder/range_decoder.h"
-#include "container_bytes.h"
-#include "process.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // that never cuts a walk short) its longest answer is the longest match
 // there is, also after positions that were only inserted.
 #include "codec/lz/tree_finder.h"
-#include "container_bytes.h"
+#include "tests/support/container_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "exit_trap.h"
+#include "tests/support/exit_trap.h"
 
 namespace {
 

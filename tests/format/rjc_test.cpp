@@ -2,7 +2,7 @@
 // writes, and that the two directions undo each other.
 #include "format/rjc.h"
 #include "format/rjc_scan.h"
-#include "rjc_reference.h"
+#include "tests/support/rjc_reference.h"
 
 #include <gtest/gtest.h>
 

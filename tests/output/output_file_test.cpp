@@ -18,8 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "output_file.h"
-#include "process.h"
+#include "output/output_file.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "image_reader.h"
+#include "tests/packer/image_reader.h"
 
 #include <fstream>
 #include <iterator>

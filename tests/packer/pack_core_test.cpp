@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "archive_reader.h"
-#include "capture.h"
-#include "elf_reader.h"
-#include "exit_trap.h"
-#include "image_reader.h"
-#include "link.h"
+#include "packer/archive_reader.h"
+#include "tests/support/capture.h"
+#include "packer/elf_reader.h"
+#include "tests/support/exit_trap.h"
+#include "tests/packer/image_reader.h"
+#include "packer/link.h"
 
 namespace {
 

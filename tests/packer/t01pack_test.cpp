@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "image_reader.h"
-#include "mounts.h"
-#include "process.h"
-#include "syscall_stops.h"
+#include "tests/packer/image_reader.h"
+#include "tests/support/mounts.h"
+#include "tests/support/process.h"
+#include "tests/support/syscall_stops.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "mounts.h"
-#include "process.h"
+#include "tests/support/mounts.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "t01_version.h"
+#include "tests/support/process.h"
+#include "cmake/t01_version.h"
 
 namespace {
 

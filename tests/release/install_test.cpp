@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The API parameter reader and register operands, in-process: streams in a
 // buffer, a fabricated caller frame, and the values each read answers.
-#include "api/api_stream.h"
+#include "runtime/api/api_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "api/registers.h"
-#include "runtime_test_util.h"
+#include "runtime/api/registers.h"
+#include "tests/runtime/runtime_test_util.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <string>
 
-#include "services/cmdline.h"
-#include "services/services.h"
+#include "runtime/services/cmdline.h"
+#include "runtime/services/services.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "guest_run.h"
+#include "tests/runtime/guest_run.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "guest_run.h"
+#include "tests/runtime/guest_run.h"
 
 namespace {
 

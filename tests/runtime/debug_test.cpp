@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "guest_run.h"
+#include "tests/runtime/guest_run.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "runtime_test_util.h"
-#include "services/dispatcher.h"
-#include "services/service_state.h"
+#include "tests/runtime/runtime_test_util.h"
+#include "runtime/services/dispatcher.h"
+#include "runtime/services/service_state.h"
 
 namespace {
 

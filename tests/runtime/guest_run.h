@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "container_bytes.h"
-#include "process.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/process.h"
 
 namespace t01test {
 

@@ -2,10 +2,10 @@
 // file, and the compact image form, with their size limits and messages.
 // The work areas here are small on purpose, so that the limits are easy to
 // reach; start-up passes its 1 MiB areas.
-#include "capture.h"
-#include "container_bytes.h"
-#include "exit_trap.h"
-#include "image_unpack.h"
+#include "tests/support/capture.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/exit_trap.h"
+#include "runtime/image_unpack.h"
 
 #include <gtest/gtest.h>
 

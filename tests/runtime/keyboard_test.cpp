@@ -22,8 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "guest_run.h"
-#include "wait.h"
+#include "tests/runtime/guest_run.h"
+#include "tests/support/wait.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // load_sections in-process: both header forms, where code and data land,
 // relocations, the switches, and every refusal.
-#include "loader/load_sections.h"
+#include "runtime/loader/load_sections.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "loader/work_areas.h"
-#include "runtime_test_util.h"
+#include "runtime/loader/work_areas.h"
+#include "tests/runtime/runtime_test_util.h"
 
 namespace {
 

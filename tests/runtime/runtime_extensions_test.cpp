@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "guest_run.h"
-#include "tmux_pane.h"
+#include "tests/runtime/guest_run.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 

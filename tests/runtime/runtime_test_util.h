@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "exit_trap.h"
-#include "launch/records.h"
+#include "tests/support/exit_trap.h"
+#include "runtime/launch/records.h"
 
 namespace t01test {
 

@@ -1,13 +1,13 @@
 // The runtime's own options and the application's command line as start-up
 // leaves them, in-process.
-#include "startup.h"
+#include "runtime/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "services/runtime_state.h"
+#include "runtime/services/runtime_state.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "format/rjc.h"
-#include "guest_run.h"
-#include "runtime_test_util.h"
+#include "tests/runtime/guest_run.h"
+#include "tests/runtime/runtime_test_util.h"
 
 namespace {
 

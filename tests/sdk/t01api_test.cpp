@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "format/nibble_writer.h"
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "codec/container/container.h"
-#include "exact_bytes.h"
+#include "tests/support/exact_bytes.h"
 #include "format/header_number.h"
 
 namespace t01test {

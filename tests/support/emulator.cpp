@@ -1,4 +1,4 @@
-#include "emulator.h"
+#include "tests/support/emulator.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "process.h"
-#include "test_emulator.h"
+#include "tests/support/process.h"
+#include "tests/support/test_emulator.h"
 
 namespace t01test {
 

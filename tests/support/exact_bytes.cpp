@@ -1,4 +1,4 @@
-#include "exact_bytes.h"
+#include "tests/support/exact_bytes.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // t01pack's exit for in-process tests and fuzz targets: flush what was
 // printed and unwind to the harness with the status.
-#include "pack_exit.h"
+#include "packer/pack_exit.h"
 
 #include <cstdio>
 
-#include "exit_trap.h"
+#include "tests/support/exit_trap.h"
 
 namespace pack {
 

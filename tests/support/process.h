@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator.h"
+#include "tests/support/emulator.h"
 
 namespace t01test {
 

@@ -1,10 +1,10 @@
 // The runtime's process end for in-process tests: flush what was printed and
 // unwind to the harness with the status.
-#include "end/process_end.h"
+#include "runtime/end/process_end.h"
 
 #include <cstdio>
 
-#include "exit_trap.h"
+#include "tests/support/exit_trap.h"
 
 namespace t01 {
 

@@ -3,7 +3,7 @@
 // standard output, then an unwind to the harness with t01run's status 1.
 #include <cstdio>
 
-#include "exit_trap.h"
+#include "tests/support/exit_trap.h"
 #include "format/stream_fault.h"
 
 namespace t01 {

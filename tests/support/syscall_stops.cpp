@@ -1,4 +1,4 @@
-#include "syscall_stops.h"
+#include "tests/support/syscall_stops.h"
 
 #include <cerrno>
 #include <csignal>

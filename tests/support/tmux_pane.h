@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "wait.h"
+#include "tests/support/process.h"
+#include "tests/support/wait.h"
 
 namespace t01test {
 

@@ -1,10 +1,10 @@
 // The text tools' exit for in-process tests: flush what was printed and
 // unwind to the harness with the status.
-#include "tool_exit.h"
+#include "tools/common/tool_exit.h"
 
 #include <cstdio>
 
-#include "exit_trap.h"
+#include "tests/support/exit_trap.h"
 
 namespace tools {
 

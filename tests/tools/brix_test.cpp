@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "brix_translate.h"
-#include "capture.h"
-#include "exit_trap.h"
-#include "normalize.h"
+#include "tools/brix/brix_translate.h"
+#include "tests/support/capture.h"
+#include "tests/support/exit_trap.h"
+#include "tools/brix/normalize.h"
 
 namespace {
 

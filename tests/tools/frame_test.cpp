@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "mounts.h"
-#include "process.h"
-#include "syscall_stops.h"
+#include "tests/support/mounts.h"
+#include "tests/support/process.h"
+#include "tests/support/syscall_stops.h"
 
 namespace {
 

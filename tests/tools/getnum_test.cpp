@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "exit_trap.h"
-#include "getnum.h"
-#include "out_cursor.h"
-#include "scan.h"
+#include "tests/support/capture.h"
+#include "tests/support/exit_trap.h"
+#include "tools/common/getnum.h"
+#include "tools/common/out_cursor.h"
+#include "tools/common/scan.h"
 
 namespace {
 

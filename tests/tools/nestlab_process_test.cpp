@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "mounts.h"
-#include "process.h"
+#include "tests/support/mounts.h"
+#include "tests/support/process.h"
 
 namespace {
 

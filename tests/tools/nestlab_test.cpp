@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "exit_trap.h"
-#include "filename_table.h"
-#include "lbstk_expand.h"
-#include "scan_filenames.h"
+#include "tests/support/capture.h"
+#include "tests/support/exit_trap.h"
+#include "tools/nestlab/filename_table.h"
+#include "tools/nestlab/lbstk_expand.h"
+#include "tools/nestlab/scan_filenames.h"
 
 namespace {
 

@@ -18,19 +18,19 @@
 // Blanks that the pass skips are never written, so blanks at the start of
 // a line, between statements and before a line end disappear; blanks inside
 // copied text stay.
-#include "brix_translate.h"
+#include "tools/brix/brix_translate.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "brix_chars.h"
-#include "forms.h"
-#include "normalize.h"
-#include "out_cursor.h"
-#include "scan.h"
-#include "tool_exit.h"
+#include "tools/brix/brix_chars.h"
+#include "tools/brix/forms.h"
+#include "tools/brix/normalize.h"
+#include "tools/common/out_cursor.h"
+#include "tools/common/scan.h"
+#include "tools/common/tool_exit.h"
 
 namespace tools {
 namespace {

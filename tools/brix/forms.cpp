@@ -1,10 +1,10 @@
-#include "forms.h"
+#include "tools/brix/forms.h"
 
 #include <array>
 #include <cstring>
 #include <string_view>
 
-#include "brix_chars.h"
+#include "tools/brix/brix_chars.h"
 
 namespace tools {
 namespace {

@@ -18,7 +18,7 @@
 
 #include <cstddef>
 
-#include "out_cursor.h"
+#include "tools/common/out_cursor.h"
 
 namespace tools {
 

@@ -1,6 +1,6 @@
 // kur_brix: translates a brix source into KURVM macro-assembly text.
-#include "brix_translate.h"
-#include "frame.h"
+#include "tools/brix/brix_translate.h"
+#include "tools/common/frame.h"
 
 namespace {
 

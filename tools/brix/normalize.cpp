@@ -1,8 +1,8 @@
-#include "normalize.h"
+#include "tools/brix/normalize.h"
 
 #include <cstring>
 
-#include "brix_chars.h"
+#include "tools/brix/brix_chars.h"
 
 namespace tools {
 namespace {

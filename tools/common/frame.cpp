@@ -1,15 +1,15 @@
-#include "frame.h"
+#include "tools/common/frame.h"
 
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
-#include "getnum.h"
+#include "tools/common/getnum.h"
 #include "output/output_path.h"
-#include "t01_version.h"
-#include "tool_buffers.h"
-#include "tool_exit.h"
-#include "tool_files.h"
+#include "cmake/t01_version.h"
+#include "tools/common/tool_buffers.h"
+#include "tools/common/tool_exit.h"
+#include "tools/common/tool_files.h"
 
 namespace tools {
 

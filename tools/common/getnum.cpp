@@ -5,13 +5,13 @@
 // back on its own "((", so every level around it finds "(" instead of its
 // "!=0)&1)" and goes back to its own "((" in turn. One failure anywhere
 // therefore leaves the value 0 and the cursor on the outermost "((".
-#include "getnum.h"
+#include "tools/common/getnum.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "scan.h"
-#include "tool_exit.h"
+#include "tools/common/scan.h"
+#include "tools/common/tool_exit.h"
 
 namespace tools {
 namespace {

@@ -1,8 +1,8 @@
-#include "out_cursor.h"
+#include "tools/common/out_cursor.h"
 
 #include <cstdio>
 
-#include "tool_exit.h"
+#include "tools/common/tool_exit.h"
 
 namespace tools {
 

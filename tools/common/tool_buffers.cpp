@@ -1,12 +1,12 @@
-#include "tool_buffers.h"
+#include "tools/common/tool_buffers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
-#include "frame.h"
-#include "tool_exit.h"
+#include "tools/common/frame.h"
+#include "tools/common/tool_exit.h"
 
 namespace tools {
 

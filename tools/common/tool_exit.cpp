@@ -1,10 +1,10 @@
-#include "tool_exit.h"
+#include "tools/common/tool_exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "output_file.h"
+#include "output/output_file.h"
 
 namespace tools {
 

@@ -1,10 +1,10 @@
-#include "tool_files.h"
+#include "tools/common/tool_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "tool_exit.h"
+#include "tools/common/tool_exit.h"
 
 namespace tools {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <span>
 
-#include "output_file.h"
+#include "output/output_file.h"
 
 namespace tools {
 

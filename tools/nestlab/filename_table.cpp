@@ -1,4 +1,4 @@
-#include "filename_table.h"
+#include "tools/nestlab/filename_table.h"
 
 #include <cstring>
 

@@ -21,7 +21,7 @@
 // stack number outside 0 to 3 or a push beyond 65,536 entries is a
 // directive error like a pop from an empty stack. All label arithmetic is
 // 32-bit and wraps.
-#include "lbstk_expand.h"
+#include "tools/nestlab/lbstk_expand.h"
 
 #include <algorithm>
 #include <array>
@@ -31,10 +31,10 @@
 #include <memory>
 #include <string_view>
 
-#include "frame.h"
-#include "getnum.h"
-#include "out_cursor.h"
-#include "scan.h"
+#include "tools/common/frame.h"
+#include "tools/common/getnum.h"
+#include "tools/common/out_cursor.h"
+#include "tools/common/scan.h"
 
 namespace tools {
 namespace {

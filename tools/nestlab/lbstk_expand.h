@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "filename_table.h"
+#include "tools/nestlab/filename_table.h"
 
 namespace tools {
 

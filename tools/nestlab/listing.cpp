@@ -1,9 +1,9 @@
-#include "listing.h"
+#include "tools/nestlab/listing.h"
 
 #include <cstdio>
 #include <string>
 
-#include "tool_files.h"
+#include "tools/common/tool_files.h"
 
 namespace tools {
 

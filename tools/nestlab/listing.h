@@ -1,7 +1,7 @@
 // The "lst:" listing of the file layout.
 #pragma once
 
-#include "filename_table.h"
+#include "tools/nestlab/filename_table.h"
 
 namespace tools {
 

@@ -2,12 +2,12 @@
 // heads, and lays out the data files that the source names.
 #include <memory>
 
-#include "filename_table.h"
-#include "frame.h"
-#include "lbstk_expand.h"
-#include "listing.h"
-#include "scan_filenames.h"
-#include "tool_exit.h"
+#include "tools/nestlab/filename_table.h"
+#include "tools/common/frame.h"
+#include "tools/nestlab/lbstk_expand.h"
+#include "tools/nestlab/listing.h"
+#include "tools/nestlab/scan_filenames.h"
+#include "tools/common/tool_exit.h"
 
 namespace {
 

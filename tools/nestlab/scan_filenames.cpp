@@ -7,12 +7,12 @@
 // directive), and the offset follows the first "," behind the closing
 // quote. The next search starts where the offset ended, so every byte of
 // the text is looked at about once.
-#include "scan_filenames.h"
+#include "tools/nestlab/scan_filenames.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "getnum.h"
+#include "tools/common/getnum.h"
 
 namespace tools {
 namespace {

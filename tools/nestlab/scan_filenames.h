@@ -1,7 +1,7 @@
 // The file-name scan that runs before the expansion.
 #pragma once
 
-#include "filename_table.h"
+#include "tools/nestlab/filename_table.h"
 
 namespace tools {
 
