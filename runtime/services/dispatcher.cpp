@@ -9,8 +9,7 @@
 // by adding its line, with its name and the names of its operands for the
 // call trace (debug/trace.h). The runtime extensions (runtime_extensions.h)
 // are a table of their own, for extension numbers from 0x100 on; every
-// other extension number goes to the service set's table as it always
-// does.
+// other extension number goes to the service set's table.
 //
 // The dispatcher leaves the call's site and the service it runs in
 // current_call for the fault report. With the trace on, the same loop runs
@@ -100,7 +99,7 @@ constexpr std::uint32_t service_run = 3;
 template <bool traced>
 inline void run_service(ApiStream& api, const ServiceLine& line, std::uint32_t number, std::int32_t extension) {
     current_call.service = line.name;
-    if constexpr (traced) trace_service_begin({line.name, number, extension, line.operands}, api);
+    if constexpr (traced) trace_service_begin({line.name, number, extension, line.operands}, api.reads, *api.regs);
     line.handler(api, service_state);
     if constexpr (traced) trace_service_done();
 }
