@@ -19,6 +19,7 @@
 #include <cstdio>
 
 #include "runtime/api/guest_access.h"
+#include "runtime/api/operands.h"
 #include "runtime/debug/call_record.h"
 #include "runtime/debug/trace.h"
 #include "runtime/end/process_end.h"
@@ -140,8 +141,8 @@ void dispatch(ApiStream& api) {
 // rtx_query: word w, result register. Bit i of the answer is set when this
 // runtime has the runtime extension runtime_extension_first + 32 w + i.
 void rtx_query(ApiStream& api, ServiceState&) {
-    const std::uint32_t word = getnum_api(api, read_ordinary);
-    const auto result_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    const std::uint32_t word = read_number(api);
+    const auto result_register = read_int(api);
     std::uint32_t bits = 0;
     for (std::uint32_t i = 0; i < 32; ++i) {
         const std::uint64_t service = runtime_extension_first + std::uint64_t{word} * 32 + i;
