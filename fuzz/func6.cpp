@@ -31,9 +31,9 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/guest_window.h"
 #include "runtime/services/cmdline.h"
-#include "runtime/services/file_slots.h"
 #include "runtime/services/runtime_state.h"
 #include "runtime/services/services.h"
+#include "runtime/services/slot_open.h"
 
 namespace t01 {
 

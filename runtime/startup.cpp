@@ -28,13 +28,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/debug/fault_report.h"
 #include "runtime/debug/places.h"
 #include "runtime/debug/symbol_map.h"
 #include "runtime/debug/trace.h"
 #include "runtime/end/process_end.h"
 #include "format/image.h"
 #include "format/nibble_stream.h"
+#include "runtime/fault_report.h"
 #include "runtime/image_unpack.h"
 #include "runtime/launch/fiber.h"
 #include "runtime/launch/launch.h"
@@ -47,6 +47,7 @@
 #include "runtime/services/service_state.h"
 #include "runtime/services/signal_end.h"
 #include "runtime/sole_options.h"
+#include "runtime/trap_report.h"
 
 namespace t01 {
 
@@ -129,8 +130,8 @@ int take_runtime_options(int argc, char** argv, std::uint32_t& option_flags) {
         const char* arg = argv[app];
         if (arg[0] != '-') break;
         if (confine_option(arg)) continue;
-        if (std::strcmp(arg, "-lc") == 0) option_flags |= 1;
-        if (std::strcmp(arg, "-noadc") == 0) option_flags |= 2;
+        if (std::strcmp(arg, "-lc") == 0) option_flags |= option_lc;
+        if (std::strcmp(arg, "-noadc") == 0) option_flags |= option_noadc;
     }
     return app;
 }
@@ -200,7 +201,7 @@ void start_up(int argc, char** argv) {
     std::memcpy(guest + guest_entry_word, &entry_address, 4);
     std::memcpy(guest + guest_stack_top, &stub_address, 4);
 
-    confine_enter();
+    confine_enter(install_trap_report);
     fiber_start_switch(guest, guest_data);
     launch_guest(&record);
 }

@@ -20,10 +20,7 @@
 
 #include "runtime/api/guest_access.h"
 #include "runtime/api/registers.h"
-#include "runtime/debug/trace.h"
 #include "runtime/end/process_end.h"
-
-#include <cstdio>
 
 namespace t01 {
 
@@ -171,11 +168,8 @@ std::uint32_t getnum_api_general(ApiStream& api, int kind) {
                     // 3. A register operand.
                     std::uint32_t index = getreg32idx(api);
                     if (index - 64 <= 0x7fffffb3u) {
-                        if (index != value_block_register) {
-                            trace_fatal();  // its line before the message's first half
-                            std::fputs("getnum_api: internal error: 6...\n", stdout);
-                            fatal_verbatim("i=%d", static_cast<int>(index));
-                        }
+                        if (index != value_block_register)
+                            fatal_verbatim("getnum_api: internal error: 6...\ni=%d", static_cast<int>(index));
                         value = open_value_block(api);
                     } else {
                         value = read_reg32(api, index);

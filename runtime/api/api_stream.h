@@ -13,21 +13,13 @@
 // outer block's saved stream and count.
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "format/nibble_stream.h"
+#include "runtime/debug/read_log.h"
 #include "runtime/launch/records.h"
 
 namespace t01 {
-
-// The values a call's reads answered, in order, for the call trace
-// (debug/trace.h): the first read_log_size - 1 as they came, the last slot
-// holding the latest of the rest. Kept whether the trace is on or not, so
-// that no read tests the trace's flag: off, it costs a store and an
-// increment per read.
-inline constexpr std::uint32_t read_log_size = 64;
 
 struct ApiStream {
     NibbleStream stream;         // the stream being read
@@ -41,8 +33,7 @@ struct ApiStream {
     std::uint8_t terminated;     // the open block ends at a terminator
     std::uint8_t block_open;     // a value block is open (nesting is refused)
     std::uint8_t opening;        // the open block's header is being read
-    std::uint32_t read_count;    // reads answered in this call
-    std::array<std::uint32_t, read_log_size> read_log;  // what they answered
+    ReadLog reads;               // what this call's reads answered, for the trace
 };
 
 // Element modes (elem_mode): nibble numbers, or raw elements of the width
@@ -82,14 +73,13 @@ inline void api_stream_start(ApiStream& api, const std::uint8_t* address) {
     api.terminated = 0;
     api.block_open = 0;
     api.opening = 0;
-    api.read_count = 0;
+    api.reads.count = 0;
 }
 
 std::uint32_t getnum_api_general(ApiStream& api, int kind);
 
 inline std::uint32_t api_logged(ApiStream& api, std::uint32_t value) {
-    api.read_log[std::min(api.read_count, read_log_size - 1)] = value;
-    ++api.read_count;
+    read_log_add(api.reads, value);
     return value;
 }
 
@@ -97,7 +87,8 @@ inline std::uint32_t api_logged(ApiStream& api, std::uint32_t value) {
 // are one-nibble numbers 0..5 (neither the marker 6 nor the escape 7) read
 // outside text output, with no block about to end and no fill due; those
 // are answered here, exactly as the general reader would answer them
-// (2026-12-22: a minimal call went from about 32 to about 29 ns).
+// (2026-12-22: a minimal call takes about 29 ns with this path, about 32
+// without).
 inline std::uint32_t getnum_api(ApiStream& api, int kind) {
     NibbleStream& s = api.stream;
     if (api.elem_mode == elem_numbers && char_mode.mode == 0 && !api.terminated && api.remaining > 1 &&
@@ -107,9 +98,9 @@ inline std::uint32_t getnum_api(ApiStream& api, int kind) {
     }
     // The reads inside this one (a register index, a block's header) are
     // part of its value, not values of their own.
-    const std::uint32_t mark = api.read_count;
+    const std::uint32_t mark = api.reads.count;
     const std::uint32_t value = getnum_api_general(api, kind);
-    api.read_count = mark;
+    api.reads.count = mark;
     return api_logged(api, value);
 }
 

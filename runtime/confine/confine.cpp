@@ -12,7 +12,6 @@
 #include "runtime/confine/grants.h"
 #include "runtime/confine/landlock.h"
 #include "runtime/confine/seccomp_filter.h"
-#include "runtime/confine/trap_report.h"
 #include "runtime/debug/report_line.h"
 #include "runtime/debug/symbol_map.h"
 #include "runtime/debug/trace.h"
@@ -68,7 +67,7 @@ void trace_confinement() {
 
 }  // namespace
 
-void confine_enter() {
+void confine_enter(void (*install_trap_handler)()) {
     if (!confinement.on) return;
 #if defined(__SANITIZE_ADDRESS__)
     // The leak check at the end would stop the process with a thread of
@@ -78,7 +77,7 @@ void confine_enter() {
     close_others({trace_file_descriptor(), symbol_map_open()});
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) refuse("PR_SET_NO_NEW_PRIVS");
     if (!landlock_restrict({confinement.grants.data(), confinement.grant_count})) refuse("the Landlock rules");
-    install_trap_report();
+    install_trap_handler();
     if (!seccomp_install(getpid())) refuse("the seccomp filter");
     trace_confinement();
 }

@@ -7,7 +7,7 @@
 // a call on the list passes (two with their arguments checked: ioctl only
 // for the terminal requests the services make, tgkill only towards the
 // process itself; kill is not on the list at all); any other traps
-// (SIGSYS, trap_report.h).
+// (SIGSYS, runtime/trap_report.h).
 //
 // The list is one table in seccomp_filter.cpp, one line per call with why
 // the runtime needs it. It was measured: strace over every t01run the

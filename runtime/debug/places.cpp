@@ -1,16 +1,11 @@
 #include "runtime/debug/places.h"
 
 #include "runtime/debug/symbol_map.h"
+#include "runtime/launch/launch.h"
 
 namespace t01 {
 
 DebugAreas debug_areas;
-
-namespace {
-
-constexpr std::uint32_t exit_stub_size = 11;
-
-}  // namespace
 
 bool is_place(std::uint32_t address) {
     const DebugAreas& a = debug_areas;

@@ -10,6 +10,7 @@
 #include "runtime/debug/call_record.h"
 #include "runtime/debug/places.h"
 #include "runtime/debug/report_line.h"
+#include "runtime/end/process_end.h"
 
 namespace t01 {
 
@@ -24,8 +25,9 @@ int trace_fd = STDERR_FILENO;
 struct PendingService {
     bool due = false;
     TracedService service{};
-    const ApiStream* api = nullptr;
-    std::uint32_t first_read = 0;  // its own reads start here in the log
+    const ReadLog* reads = nullptr;
+    const SavedRegisters* regs = nullptr;  // the caller's frame, which the service may write
+    std::uint32_t first_read = 0;          // its own reads start here in the log
     SavedRegisters before{};
 };
 PendingService pending;
@@ -97,12 +99,12 @@ void put_text_at(ReportLine& line, std::uint32_t address) {
 
 // The characters of "text*": the values read from `from` on (block ends
 // and the like, negative, are not characters).
-void put_text_values(ReportLine& line, const ApiStream& api, std::uint32_t from, std::uint32_t to) {
+void put_text_values(ReportLine& line, const ReadLog& reads, std::uint32_t from, std::uint32_t to) {
     put_char(line, '"');
     std::size_t shown = 0;
     bool cut = false;
     for (std::uint32_t i = from; i < to; ++i) {
-        const std::uint32_t v = api.read_log[std::min(i, read_log_size - 1)];
+        const std::uint32_t v = reads.values[std::min(i, read_log_size - 1)];
         if (v >= 0x80000000u) continue;
         if (shown == text_cut || i >= read_log_size - 1) {
             cut = true;
@@ -115,8 +117,8 @@ void put_text_values(ReportLine& line, const ApiStream& api, std::uint32_t from,
     if (cut) put(line, "...");
 }
 
-void put_operands(ReportLine& line, const char* names, const ApiStream& api, std::uint32_t from) {
-    const std::uint32_t to = api.read_count;
+void put_operands(ReportLine& line, const char* names, const ReadLog& reads, std::uint32_t from) {
+    const std::uint32_t to = reads.count;
     const char* n = names;
     for (std::uint32_t i = from; i < to; ++i) {
         while (*n == ' ') ++n;
@@ -128,7 +130,7 @@ void put_operands(ReportLine& line, const char* names, const ApiStream& api, std
         put_char(line, ' ');
         if (is_text_rest) {
             put(line, "text=");
-            put_text_values(line, api, i, to);
+            put_text_values(line, reads, i, to);
             return;
         }
         if (length > 0) {
@@ -139,7 +141,7 @@ void put_operands(ReportLine& line, const char* names, const ApiStream& api, std
             put(line, "...");
             return;
         }
-        const std::uint32_t v = api.read_log[i];
+        const std::uint32_t v = reads.values[i];
         put_value(line, v);
         if (is_text_pointer) put_text_at(line, v);
         n = name_end;
@@ -168,7 +170,7 @@ void emit_pending(const char* ending) {
     pending.due = false;
     ReportLine line;
     put_call_head(line, pending.service);
-    put_operands(line, pending.service.operands, *pending.api, pending.first_read);
+    put_operands(line, pending.service.operands, *pending.reads, pending.first_read);
     if (ending != nullptr) {
         put(line, " -> ");
         put(line, ending);
@@ -176,7 +178,7 @@ void emit_pending(const char* ending) {
         bool first = true;
         for (int r = 0; r < 8; ++r) {
             if (r == 4) continue;  // a written ESP does not reach the caller
-            const std::uint32_t after = pending.api->regs->word[saved_word_of(r)];
+            const std::uint32_t after = pending.regs->word[saved_word_of(r)];
             if (after == pending.before.word[saved_word_of(r)]) continue;
             put(line, first ? " -> " : " ");
             first = false;
@@ -184,6 +186,22 @@ void emit_pending(const char* ending) {
             put_char(line, '=');
             put_value(line, after);
         }
+    }
+    emit(line);
+}
+
+// Before a fatal message (end/process_end.h's hook): the pending service's
+// line, or a line of its own when no service is running.
+void announce_fatal() {
+    if (!trace_on) return;
+    const bool in_service = pending.due;
+    emit_pending("fatal");
+    if (in_service) return;
+    ReportLine line;
+    put(line, "t01run: fatal");
+    if (current_call.serving) {
+        put(line, " in the call from ");
+        put_place(line, current_call.site);
     }
     emit(line);
 }
@@ -211,6 +229,7 @@ void trace_start(int app_fd) {
         trace_fd = fd;
     }
     trace_on = true;
+    before_fatal_message = announce_fatal;
 }
 
 void trace_image(const char* app_path, const char* form, std::uint32_t entry) {
@@ -240,12 +259,13 @@ void trace_line(ReportLine& line) {
 
 int trace_file_descriptor() { return trace_on && trace_fd != STDERR_FILENO ? trace_fd : -1; }
 
-void trace_service_begin(const TracedService& service, const ApiStream& api) {
+void trace_service_begin(const TracedService& service, const ReadLog& reads, const SavedRegisters& regs) {
     pending.due = true;
     pending.service = service;
-    pending.api = &api;
-    pending.first_read = api.read_count;
-    pending.before = *api.regs;
+    pending.reads = &reads;
+    pending.regs = &regs;
+    pending.first_read = reads.count;
+    pending.before = regs;
 }
 
 void trace_service_done() { emit_pending(nullptr); }
@@ -256,23 +276,6 @@ void trace_end(int status) {
     ReportLine line;
     put(line, "t01run: end status ");
     put_signed(line, status);
-    emit(line);
-}
-
-void trace_fatal() {
-    // A message printed in two parts may announce itself twice.
-    static bool announced = false;
-    if (!trace_on || announced) return;
-    announced = true;
-    const bool in_service = pending.due;
-    emit_pending("fatal");
-    if (in_service) return;
-    ReportLine line;
-    put(line, "t01run: fatal");
-    if (current_call.serving) {
-        put(line, " in the call from ");
-        put_place(line, current_call.site);
-    }
     emit(line);
 }
 

@@ -10,16 +10,17 @@
 // Off, the dispatcher tests one flag per call and nothing here runs (the
 // parameter reader's log is kept either way, a store per read). On,
 // it runs each service through trace_service_begin and trace_service_done:
-// the values the service read are the parameter reader's log of the call
-// (api_stream.h), shown by the service's operand names; the registers the
-// service wrote are what differs in the frame afterwards. A service that
-// ends the program or a fatal report still gets its line, before the end
-// line or the message.
+// the values the service read are the call's read log (read_log.h), which
+// the parameter reader fills, shown by the service's operand names; the
+// registers the service wrote are what differs in the frame afterwards. A
+// service that ends the program or a fatal report still gets its line,
+// before the end line or the message (a fatal message announces itself
+// through the hook of end/process_end.h, which trace_start sets).
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/api/api_stream.h"
+#include "runtime/debug/read_log.h"
 #include "runtime/debug/report_line.h"
 #include "runtime/launch/records.h"
 
@@ -55,11 +56,12 @@ void trace_line(ReportLine& line);
 // or nowhere.
 int trace_file_descriptor();
 
-void trace_service_begin(const TracedService& service, const ApiStream& api);
+// Around one service: `reads` is the call's read log and `regs` the
+// caller's frame, both read again when the service is done.
+void trace_service_begin(const TracedService& service, const ReadLog& reads, const SavedRegisters& regs);
 void trace_service_done();
 
-// Before the process ends with `status` / before a fatal message.
+// Before the process ends with `status`.
 void trace_end(int status);
-void trace_fatal();
 
 }  // namespace t01

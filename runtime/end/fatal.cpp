@@ -1,21 +1,22 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "runtime/debug/trace.h"
 #include "runtime/end/process_end.h"
 #include "format/stream_fault.h"
 
 namespace t01 {
 
+void (*before_fatal_message)() = nullptr;
+
 void fatal_line(const char* message) {
-    trace_fatal();
+    if (before_fatal_message != nullptr) before_fatal_message();
     std::fputs(message, stdout);
     std::fputc('\n', stdout);
     process_end(1);
 }
 
 void fatal_verbatim(const char* format, ...) {
-    trace_fatal();
+    if (before_fatal_message != nullptr) before_fatal_message();
     va_list args;
     va_start(args, format);
     std::vfprintf(stdout, format, args);

@@ -23,10 +23,10 @@
  *   frame layout the services see stays exactly PUSHAD's. POPAD skips the
  *   ESP word, so a service writing "ESP" changes nothing.
  *
- * exit_stub: eleven bytes, XOR EDI,EDI; CALL api_entry; then the parameter
- *   bytes 0x40 0x90 0x90 0x90, which read as service 4 (program end) with
- *   code 0. The stream reader fetches 8 bytes from the parameters on, so
- *   four more readable bytes follow.
+ * exit_stub: EXIT_STUB_SIZE (eleven) bytes, XOR EDI,EDI; CALL api_entry;
+ *   then the parameter bytes 0x40 0x90 0x90 0x90, which read as service 4
+ *   (program end) with code 0. The stream reader fetches 8 bytes from the
+ *   parameters on, so four more readable bytes follow.
  */
 #include "runtime/launch/record_offsets.h"
 
@@ -75,7 +75,10 @@ exit_stub:
         .byte   0xe8                    /* call api_entry */
         .long   api_entry - (. + 4)
         .byte   0x40, 0x90, 0x90, 0x90  /* service 4, code 0 */
+        .if     . - exit_stub - EXIT_STUB_SIZE
+        .error  "the exit stub is not EXIT_STUB_SIZE bytes long"
+        .endif
+        .size   exit_stub, EXIT_STUB_SIZE
         .byte   0x90, 0x90, 0x90, 0x90  /* read ahead, never used */
-        .size   exit_stub, 11
 
         .section .note.GNU-stack,"",@progbits

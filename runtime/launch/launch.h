@@ -3,9 +3,15 @@
 // services define (services/dispatcher.h); t01run links both.
 #pragma once
 
+#include <cstdint>
+
+#include "runtime/launch/record_offsets.h"
 #include "runtime/launch/records.h"
 
 namespace t01 {
+
+// The exit stub's length in bytes, the parameters of its call included.
+inline constexpr std::uint32_t exit_stub_size = EXIT_STUB_SIZE;
 
 extern "C" {
 // Enters the application; never comes back.

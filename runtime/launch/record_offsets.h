@@ -1,8 +1,9 @@
 /*
- * Where launch_guest finds the LaunchRecord's words: byte offsets for
- * launch.S, which cannot see the C++ record (records.h checks each one
- * against offsetof). Plain macros and C comments, since the assembler's
- * preprocessor reads this file too.
+ * The numbers launch.S shares with the C++ code, which it cannot see:
+ * where launch_guest finds the LaunchRecord's words (byte offsets that
+ * records.h checks against offsetof), and the exit stub's length (launch.S
+ * checks its bytes against it; launch.h gives it to C++). Plain macros and
+ * C comments, since the assembler's preprocessor reads this file too.
  */
 #pragma once
 
@@ -16,3 +17,5 @@
 #define LAUNCH_RECORD_ESI 28
 #define LAUNCH_RECORD_EDI 32
 #define LAUNCH_RECORD_SIZE 36
+
+#define EXIT_STUB_SIZE 11

@@ -23,7 +23,7 @@
 // included, which grants nothing the code area does not. A large page costs
 // as much as a few dozen small ones, so it is asked for only before a large
 // app file is read. Without it (no such pages, none free) the region is
-// backed by small pages as before.
+// backed by small pages, as the other areas are.
 #pragma once
 
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <time.h>
 
+#include "runtime/api/operands.h"
 #include "runtime/api/registers.h"
 #include "runtime/services/services.h"
 
@@ -34,9 +35,9 @@ std::int32_t sleep_milliseconds(std::int32_t exponent, std::int32_t amount) {
 }
 
 void junk_sleep(ApiStream& api, ServiceState&) {
-    getnum_api(api, read_ordinary);  // not used
-    const auto exponent = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
-    const auto amount = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    read_number(api);  // not used
+    const auto exponent = read_int(api);
+    const auto amount = read_int(api);
     const std::int32_t ms = sleep_milliseconds(exponent, amount);
     if (ms <= 0) {
         sched_yield();
@@ -48,7 +49,7 @@ void junk_sleep(ApiStream& api, ServiceState&) {
 }
 
 void junk_time(ApiStream& api, ServiceState&) {
-    getnum_api(api, read_ordinary);  // not used
+    read_number(api);  // not used
     const std::uint32_t destination = getreg32idx(api);
     const auto now = static_cast<std::int64_t>(time(nullptr));
     write_reg32(api, destination, static_cast<std::uint32_t>(now));
@@ -61,9 +62,9 @@ void junk_time(ApiStream& api, ServiceState&) {
 // both words.
 void rtx_clock(ApiStream& api, ServiceState&) {
     constexpr clockid_t clocks[] = {CLOCK_MONOTONIC, CLOCK_REALTIME, CLOCK_PROCESS_CPUTIME_ID};
-    const std::uint32_t clock = getnum_api(api, read_ordinary);
-    const auto low_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
-    const auto high_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    const std::uint32_t clock = read_number(api);
+    const auto low_register = read_int(api);
+    const auto high_register = read_int(api);
     std::uint64_t micros = ~std::uint64_t{0};
     timespec now{};
     if (clock < std::size(clocks) && clock_gettime(clocks[clock], &now) == 0)

@@ -27,11 +27,6 @@ inline constexpr std::uint8_t arg_entry_bits = 0x7f;
 
 inline constexpr std::int32_t no_positional = 0x7fffffff;
 
-// Option bits that arguments may set.
-inline constexpr std::uint32_t option_lc = 1;
-inline constexpr std::uint32_t option_noadc = 2;
-inline constexpr std::uint32_t option_usage = 4;
-
 // Parses the arguments against the table: the argument map, cmdline, the
 // runtime's own options and the positional entries. Ends the process after
 // the usage text when "-usage" was given (status 0) or a required entry

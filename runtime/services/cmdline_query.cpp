@@ -14,11 +14,12 @@
 #include <cstring>
 
 #include "runtime/api/guest_access.h"
+#include "runtime/api/operands.h"
 #include "runtime/api/registers.h"
 #include "runtime/end/process_end.h"
 #include "runtime/services/cmdline.h"
-#include "runtime/services/file_slots.h"
 #include "runtime/services/services.h"
+#include "runtime/services/slot_open.h"
 
 namespace t01 {
 
@@ -32,16 +33,7 @@ constexpr std::uint32_t query_usage = 63;
 constexpr std::int32_t copy_counted = 2;     // length into a register, no terminator
 constexpr std::int32_t copy_terminated = 3;  // a terminating NUL
 
-inline std::int32_t read_int(ApiStream& api) { return static_cast<std::int32_t>(getnum_api(api, read_ordinary)); }
-
-inline std::int32_t read_pointer(ApiStream& api) {
-    pointer_operand_rule(api);
-    return static_cast<std::int32_t>(getnum_api(api, read_ordinary));
-}
-
-inline char* guest_text(std::int32_t address) {
-    return const_cast<char*>(reinterpret_cast<const char*>(guest_bytes(static_cast<std::uint32_t>(address))));
-}
+inline char* guest_text(std::uint32_t address) { return reinterpret_cast<char*>(memory_at(address)); }
 
 bool in_table(const RuntimeState& rs, std::uint32_t entry_index) {
     const auto index = static_cast<std::int32_t>(entry_index);
@@ -134,7 +126,7 @@ void value_query(ApiStream& api, ServiceState& state, RuntimeState& rs, std::uin
     if (!in_table(rs, entry_index)) fatal_line("func6: internal error (8)");
     const OptionEntry& entry = rs.option_table[entry_index];
     std::int32_t nth = 0;
-    if (entry.flags & option_repeatable) nth = read_pointer(api);
+    if (entry.flags & option_repeatable) nth = static_cast<std::int32_t>(read_pointer(api));
     const bool presence = (entry.flags & (option_optional | option_repeatable)) != 0;
 
     switch (entry.type) {
@@ -182,7 +174,7 @@ void print_query(ApiStream& api, ServiceState& state, RuntimeState& rs, bool who
     const std::uint32_t entry_index = getnum_api(api, read_unscaled);
     if (!in_table(rs, entry_index)) fatal_line("func6: internal error (9)");
     std::int32_t nth = 0;
-    if (rs.option_table[entry_index].flags & option_repeatable) nth = read_pointer(api);
+    if (rs.option_table[entry_index].flags & option_repeatable) nth = static_cast<std::int32_t>(read_pointer(api));
     const char* text = entry_text(rs, entry_index, nth, whole);
     if (text == nullptr) return;
     std::fputs(text, stdout);
@@ -225,7 +217,7 @@ void kt01_getcmdlin(ApiStream& api, ServiceState& state) {
     const std::int32_t mode = read_int(api);
     if (mode != copy_counted && mode != copy_terminated) fatal_line("kt01_getcmdlin: mode!=2_ or 3_");
     default_nibble_rule(api, 1);
-    if (getnum_api(api, read_ordinary) != 1) fatal_verbatim("kt01_getcmdlin: mode!=%d_1", mode);
+    if (read_number(api) != 1) fatal_verbatim("kt01_getcmdlin: mode!=%d_1", mode);
     const std::int32_t max = read_int(api);
     const std::int32_t result_register = mode == copy_counted ? read_int(api) : -1;
     char* destination = guest_text(read_pointer(api));

@@ -7,6 +7,7 @@
 // rtx_console_size, the runtime extension of the console's size.
 #include <cstdio>
 
+#include "runtime/api/operands.h"
 #include "runtime/end/process_end.h"
 #include "runtime/services/console.h"
 #include "runtime/services/services.h"
@@ -14,8 +15,6 @@
 namespace t01 {
 
 namespace {
-
-inline int read_int(ApiStream& api) { return static_cast<int>(getnum_api(api, read_ordinary)); }
 
 // Applications ask whether the console holds at least their screen; only a
 // request wider than 80 and higher than 25 is refused.
@@ -27,7 +26,7 @@ void consctrl1(int width, int height) {
 
 void junk_consctrl(ApiStream& api, ServiceState&) {
     for (;;) {
-        std::uint32_t op = getnum_api(api, read_ordinary);
+        std::uint32_t op = read_number(api);
         if (op == 0) break;
         switch (op) {
             case 1: {
@@ -62,8 +61,8 @@ void junk_consctrl(ApiStream& api, ServiceState&) {
 // terminal's size, asked each time (its window may change); 80 x 24 when
 // standard output is no terminal.
 void rtx_console_size(ApiStream& api, ServiceState&) {
-    const auto columns_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
-    const auto rows_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    const auto columns_register = read_int(api);
+    const auto rows_register = read_int(api);
     ConsoleSize size{80, 24};
     if (console_attached()) console_size(size);  // unchanged when it cannot be asked
     store_result(api, columns_register, static_cast<std::uint32_t>(size.columns));

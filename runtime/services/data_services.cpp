@@ -13,7 +13,7 @@
 //                          operands relative, any other back
 // Addresses are the application's own; the runtime shares its address
 // space, so they are used as they are.
-#include "runtime/api/guest_access.h"
+#include "runtime/api/operands.h"
 #include "codec/container/container.h"
 #include "runtime/end/process_end.h"
 #include "format/rjc.h"
@@ -23,15 +23,6 @@
 namespace t01 {
 
 namespace {
-
-inline std::uint32_t read_number(ApiStream& api) { return getnum_api(api, read_ordinary); }
-
-inline std::uint32_t read_pointer(ApiStream& api) {
-    pointer_operand_rule(api);
-    return getnum_api(api, read_ordinary);
-}
-
-inline std::uint8_t* memory_at(std::uint32_t address) { return const_cast<std::uint8_t*>(guest_bytes(address)); }
 
 std::int32_t jump_conversion(ApiStream& api) {
     const std::uint32_t direction = read_number(api);

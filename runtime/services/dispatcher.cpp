@@ -9,8 +9,7 @@
 // by adding its line, with its name and the names of its operands for the
 // call trace (debug/trace.h). The runtime extensions (runtime_extensions.h)
 // are a table of their own, for extension numbers from 0x100 on; every
-// other extension number goes to the service set's table as it always
-// does.
+// other extension number goes to the service set's table.
 //
 // The dispatcher leaves the call's site and the service it runs in
 // current_call for the fault report. With the trace on, the same loop runs
@@ -20,6 +19,7 @@
 #include <cstdio>
 
 #include "runtime/api/guest_access.h"
+#include "runtime/api/operands.h"
 #include "runtime/debug/call_record.h"
 #include "runtime/debug/trace.h"
 #include "runtime/end/process_end.h"
@@ -100,7 +100,7 @@ constexpr std::uint32_t service_run = 3;
 template <bool traced>
 inline void run_service(ApiStream& api, const ServiceLine& line, std::uint32_t number, std::int32_t extension) {
     current_call.service = line.name;
-    if constexpr (traced) trace_service_begin({line.name, number, extension, line.operands}, api);
+    if constexpr (traced) trace_service_begin({line.name, number, extension, line.operands}, api.reads, *api.regs);
     line.handler(api, service_state);
     if constexpr (traced) trace_service_done();
 }
@@ -141,8 +141,8 @@ void dispatch(ApiStream& api) {
 // rtx_query: word w, result register. Bit i of the answer is set when this
 // runtime has the runtime extension runtime_extension_first + 32 w + i.
 void rtx_query(ApiStream& api, ServiceState&) {
-    const std::uint32_t word = getnum_api(api, read_ordinary);
-    const auto result_register = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    const std::uint32_t word = read_number(api);
+    const auto result_register = read_int(api);
     std::uint32_t bits = 0;
     for (std::uint32_t i = 0; i < 32; ++i) {
         const std::uint64_t service = runtime_extension_first + std::uint64_t{word} * 32 + i;

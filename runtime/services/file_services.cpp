@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/api/guest_access.h"
+#include "runtime/api/operands.h"
 #include "runtime/end/process_end.h"
-#include "runtime/services/file_slots.h"
 #include "runtime/services/read_bound.h"
 #include "runtime/services/services.h"
+#include "runtime/services/slot_open.h"
 #include "runtime/services/slot_output.h"
 
 namespace t01 {
@@ -27,13 +27,6 @@ namespace {
 
 constexpr std::uint32_t kind_text = 3;
 constexpr std::uint32_t kind_buffer = 2;
-
-inline std::int32_t read_int(ApiStream& api) { return static_cast<std::int32_t>(getnum_api(api, read_ordinary)); }
-
-inline std::uint8_t* read_pointer(ApiStream& api) {
-    pointer_operand_rule(api);
-    return const_cast<std::uint8_t*>(guest_bytes(getnum_api(api, read_ordinary)));
-}
 
 // Up to `cap` bytes from the slot into `buffer`.
 std::int32_t slot_read(FileSlot& slot, std::uint8_t* buffer, std::int32_t cap) {
@@ -70,8 +63,8 @@ std::int32_t slot_write(FileSlot& slot, const std::uint8_t* bytes, std::int32_t 
 void junk_fopen(ApiStream& api, ServiceState& state) {
     const std::int32_t open_mode = read_int(api);
     const std::int32_t slot_number = read_int(api);
-    if (getnum_api(api, read_ordinary) != kind_text) fatal_line("kt01_fopen: mode!=3_");
-    const char* name = reinterpret_cast<const char*>(read_pointer(api));
+    if (read_number(api) != kind_text) fatal_line("kt01_fopen: mode!=3_");
+    const char* name = reinterpret_cast<const char*>(memory_at(read_pointer(api)));
     if (!is_app_slot(slot_number)) fatal_verbatim("c_api: junk_fopen: slot over %d\n", slot_number);
     // The bits above the low three say how, shifted arithmetically: 0 to 7
     // read, 24 to 31 write, every other mode (negative ones too) is refused.
@@ -79,7 +72,7 @@ void junk_fopen(ApiStream& api, ServiceState& state) {
 }
 
 void junk_fclose(ApiStream& api, ServiceState& state) {
-    getnum_api(api, read_ordinary);  // not used
+    read_number(api);  // not used
     const std::int32_t slot_number = read_int(api);
     if (!is_app_slot(slot_number)) fatal_verbatim("c_api: junk_fclose: slot over %d\n", slot_number);
     if (state.file_slots[static_cast<std::size_t>(slot_number)].state == SlotState::open)
@@ -89,7 +82,7 @@ void junk_fclose(ApiStream& api, ServiceState& state) {
 void junk_freadwrite(ApiStream& api, ServiceState& state) {
     const std::int32_t mode = read_int(api);
     const std::int32_t slot_number = read_int(api);
-    const std::uint32_t kind = getnum_api(api, read_ordinary);
+    const std::uint32_t kind = read_number(api);
     const bool writing = (mode & 1) != 0;
     const bool short_is_fatal = (mode & 2) != 0;
 
@@ -99,7 +92,7 @@ void junk_freadwrite(ApiStream& api, ServiceState& state) {
     std::int32_t result_register = -1;
     const bool result_given = (kind == kind_buffer && !writing) || mode == 1;
     if (result_given) result_register = read_int(api);
-    std::uint8_t* buffer = read_pointer(api);
+    std::uint8_t* buffer = memory_at(read_pointer(api));
     if (!length_given) length = static_cast<std::int32_t>(std::strlen(reinterpret_cast<const char*>(buffer)));
 
     if (!is_app_slot(slot_number)) fatal_verbatim("c_api: junk_freadwrite: slot over %d\n", slot_number);

@@ -16,6 +16,7 @@
 // a call of just the marker and go on with their own code right behind it.
 #include <cstring>
 
+#include "runtime/api/operands.h"
 #include "runtime/end/process_end.h"
 #include "runtime/services/cmdline.h"
 #include "runtime/services/services.h"
@@ -42,11 +43,11 @@ void read_text(ApiStream& api, char* out, std::uint32_t count) {
 OptionEntry read_named_entry(ApiStream& api, std::uint8_t flags) {
     OptionEntry entry{};
     entry.flags = flags;
-    const std::uint32_t name_len = getnum_api(api, read_ordinary) + 1;
+    const std::uint32_t name_len = read_number(api) + 1;
     if (name_len > max_name_bytes) fatal_verbatim("func6: option name over %d bytes\n", static_cast<int>(max_name_bytes));
     read_text(api, entry.name, name_len);
-    entry.type = static_cast<std::uint8_t>(getnum_api(api, read_ordinary));
-    const std::uint32_t usage_len = getnum_api(api, read_ordinary);
+    entry.type = static_cast<std::uint8_t>(read_number(api));
+    const std::uint32_t usage_len = read_number(api);
     if (usage_len > max_usage_bytes) fatal_verbatim("func6: usage text over %d bytes\n", static_cast<int>(max_usage_bytes));
     read_text(api, entry.usage, usage_len);
     return entry;
@@ -65,11 +66,11 @@ OptionEntry file_entry(const char* name, std::uint8_t flags) {
 // entries.
 std::int32_t read_definition(ApiStream& api, OptionTable& table, std::int32_t& first_positional) {
     first_positional = no_positional;
-    if (!nibble_match(api, 5)) first_positional = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    if (!nibble_match(api, 5)) first_positional = read_int(api);
 
     std::int32_t count = 0;
     for (;;) {
-        const std::uint32_t code = getnum_api(api, read_ordinary);
+        const std::uint32_t code = read_number(api);
         if (code == code_table_end) return count;
         if (count == max_entries) fatal_line("func6: internal error (2)");
         if (code == code_error_6) fatal_line("func6: internal error (6)");

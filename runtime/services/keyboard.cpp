@@ -23,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "runtime/api/operands.h"
 #include "runtime/api/registers.h"
 #include "runtime/end/process_end.h"
 #include "runtime/services/services.h"
@@ -153,7 +154,7 @@ KeyPoll poll_once() {
 int poll_key() { return poll_once().key; }
 
 void junk_inkey(ApiStream& api, ServiceState& state) {
-    const auto option = static_cast<std::int32_t>(getnum_api(api, read_ordinary));
+    const auto option = read_int(api);
     KeyPoll poll = poll_once();
     const std::uint32_t destination = getreg32idx(api);
     if (option != inkey_poll && option != inkey_wait)

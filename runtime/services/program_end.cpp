@@ -1,53 +1,25 @@
-// func4, the application's program end, and what every end of the run does
-// to the outputs.
-//
-// The standard process exit would flush standard output and close the
-// files in the slots too, but it drops their errors: a file on a full disk
-// would end the run with status 0 and without its last bytes. So the end
-// of the run flushes and closes them itself, where a failure can still
-// change the status.
-#include <cstdio>
-
+// func4, the application's program end: an unfinished line ended first
+// when the image asks for it, then the end of the run with the status the
+// call gives (run_end.h says what every end does to the outputs).
+#include "runtime/api/operands.h"
 #include "runtime/end/process_end.h"
-#include "runtime/services/file_slots.h"
-#include "runtime/services/run_end.h"
 #include "runtime/services/services.h"
 
 namespace t01 {
 
 void func4(ApiStream& api, ServiceState& state) {
     if (state.newline_at_exit) ensure_line_start(state);
-    std::uint32_t code = getnum_api(api, read_ordinary);
+    std::uint32_t code = read_number(api);
     switch (code) {
         case 0:
             process_end(0);
         case 1:
             process_end(1);
         case 3:
-            process_end(static_cast<int>(getnum_api(api, read_ordinary)));
+            process_end(read_int(api));
         default:
             fatal_line("c_api: func4: error");
     }
-}
-
-int finish_run(ServiceState& state, int status) {
-    bool lost = false;
-    for (int slot_number = first_app_slot; slot_number <= last_app_slot; ++slot_number) {
-        const bool open = state.file_slots[static_cast<std::size_t>(slot_number)].state == SlotState::open;
-        if (open && !slot_close(state, slot_number)) lost = true;
-    }
-    if (lost) {
-        // One report for all of them, as the run ends with it.
-        ensure_line_start(state);
-        std::puts(file_write_error_line);
-        status = 1;
-    }
-    // The error flag also keeps a failed flush of an earlier text output.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs("t01run: standard output: write error\n", stderr);
-        if (status == 0) status = 1;
-    }
-    return status;
 }
 
 }  // namespace t01

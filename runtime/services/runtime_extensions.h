@@ -5,10 +5,11 @@
 //
 // They form one block of extension numbers, 0x100 to 0x1ff behind the
 // extension service number, that the service set leaves undefined; every
-// other number, defined or not, is dispatched as it always is, so an image
-// that calls none of them runs exactly as before. rtx_query answers which
-// numbers of the block this runtime has; on a runtime without the block
-// any of them, the query too, takes the undefined extension's error path.
+// other number, defined or not, goes to the service set's table, so an
+// image that calls none of them runs exactly as on a runtime without the
+// block. rtx_query answers which numbers of the block this runtime has; on
+// a runtime without the block any of them, the query too, takes the
+// undefined extension's error path.
 //
 // Where a service of the block can fail it answers a negative number, the
 // negated code of `RtxError`, in place of its result: the application's C

@@ -13,9 +13,16 @@ namespace t01 {
 struct ServiceState {
     std::uint8_t last_char;      // last character text output wrote; 0 before any
     bool newline_at_exit;        // func4 ends an unfinished line first; set by the image
-    std::uint32_t option_flags;  // bit 0 -lc, bit 1 -noadc, bit 2 -usage
+    std::uint32_t option_flags;  // the option bits below
     std::array<FileSlot, slot_count> file_slots;  // all free at start
 };
+
+// The bits of option_flags: the runtime's options (before the app file, or
+// among the application's arguments as -t01run-lc and -t01run-noadc) and
+// -usage among the application's arguments.
+inline constexpr std::uint32_t option_lc = 1;
+inline constexpr std::uint32_t option_noadc = 2;  // files opened for reading are not unpacked
+inline constexpr std::uint32_t option_usage = 4;
 
 extern ServiceState service_state;
 

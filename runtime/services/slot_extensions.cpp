@@ -21,10 +21,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/api/guest_access.h"
-#include "runtime/services/file_slots.h"
+#include "runtime/api/operands.h"
 #include "runtime/services/runtime_extensions.h"
 #include "runtime/services/services.h"
+#include "runtime/services/slot_open.h"
 #include "runtime/services/slot_output.h"
 
 namespace t01 {
@@ -34,8 +34,6 @@ namespace {
 constexpr std::uint32_t mode_read = 0;
 constexpr std::uint32_t mode_write = 3;
 constexpr std::uint32_t mode_append = 4;
-
-inline std::uint32_t read_number(ApiStream& api) { return getnum_api(api, read_ordinary); }
 
 std::int32_t free_slot(const ServiceState& state) {
     for (std::int32_t s = first_app_slot; s <= last_app_slot; ++s)
@@ -57,7 +55,7 @@ std::int32_t open_into(ServiceState& state, std::uint32_t mode, const char* name
             return rtx_failure(RtxError::is_directory);
         }
         slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr, nullptr};
-        if ((state.option_flags & option_no_unpack) == 0) slot_unpack(slot, file);
+        if ((state.option_flags & option_noadc) == 0) slot_unpack(slot, file);
         return slot_number;
     }
     // What fopen(name, "wb") and fopen(name, "ab") open, as a descriptor
@@ -105,8 +103,7 @@ std::int32_t seek(ServiceState& state, std::int32_t slot_number, std::int32_t of
 void rtx_open(ApiStream& api, ServiceState& state) {
     const std::uint32_t mode = read_number(api);
     const auto result_register = static_cast<std::int32_t>(read_number(api));
-    pointer_operand_rule(api);
-    const char* name = reinterpret_cast<const char*>(guest_bytes(read_number(api)));
+    const char* name = reinterpret_cast<const char*>(memory_at(read_pointer(api)));
     store_result(api, result_register, static_cast<std::uint32_t>(open_into(state, mode, name)));
 }
 

@@ -19,6 +19,8 @@
 // In a confined run the kernel refuses a file outside the grants; the
 // message stays the same, with a line on standard error before it saying
 // which option would grant the file (runtime/confine/grants.h).
+#include "runtime/services/slot_open.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +30,6 @@
 #include "codec/container/container.h"
 #include "runtime/end/process_end.h"
 #include "runtime/confine/grants.h"
-#include "runtime/services/file_slots.h"
 #include "runtime/services/slot_output.h"
 
 namespace t01 {
@@ -120,7 +121,7 @@ void slot_open(ServiceState& state, int mode, int slot_number, const char* name)
             fatal_verbatim("File read open error: %s\n", name);
         }
         slot = FileSlot{SlotState::open, SlotForm::read_file, file, 0, 0, nullptr, nullptr};
-        if ((state.option_flags & option_no_unpack) == 0) slot_unpack(slot, file);
+        if ((state.option_flags & option_noadc) == 0) slot_unpack(slot, file);
     } else if (mode == slot_mode_write) {
         // What fopen(name, "wb") opens, as a descriptor.
         const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

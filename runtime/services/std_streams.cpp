@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "runtime/api/guest_access.h"
+#include "runtime/api/operands.h"
 #include "runtime/services/read_bound.h"
 #include "runtime/services/runtime_extensions.h"
 #include "runtime/services/services.h"
@@ -31,13 +32,6 @@
 namespace t01 {
 
 namespace {
-
-inline std::uint32_t read_number(ApiStream& api) { return getnum_api(api, read_ordinary); }
-
-inline std::uint32_t read_pointer(ApiStream& api) {
-    pointer_operand_rule(api);
-    return getnum_api(api, read_ordinary);
-}
 
 // The operands the three share: the stream, and for a transfer its length
 // and buffer, with the result register between them.
@@ -99,7 +93,7 @@ void rtx_read(ApiStream& api, ServiceState&) {
         std::fflush(stdout);
         ssize_t n;
         do {
-            std::uint8_t* const buffer = const_cast<std::uint8_t*>(guest_bytes(t.buffer));
+            std::uint8_t* const buffer = memory_at(t.buffer);
             n = ::read(STDIN_FILENO, buffer, read_bound(buffer, static_cast<std::size_t>(t.length), STDIN_FILENO));
         } while (n < 0 && errno == EINTR);
         result = n < 0 ? rtx_failure(errno) : static_cast<std::int32_t>(n);

@@ -6,6 +6,7 @@
 // until the terminated block that supplies the characters ends.
 #include <cstdio>
 
+#include "runtime/api/operands.h"
 #include "runtime/end/process_end.h"
 #include "runtime/services/services.h"
 
@@ -28,7 +29,7 @@ inline void put_char(ServiceState& state, std::uint32_t c) {
 
 void func5(ApiStream& api, ServiceState& state) {
     text_output_rule(api);
-    if (getnum_api(api, read_ordinary) != 0) fatal_line("c_api: func5: error");
+    if (read_number(api) != 0) fatal_line("c_api: func5: error");
     text_operand_rule(api);
     std::int32_t count = static_cast<std::int32_t>(getnum_api(api, read_unscaled));
     char_mode_on();
@@ -45,7 +46,7 @@ void func5(ApiStream& api, ServiceState& state) {
             put_char(state, c);
         }
     } else {
-        for (std::int32_t i = 0; i < count; ++i) put_char(state, getnum_api(api, read_ordinary));
+        for (std::int32_t i = 0; i < count; ++i) put_char(state, read_number(api));
     }
     char_mode_off();
     std::fflush(stdout);

@@ -239,16 +239,28 @@ TEST(CallTrace, ToAFile) {
     EXPECT_EQ(nowhere.exit_code, 7);
 }
 
+// A fatal message outside a service gets a line of its own; one inside a
+// service ends that service's line.
 TEST(CallTrace, FatalMessageAfterItsLine) {
+    const struct {
+        const char* stream;
+        const char* out;
+        const char* line;
+    } cases[] = {
+        {"1", "c_api: error i=1\n", "t01run: fatal in the call from code+0x2"},  // no service 1
+        {"4 2", "c_api: func4: error\n", "t01run: code+0x2 func4 [4]: code=2 -> fatal"},
+    };
     scratch_dir dir;
-    write_file(dir.file("s.t01"), stream_image("1"));  // no service 1
-    process_result r = run_with_env({"T01RUN_TRACE=1"}, {"s.t01"}, dir.path);
-    EXPECT_EQ(r.out, "c_api: error i=1\n");
-    EXPECT_EQ(r.exit_code, 1);
-    const std::vector<std::string> lines = lines_of(r.err);
-    ASSERT_EQ(lines.size(), 3u) << r.err;
-    EXPECT_EQ(lines[1], "t01run: fatal in the call from code+0x2");
-    EXPECT_EQ(lines[2], "t01run: end status 1");
+    for (const auto& c : cases) {
+        write_file(dir.file("s.t01"), stream_image(c.stream));
+        process_result r = run_with_env({"T01RUN_TRACE=1"}, {"s.t01"}, dir.path);
+        EXPECT_EQ(r.out, c.out) << c.stream;
+        EXPECT_EQ(r.exit_code, 1) << c.stream;
+        const std::vector<std::string> lines = lines_of(r.err);
+        ASSERT_EQ(lines.size(), 3u) << r.err;
+        EXPECT_EQ(lines[1], c.line);
+        EXPECT_EQ(lines[2], "t01run: end status 1");
+    }
 }
 
 TEST(SymbolMap, WrittenBesideTheImage) {

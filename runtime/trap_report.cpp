@@ -1,4 +1,4 @@
-#include "runtime/confine/trap_report.h"
+#include "runtime/trap_report.h"
 
 #include <array>
 #include <csignal>
@@ -11,9 +11,9 @@
 
 #include "runtime/confine/syscall_names.h"
 #include "runtime/debug/call_record.h"
-#include "runtime/debug/fault_report.h"
 #include "runtime/debug/places.h"
 #include "runtime/debug/report_line.h"
+#include "runtime/fault_report.h"
 #include "runtime/services/signal_end.h"
 
 namespace t01 {

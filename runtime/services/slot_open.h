@@ -1,5 +1,6 @@
-// Opening and releasing file slots: the step shared by junk_fopen and the
-// command-line file entries.
+// Opening, flushing and releasing file slots: the steps shared by
+// junk_fopen, rtx_open, the command-line file entries and the end of the
+// run. The slot record itself is file_slot.h's.
 #pragma once
 
 #include "runtime/services/service_state.h"
@@ -12,9 +13,6 @@ inline constexpr int slot_mode_write = 3;
 
 inline bool is_app_slot(std::int32_t slot) { return slot >= first_app_slot && slot <= last_app_slot; }
 
-// The bit of option_flags that keeps files opened for reading as they are.
-inline constexpr std::uint32_t option_no_unpack = 2;
-
 // Unpacks the container that `file`, open in `slot` for reading, holds:
 // the slot then holds the content and the file is closed. False (the file
 // back at its start) when it is none or cannot be unpacked.
@@ -22,7 +20,7 @@ bool slot_unpack(FileSlot& slot, std::FILE* file);
 
 // Opens `name` into slot `slot_number` (4..63; the caller has checked), releasing what
 // the slot held first. Mode 0 reads (a packed file is unpacked at once
-// unless option bit 1 is set), mode 3 creates or empties the file for
+// unless option_noadc is set), mode 3 creates or empties the file for
 // writing; any other mode, or a file that does not open, is fatal.
 void slot_open(ServiceState& state, int mode, int slot_number, const char* name);
 

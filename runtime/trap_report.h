@@ -15,13 +15,16 @@
 // (which the C library makes them through), the return address into the
 // code that called it. Then, as at every other end, the files still open
 // are written out, the terminal gets its modes back, and the signal ends
-// the run: its status is SIGSYS's.
+// the run: its status is SIGSYS's. The report sits beside the fault
+// report, above the services whose end it reaches and above the
+// confinement (runtime/confine/), whose filter sends the signal.
 #pragma once
 
 namespace t01 {
 
 // Installs the SIGSYS handler; before the filter, once the fault report
-// (and its signal stack) is installed.
+// (and its signal stack) is installed. Start-up hands it to confine_enter,
+// which calls it just before the filter.
 void install_trap_report();
 
 }  // namespace t01

@@ -1,4 +1,4 @@
-#include "runtime/debug/fault_report.h"
+#include "runtime/fault_report.h"
 
 #include <csignal>
 #include <cstdint>

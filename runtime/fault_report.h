@@ -10,7 +10,7 @@
 //   t01run: last API call: func5 from code+0xe (main+0xe)
 //
 // A jump to where no code is says so on its second line, and from which
-// call when a call took it there (call_site.h):
+// call when a call took it there (debug/call_site.h):
 //
 //   t01run: at 0x1234, outside all code: the application jumped there, called from code+0x19 (fault+0x8)
 //
@@ -19,7 +19,9 @@
 // with nothing but write(2), then end as every signal that ends the run
 // does (services/signal_end.h): the files written out, the terminal put
 // back, the signal raised again with its default action, so the exit
-// status stays the signal's.
+// status stays the signal's. The report sits above the services, whose
+// files and terminal that end reaches, beside the start-up that installs
+// it; what it formats (places, symbols, the call record) is debug/'s.
 #pragma once
 
 #include "runtime/debug/report_line.h"
@@ -31,7 +33,7 @@ namespace t01 {
 void install_fault_report();
 
 // What every report written from a handler shares (the confinement's trap
-// report too). Async-signal-safe.
+// report too, trap_report.h). Async-signal-safe.
 //
 // Its start: where the report follows the application's unfinished line in
 // the same file or terminal, a line end first.

@@ -7,9 +7,10 @@
 
 namespace t01 {
 
-// The files in slots and standard output are flushed and closed first,
-// where their failures can still change the status; the standard process
-// exit then has nothing left to write.
+// t01run's process_end (end/process_end.h): the files in slots and
+// standard output are flushed and closed first, where their failures can
+// still change the status; the standard process exit then has nothing left
+// to write.
 void process_end(int status) {
     const int final_status = finish_run(service_state, status);
     trace_end(final_status);
