@@ -23,11 +23,11 @@ using t01::store_le32;
 
 namespace {
 
-// What the runtime's work areas hold: the code area is 1 MiB and one byte
-// (a RET) follows each code block; data starts 1 MiB into guest memory,
-// which is 4 MiB long, and each data block is followed by 32 zero bytes.
+// What the runtime's work areas hold: the code block and the RET behind it
+// in the code area, the data block and the zero bytes behind it between
+// guest_data and the end of the application's memory.
 constexpr std::uint64_t code_limit = t01::code_buffer_size - 1;
-constexpr std::uint64_t data_limit = 0x300000 - 32;
+constexpr std::uint64_t data_limit = t01::guest_memory_size - t01::guest_data - t01::data_block_padding;
 
 const char* reloc_name(std::uint32_t type) {
     switch (type) {

@@ -365,6 +365,23 @@ TEST(T01Pack, ZerosAtTheEndOfTheDataAreStoredAsEmptyBlocks) {
     EXPECT_LT(packtest::read_bytes(dir.file("large.t01")).size(), 200u);
 }
 
+// The data may fill the runtime's data region, from the data's start to
+// the end of the application's memory with the zero bytes behind the last
+// block, and no more: what t01pack takes, t01run loads.
+TEST(T01Pack, DataAsLongAsTheRuntimeHoldsAndNoLonger) {
+    t01test::scratch_dir dir;
+    auto run = pack({"--compact", object("data_limit.o"), "-o", dir.file("limit.t01")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    auto app = t01test::run_process({T01RUN, dir.file("limit.t01")});
+    EXPECT_EQ(app.out, "");
+    EXPECT_EQ(app.exit_code, 0);
+    run = pack({"--compact", object("data_over.o"), "-o", dir.file("over.t01")});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "t01pack: " + object("data_over.o") +
+                           ": data of 3145697 bytes does not fit the runtime (at most 3145696)\n");
+    EXPECT_FALSE(t01test::file_exists(dir.file("over.t01")));
+}
+
 TEST(T01Pack, NoConvertAndNoNewlineGoInAFlagsDirective) {
     packed p;
     pack_into(p, object("layout.o"), {"--no-convert", "--no-newline"});
