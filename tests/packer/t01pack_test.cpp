@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "tests/packer/image_reader.h"
 #include "tests/support/mounts.h"
 #include "tests/support/process.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/syscall_stops.h"
 
 namespace {
@@ -563,9 +563,8 @@ TEST(T01Pack, RefusesAppFilesLongerThanTheRuntimeReads) {
     t01test::write_file(dir.file("fits.bin"), std::string(app_file_limit - raw_overhead, '\0'));
     t01test::write_file(dir.file("over.bin"), std::string(app_file_limit - raw_overhead + 1, '\0'));
     // Bytes that do not compress: what wraps them is longer than they are.
-    std::mt19937 rng(3);
-    std::string noise(app_file_limit - raw_overhead, '\0');
-    for (char& c : noise) c = static_cast<char>(rng());
+    const std::vector<std::uint8_t> random = t01test::random_bytes(app_file_limit - raw_overhead, 3);
+    const std::string noise(random.begin(), random.end());
     t01test::write_file(dir.file("noise.bin"), noise);
 
     auto fits = pack({"--raw", dir.file("fits.bin"), "-o", dir.file("fits.t01")});

@@ -23,13 +23,13 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/mounts.h"
 #include "tests/support/process.h"
+#include "tests/support/sample_data.h"
 
 namespace {
 
@@ -159,10 +159,8 @@ void make_large_inputs(const fs::path& dir) {
     // long as fits, of bytes that do not compress, so that a container of
     // it is longer.
     put(dir / "big_code.bin", std::string(1048558, '\0'));
-    std::mt19937 rng(3);
-    std::string noise(1048557, '\0');
-    for (char& c : noise) c = static_cast<char>(rng());
-    put(dir / "noise.bin", noise);
+    const std::vector<std::uint8_t> noise = t01test::random_bytes(1048557, 3);
+    put(dir / "noise.bin", std::string(noise.begin(), noise.end()));
 }
 
 // Outputs that are an input under another name, beside the text tools'
