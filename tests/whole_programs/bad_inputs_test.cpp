@@ -46,7 +46,7 @@ const std::map<std::string, program> programs = {
     {"kur_brix", {KUR_BRIX, SOURCE_DIR "/tests/tools/data", false}},
     {"nestlab", {NESTLAB, SOURCE_DIR "/tests/tools/data", false}},
     {"t01pack", {T01PACK, SOURCE_DIR "/tests/packer/data", false}},
-    {"t01cc", {T01CC, SOURCE_DIR "/tests/ckit/data", false}},
+    {"t01cc", {T01CC, SOURCE_DIR "/tests/sdk/ckit/data", false}},
 };
 
 struct row {
