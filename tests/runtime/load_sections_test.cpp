@@ -298,9 +298,9 @@ TEST(DirectiveForm, EveryCutIsTooShort) {
 
 // The image ends with its last header item in the low nibble of its last
 // byte, and the stream's limit is that end: the half-read byte still holds
-// the item, so the image loads. (Found by the object_reader fuzz target,
-// which loads t01pack's images in buffers of their exact size: the guard
-// counted whole bytes and refused such images.)
+// the item, so the image loads; the guard counts nibbles, not whole bytes.
+// t01pack writes such images, and the object_reader fuzz target loads them
+// in buffers of their exact size.
 TEST(Loader, LastItemInTheLastLowNibble) {
     ApiStreamWriter w;
     w.nibs("1 8d 2 94 2 90 0");  // 1 directive: 13, 2 entries: content 2 nibbles (90), nothing
