@@ -31,8 +31,11 @@ void allocate_work_areas() {
     work_areas.guard_size = static_cast<std::uint32_t>(guard);
     // The guards are taken out of the areas' mappings (one mprotect each):
     // behind the code, and below guest memory.
+    // A failure names what the kernel was asked for: the region and the
+    // room to align it.
     large_page_region = static_cast<std::uint8_t*>(map_large_aligned(large_page_size + guard, true));
-    if (!large_page_region) fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(large_page_size + guard));
+    if (!large_page_region)
+        fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(2 * large_page_size + guard));
     std::uint8_t* guest = map_area(guard + guest_memory_size, rwx);
     if (mprotect(large_page_region + large_page_size, guard, PROT_NONE) != 0 || mprotect(guest, guard, PROT_NONE) != 0)
         fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(guard));
