@@ -16,24 +16,17 @@
 #include <vector>
 
 #include "bench/bench_row.h"
+#include "bench/figures.h"
 #include "tools/brix/brix_translate.h"
 #include "tools/common/frame.h"
 #include "bench/tool_process.h"
 
 namespace {
 
-struct lcg {
-    std::uint32_t state = 12345;
-    std::uint32_t next(std::uint32_t n) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    }
-};
-
 // Whole lines up to at most `limit` bytes.
 std::string generate_source(std::size_t limit) {
     static const char* const ops[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>"};
-    lcg rng;
+    bench::SourceRandom rng{12345};
     std::string s = "#include \"kurvm.h\"\nKURVM_HEADER();\n\n";
     char line[160];
     int label = 0;
@@ -67,10 +60,6 @@ std::string generate_source(std::size_t limit) {
     return s;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main() {
@@ -85,7 +74,7 @@ int main() {
     for (int i = 0; i < rounds; ++i) {
         auto start = std::chrono::steady_clock::now();
         char* end = tools::brix_translate(source.c_str(), output);
-        best = std::min(best, seconds_since(start));
+        best = std::min(best, bench::seconds_since(start));
         if (!end) {
             std::fputs("brix_bench: translation failed\n", stderr);
             return 1;
@@ -98,7 +87,7 @@ int main() {
         auto start = std::chrono::steady_clock::now();
         std::memcpy(output.data(), source.data(), std::min(source.size(), output.size()));
         asm volatile("" : : "r"(output.data()) : "memory");
-        best_copy = std::min(best_copy, seconds_since(start));
+        best_copy = std::min(best_copy, bench::seconds_since(start));
     }
 
     std::printf("brix_translate: %zu bytes in, %zu bytes out, best of %d: %.2f ms, %.0f MB/s\n",

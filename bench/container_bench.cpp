@@ -224,8 +224,7 @@ void decode_in_memory(const Piece& p, int runs, MemoryFigures& f, bytes& out) {
             const std::size_t d = r % 2 == 0 ? i : n - 1 - i;
             const auto t0 = std::chrono::steady_clock::now();
             decoders[d]();
-            seconds[d][static_cast<std::size_t>(r)] =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            seconds[d][static_cast<std::size_t>(r)] = bench::seconds_since(t0);
         }
     std::printf("in memory   %-20s", p.label.c_str());
     for (std::size_t d = 0; d < n; ++d) {

@@ -12,17 +12,6 @@ namespace bench {
 
 namespace {
 
-// The script sits in shared/bench beside the repository, or beside the
-// folder that holds a worktree of it.
-fs::path find_script() {
-    for (fs::path up = fs::path(T01_SOURCE_DIR).parent_path(); !up.empty(); up = up.parent_path()) {
-        const fs::path script = up / "shared" / "bench" / "make_corpus.sh";
-        if (fs::exists(script)) return script;
-        if (up == up.root_path()) break;
-    }
-    return {};
-}
-
 // SHA256SUMS is the last file the script writes.
 bool complete(const fs::path& dir) {
     if (!fs::exists(dir / "SHA256SUMS")) return false;
@@ -38,21 +27,16 @@ std::string find_corpus(const std::string& given) {
     if (const char* env = std::getenv("T01_CORPUS"); env && *env) return env;
     const fs::path kept = fs::temp_directory_path() / "t01_container_corpus";
     if (complete(kept)) return kept.string();
-    const fs::path script = find_script();
-    if (script.empty()) {
-        std::fprintf(stderr, "no corpus: give --corpus DIR or set T01_CORPUS (make_corpus.sh not found)\n");
-        return "";
-    }
+    const fs::path script = fs::path(T01_SOURCE_DIR) / "bench" / "make_corpus";
     // Built beside the kept folder and renamed into place, so that an
     // interrupted build is never taken for a corpus.
     const fs::path building = kept.string() + ".building." + std::to_string(getpid());
     std::fprintf(stderr, "building the corpus in %s\n", kept.c_str());
-    const std::string cmd = "bash '" + script.string() + "' '" + building.string() +
-                            "' /usr/share/doc /usr/include /usr/lib32 /usr/lib/x86_64-linux-gnu >/dev/null";
+    const std::string cmd = "'" + script.string() + "' '" + building.string() + "'";
     std::error_code ec;
     if (std::system(cmd.c_str()) != 0 || !complete(building)) {
         fs::remove_all(building, ec);
-        std::fprintf(stderr, "make_corpus.sh failed\n");
+        std::fprintf(stderr, "bench/make_corpus failed\n");
         return "";
     }
     fs::remove_all(kept, ec);

@@ -1,8 +1,7 @@
-// The benchmark corpus: the four parts that make_corpus.sh (in the shared
-// bench folder beside the repository) writes from files of a Debian
-// machine: prose, C headers, i386 and x86-64 shared objects, 88 MiB in
-// all. It is built once into the temporary folder and kept there for
-// later runs.
+// The benchmark corpus: the four parts that bench/make_corpus writes from
+// files of a Debian machine: prose, C headers, i386 and x86-64 shared
+// objects, 88 MiB in all. It is built once into the temporary folder and
+// kept there for later runs.
 #pragma once
 
 #include <cstdint>

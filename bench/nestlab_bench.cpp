@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_row.h"
+#include "bench/figures.h"
 #include "tools/nestlab/filename_table.h"
 #include "tools/common/frame.h"
 #include "tools/nestlab/lbstk_expand.h"
@@ -22,14 +23,6 @@
 #include "bench/tool_process.h"
 
 namespace {
-
-struct lcg {
-    std::uint32_t state = 4711;
-    std::uint32_t next(std::uint32_t n) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    }
-};
 
 struct generated {
     std::string text;
@@ -39,7 +32,7 @@ struct generated {
 
 // Whole lines up to at most `limit` bytes.
 generated generate_source(std::size_t limit, std::size_t files) {
-    lcg rng;
+    bench::SourceRandom rng{4711};
     generated g;
     std::string& s = g.text;
     s = "; generated for nestlab_bench\nlbstk0(1000);\n";
@@ -85,10 +78,6 @@ generated generate_source(std::size_t limit, std::size_t files) {
     return g;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main() {
@@ -107,7 +96,7 @@ int main() {
         tools::init_filename_table(*table);
         if (tools::scan_filenames(source.text.c_str(), *table) != 0) return 1;
         char* end = tools::lbstk_expand(source.text.c_str(), output, *table, 1, 0);
-        best = std::min(best, seconds_since(start));
+        best = std::min(best, bench::seconds_since(start));
         if (!end) {
             std::fputs("nestlab_bench: expansion failed\n", stderr);
             return 1;

@@ -28,7 +28,8 @@
 //                                     words in data)
 //
 // Code blocks are placed one after another, each followed by a RET; data
-// blocks one after another, each followed by `data_block_padding` zero
+// blocks one after another from `guest_data` in the application's memory
+// of `guest_memory_size` bytes, each followed by `data_block_padding` zero
 // bytes.
 //
 // The loader reads an app file of at most `file_read_limit` bytes into a
@@ -79,6 +80,10 @@ inline constexpr unsigned flag_registers_shift = 3;  // two bits: 0, 1 or 2 star
 inline constexpr std::array<std::uint8_t, 2> api_call_prefix = {0xFF, 0x16};
 
 inline constexpr std::uint32_t data_block_padding = 32;
+
+// The application's memory, and where in it the data blocks begin.
+inline constexpr std::size_t guest_memory_size = 0x400000;
+inline constexpr std::uint32_t guest_data = 0x100000;
 
 inline constexpr std::size_t file_buffer_size = 0x100000;
 inline constexpr std::size_t code_buffer_size = 0x100000;

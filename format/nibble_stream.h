@@ -100,9 +100,9 @@ inline std::uint8_t nibble_peek(const NibbleStream& s, std::int32_t ahead = 0) {
 // `count` rounds of nibble_fill and two nibble_consume would take, and the
 // stream is where they would leave it (as far as every reader that fills
 // first can tell). The nibbles are copied from the stream's bytes at once
-// instead of through the ring; a content block of a MiB went through it a
-// byte per fill before. The nibbles ahead must be the stream's own bytes
-// (no nibble_unget before); at and behind the limit they are zeros.
+// instead of through the ring, which takes a fill per byte (a million for
+// a content block of a MiB). The nibbles ahead must be the stream's own
+// bytes (no nibble_unget before); at and behind the limit they are zeros.
 void nibble_take_bytes(NibbleStream& s, std::uint8_t* out, std::size_t count);
 
 // Puts `nibble` in front of the next one. On a full ring the last fetched

@@ -30,10 +30,13 @@
 #include "packer/container_pack.h"
 #include "format/header_number.h"
 #include "packer/image_writer.h"
+#include "tests/support/sample_data.h"
 
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
+using t01test::code_data;
+using t01test::random_bytes;
 
 // --- data ---
 
@@ -61,43 +64,6 @@ bytes text_data(std::size_t n, std::uint32_t seed) {
     return bytes(s.begin(), s.end());
 }
 
-// Instruction-like i386 bytes: frames, moves of registers and constants,
-// near calls and jumps within the block (what the jump filter converts).
-bytes code_data(std::size_t n, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    bytes b;
-    auto word = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    };
-    while (b.size() < n) {
-        switch (rng() % 8) {
-        case 0: b.insert(b.end(), {0x55, 0x89, 0xE5}); break;  // push ebp; mov ebp, esp
-        case 1:
-            b.push_back(static_cast<std::uint8_t>(0xB8 + rng() % 8));  // mov reg, imm32
-            word(rng() % 4 ? rng() % 4096 : rng());
-            break;
-        case 2:
-            b.push_back(0xE8);  // call rel32, to somewhere in the block
-            word(static_cast<std::uint32_t>(static_cast<int>(rng() % n) - static_cast<int>(b.size()) - 4));
-            break;
-        case 3: b.insert(b.end(), {0x89, 0x45, static_cast<std::uint8_t>(0xF0 + 4 * (rng() % 4))}); break;
-        case 4: b.insert(b.end(), {0x8B, 0x45, static_cast<std::uint8_t>(8 + 4 * (rng() % 4))}); break;
-        case 5: b.insert(b.end(), {0xEB, static_cast<std::uint8_t>(rng() % 64)}); break;  // jmp rel8
-        case 6: b.insert(b.end(), {0x5D, 0xC3}); break;  // pop ebp; ret
-        default: b.insert(b.end(), {0x83, 0xC4, static_cast<std::uint8_t>(4 * (1 + rng() % 8))});  // add esp, n
-        }
-    }
-    b.resize(n);
-    return b;
-}
-
-bytes random_data(std::size_t n, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    bytes b(n);
-    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-    return b;
-}
-
 // Fixed-size records whose fields change a little from one to the next,
 // periods, and copies from far back: recent and far distances.
 bytes record_data(std::size_t n, std::uint32_t seed) {
@@ -109,7 +75,7 @@ bytes record_data(std::size_t n, std::uint32_t seed) {
             for (std::size_t i = 0; i < len; ++i) b.push_back(b[from + i % (b.size() - from)]);
             continue;
         }
-        bytes r = random_data(8 + rng() % 40, rng());
+        bytes r = random_bytes(8 + rng() % 40, rng());
         for (int i = 0; i < 20; ++i) {
             r[rng() % r.size()] = static_cast<std::uint8_t>(rng());
             b.insert(b.end(), r.begin(), r.end());
@@ -128,7 +94,7 @@ bytes run_data(std::size_t n, std::uint32_t seed) {
         if (rng() % 2) {
             b.insert(b.end(), 300 + rng() % 3000, static_cast<std::uint8_t>(rng()));
         } else {
-            const bytes unit = random_data(1 + rng() % 12, rng());
+            const bytes unit = random_bytes(1 + rng() % 12, rng());
             for (std::size_t i = 0, reps = 50 + rng() % 400; i < reps; ++i) b.insert(b.end(), unit.begin(), unit.end());
         }
     }
@@ -141,7 +107,7 @@ struct data_kind {
     bytes (*make)(std::size_t, std::uint32_t);
 };
 constexpr data_kind kinds[] = {
-    {"text", text_data}, {"code", code_data}, {"records", record_data}, {"runs", run_data}, {"random", random_data}};
+    {"text", text_data}, {"code", code_data}, {"records", record_data}, {"runs", run_data}, {"random", random_bytes}};
 constexpr std::size_t kind_count = sizeof kinds / sizeof *kinds;
 // Input sizes in KiB, taken in turn. Larger inputs (and lc + lp = 13,
 // whose probability array alone is 12 MiB) slow the fuzzers down more than

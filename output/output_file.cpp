@@ -312,6 +312,32 @@ bool same_file(const char* a, const char* b) {
            sa.st_ino == sb.st_ino;
 }
 
+bool same_output(const char* a, const char* b) {
+    if (same_file(a, b)) return true;
+    const ResolvedOutput ra = resolve_output(a);
+    const ResolvedOutput rb = resolve_output(b);
+    if (ra.error != 0 || rb.error != 0 || ra.target != OutputTarget::missing || rb.target != OutputTarget::missing ||
+        ra.name != rb.name)
+        return false;
+    struct stat fa;
+    struct stat fb;
+    return ::stat(ra.folder.empty() ? "." : ra.folder.c_str(), &fa) == 0 &&
+           ::stat(rb.folder.empty() ? "." : rb.folder.c_str(), &fb) == 0 && fa.st_dev == fb.st_dev &&
+           fa.st_ino == fb.st_ino;
+}
+
+bool output_in_place(const char* path) {
+    const ResolvedOutput where = resolve_output(path);
+    if (where.error != 0) return false;
+    // Opened only where it may be replaced: a FIFO would wait for a reader.
+    if (where.target == OutputTarget::descriptor || where.target == OutputTarget::in_place) return true;
+    OutputFile file;
+    if (!output_open(file, path)) return false;
+    const bool in_place = file.temp_name.empty();
+    output_discard(file);
+    return in_place;
+}
+
 bool output_open(OutputFile& file, const char* path) {
     file = OutputFile{};
     // No file name to put a temporary file beside: "" or "folder/".

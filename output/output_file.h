@@ -78,6 +78,18 @@ struct OutputFile {
 // True when `a` and `b` both name one existing regular file.
 bool same_file(const char* a, const char* b);
 
+// True when the outputs `a` and `b` lead to one file: one existing regular
+// file (same_file), or one name not there yet in one folder, which the
+// second output written would replace.
+bool same_output(const char* a, const char* b);
+
+// True when `path` would be written where it stands, not to a new file
+// beside it (see output_open): a device, a FIFO, a descriptor, or a file
+// in a folder that cannot be written. A failed write there would leave a
+// cut file. A file that may be replaced is opened to find out, and
+// discarded unwritten; false also when it cannot be opened at all.
+bool output_in_place(const char* path);
+
 // Opens the output `path` for writing (see above). On failure answers false
 // with `failed` and `error` set.
 bool output_open(OutputFile& file, const char* path);

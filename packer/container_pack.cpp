@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "codec/compact/compact_form.h"
 #include "codec/container/container.h"
 #include "format/image.h"
+#include "process/large_pages.h"
 #include "packer/output_write.h"
 #include "packer/pack_exit.h"
 #include "packer/input_read.h"
@@ -110,23 +110,15 @@ namespace {
 // pages stay unasked for until the decoder reaches them. Not cleared; the
 // decoder writes all of it.
 struct RawBuffer {
-    static constexpr std::size_t large_page = 2u << 20;
     static constexpr std::size_t populate_limit = 8u << 20;
     std::uint8_t* p = nullptr;
-    void* map = MAP_FAILED;
-    std::size_t mapped = 0;
-    explicit RawBuffer(std::size_t size) {
-        mapped = (size ? size : 1) + large_page;
-        map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map == MAP_FAILED) return;
-        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(map) + large_page - 1) & ~(large_page - 1);
-        p = reinterpret_cast<std::uint8_t*>(at);
-        madvise(p, mapped - large_page, MADV_HUGEPAGE);  // a hint; without it, small pages
-        if (size <= populate_limit) madvise(p, size, MADV_POPULATE_WRITE);  // a hint too; without it, faults
+    std::size_t size = 0;
+    explicit RawBuffer(std::size_t n) : p(static_cast<std::uint8_t*>(t01::map_large_aligned(n))), size(n) {
+        if (!p) return;
+        t01::hint_large_pages(p, size);
+        t01::populate_pages(p, size, populate_limit);
     }
-    ~RawBuffer() {
-        if (map != MAP_FAILED) munmap(map, mapped);
-    }
+    ~RawBuffer() { t01::unmap_large_aligned(p, size); }
     RawBuffer(const RawBuffer&) = delete;
     RawBuffer& operator=(const RawBuffer&) = delete;
 };

@@ -47,6 +47,14 @@
 // code or data, a data word that the loader cannot patch because it is not
 // at a multiple of 4 in the data region, two relocated words that share
 // bytes, and relocation types we do not know.
+//
+// `link_objects` runs the passes in this order, each in a file of its own:
+// the names (link_symbols.h: archive members, COMDAT groups, the global
+// definitions, the undefined names), the offset table's plan (link_got.h),
+// the layout (link_layout.h, with the constructor tables of
+// link_init_tables.h), then the relocations (link_relocate.h, through
+// link_resolve.h) and the table's entries; last the entry and the map's
+// places.
 #pragma once
 
 #include <cstdint>

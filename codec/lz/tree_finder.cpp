@@ -1,7 +1,8 @@
 #include "codec/lz/tree_finder.h"
 
 #include <algorithm>
-#include <sys/mman.h>
+
+#include "process/large_pages.h"
 
 namespace t01 {
 
@@ -112,19 +113,17 @@ unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std
 
 }  // namespace
 
-LargeTable::~LargeTable() {
-    if (words) munmap(words, bytes);
-}
+LargeTable::~LargeTable() { unmap_large_aligned(words, bytes); }
 
 bool large_table_reset(LargeTable& t, std::size_t n) {
-    if (t.words) munmap(t.words, t.bytes);
+    unmap_large_aligned(t.words, t.bytes);
     t.words = nullptr;
     t.bytes = 0;
     if (n > SIZE_MAX / 4) return false;
     // Fresh anonymous pages read as zeros, without a pass to clear them.
-    void* p = mmap(nullptr, n * 4, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return false;
-    madvise(p, n * 4, MADV_HUGEPAGE);  // a hint; without it, small pages
+    void* const p = map_large_aligned(n * 4);
+    if (!p) return false;
+    hint_large_pages(p, n * 4);
     t.words = static_cast<std::uint32_t*>(p);
     t.bytes = n * 4;
     return true;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "process/large_pages.h"
 #include "runtime/end/process_end.h"
 
 namespace t01 {
@@ -11,28 +12,12 @@ WorkAreas work_areas{};
 
 namespace {
 
-// The large page of x86, and the app files above which it is cheaper than
-// the small pages they fill (file_buffer and code_buffer take a page each
-// per 4 KiB of a plain app; a large page costs about 40 small ones).
-constexpr std::size_t large_page = 0x200000;
-constexpr std::size_t large_page_file_min = 0x20000;
-static_assert(file_buffer_size + code_buffer_size == large_page);
+static_assert(file_buffer_size + code_buffer_size == large_page_size);
 
 std::uint8_t* map_area(std::size_t size, int protection) {
     void* p = mmap(nullptr, size, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(size));
     return static_cast<std::uint8_t*>(p);
-}
-
-// `size` bytes at a multiple of `alignment`: mapped with room to move, the
-// room given back.
-std::uint8_t* map_aligned(std::size_t size, std::size_t alignment, int protection) {
-    std::uint8_t* const room = map_area(size + alignment, protection);
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(room);
-    const std::size_t head = (alignment - at % alignment) % alignment;
-    if (head > 0) munmap(room, head);
-    munmap(room + head + size, alignment - head);
-    return room + head;
 }
 
 std::uint8_t* large_page_region = nullptr;
@@ -46,9 +31,13 @@ void allocate_work_areas() {
     work_areas.guard_size = static_cast<std::uint32_t>(guard);
     // The guards are taken out of the areas' mappings (one mprotect each):
     // behind the code, and below guest memory.
-    large_page_region = map_aligned(large_page + guard, large_page, rwx);
+    // A failure names what the kernel was asked for: the region and the
+    // room to align it.
+    large_page_region = static_cast<std::uint8_t*>(map_large_aligned(large_page_size + guard, true));
+    if (!large_page_region)
+        fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(2 * large_page_size + guard));
     std::uint8_t* guest = map_area(guard + guest_memory_size, rwx);
-    if (mprotect(large_page_region + large_page, guard, PROT_NONE) != 0 || mprotect(guest, guard, PROT_NONE) != 0)
+    if (mprotect(large_page_region + large_page_size, guard, PROT_NONE) != 0 || mprotect(guest, guard, PROT_NONE) != 0)
         fatal_verbatim("Out of memory (need:%d)\n", static_cast<int>(guard));
     work_areas.file_buffer = large_page_region;
     work_areas.code_buffer = large_page_region + file_buffer_size;
@@ -59,13 +48,13 @@ void allocate_work_areas() {
 std::size_t area_room(std::uintptr_t address) {
     const auto code_area = reinterpret_cast<std::uintptr_t>(work_areas.file_buffer);
     const auto guest = reinterpret_cast<std::uintptr_t>(work_areas.guest_memory);
-    if (code_area != 0 && address - code_area < large_page) return code_area + large_page - address;
+    if (code_area != 0 && address - code_area < large_page_size) return code_area + large_page_size - address;
     if (guest != 0 && address - guest < guest_memory_size) return guest + guest_memory_size - address;
     return unknown_room;
 }
 
 void expect_app_file(std::size_t file_size) {
-    if (file_size >= large_page_file_min) madvise(large_page_region, large_page, MADV_HUGEPAGE);
+    hint_large_pages_for_input(large_page_region, large_page_size, file_size);
 }
 
 }  // namespace t01

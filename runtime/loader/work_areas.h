@@ -33,15 +33,13 @@
 
 namespace t01 {
 
-// file_buffer_size, code_buffer_size and file_read_limit are the image's
-// limits (format/image.h).
-inline constexpr std::size_t guest_memory_size = 0x400000;
+// file_buffer_size, code_buffer_size, file_read_limit, guest_memory_size
+// and guest_data are the image's limits (format/image.h).
 inline constexpr std::size_t path_buffer_size = 0x10000;
 
-// The map of guest_memory.
+// The map of guest_memory, beside guest_data (the data blocks).
 inline constexpr std::uint32_t guest_entry_word = 0xfff8c;  // entry address, taken by the launch
 inline constexpr std::uint32_t guest_stack_top = 0xfff90;   // holds exit_stub's address
-inline constexpr std::uint32_t guest_data = 0x100000;       // data blocks
 inline constexpr std::uint32_t guest_free = 0x200000;       // free memory, EDX at the entry
 
 struct WorkAreas {

@@ -8,6 +8,7 @@
 #include "codec/rangecoder/range_decoder.h"
 #include "tests/support/container_bytes.h"
 #include "tests/support/process.h"
+#include "tests/support/sample_data.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@ namespace {
 
 // --- data ---
 
-bytes random_data(std::size_t n, std::uint32_t seed) {
-    std::mt19937 rng(seed);
-    bytes b(n);
-    for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-    return b;
-}
-
 // Runs, periods of many lengths, and fixed-size records whose fields change
 // a little from one to the next: long matches, recent distances, near and
 // far distances.
@@ -38,13 +32,13 @@ bytes structured_data(std::size_t n, std::uint32_t seed) {
         case 0: b.insert(b.end(), 1 + rng() % 3000, static_cast<std::uint8_t>(rng())); break;
         case 1: {
             const std::size_t period = 1 + rng() % 40, reps = 1 + rng() % 100;
-            bytes unit = random_data(period, rng());
+            bytes unit = random_bytes(period, rng());
             for (std::size_t i = 0; i < reps; ++i) b.insert(b.end(), unit.begin(), unit.end());
             break;
         }
         case 2: {
             const std::size_t rec = 8 + rng() % 56;
-            bytes r = random_data(rec, rng());
+            bytes r = random_bytes(rec, rng());
             for (int i = 0; i < 50; ++i) {
                 r[rng() % rec] = static_cast<std::uint8_t>(rng());
                 b.insert(b.end(), r.begin(), r.end());
@@ -59,7 +53,7 @@ bytes structured_data(std::size_t n, std::uint32_t seed) {
             }
             break;
         default: {
-            const bytes r = random_data(1 + rng() % 64, rng());
+            const bytes r = random_bytes(1 + rng() % 64, rng());
             b.insert(b.end(), r.begin(), r.end());
         }
         }
@@ -95,7 +89,7 @@ TEST(RoundTrip, EveryMethodOnEveryKindOfData) {
         {"empty", {}},
         {"one byte", {0x41}},
         {"two bytes", {0x00, 0xFF}},
-        {"random", random_data(70000, 1)},
+        {"random", random_bytes(70000, 1)},
         {"one long run", bytes(300000, 0x7A)},
         {"structured", structured_data(400000, 2)},
         {"text", text_data()},

@@ -402,9 +402,9 @@ TEST(NibbleLimit, ANumberCutByTheLimitReadsAsZero) {
 
 // Two numbers end at the limit and a fill fetches the ring full of the
 // zeros behind it: a skip from there takes a nibble, so that the position
-// shows the value ran over the limit. (Found by the load_sections fuzz
-// target: a skip that took nothing let a directive's huge count of skipped
-// values spin through 2^31 empty skips.)
+// shows the value ran over the limit, and a directive's huge count of
+// skipped values ends at the limit instead of spinning through 2^31 skips
+// that take nothing.
 TEST(NibbleLimit, ASkipAtTheLimitOfAnExhaustedStreamRunsOverIt) {
     auto bytes = pack("e 1 2 3 e 4 5 6", 0);
     NibbleStream s;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "tests/packer/image_reader.h"
 #include "tests/support/mounts.h"
 #include "tests/support/process.h"
+#include "tests/support/sample_data.h"
 #include "tests/support/syscall_stops.h"
 
 namespace {
@@ -365,6 +365,23 @@ TEST(T01Pack, ZerosAtTheEndOfTheDataAreStoredAsEmptyBlocks) {
     EXPECT_LT(packtest::read_bytes(dir.file("large.t01")).size(), 200u);
 }
 
+// The data may fill the runtime's data region, from the data's start to
+// the end of the application's memory with the zero bytes behind the last
+// block, and no more: what t01pack takes, t01run loads.
+TEST(T01Pack, DataAsLongAsTheRuntimeHoldsAndNoLonger) {
+    t01test::scratch_dir dir;
+    auto run = pack({"--compact", object("data_limit.o"), "-o", dir.file("limit.t01")});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    auto app = t01test::run_process({T01RUN, dir.file("limit.t01")});
+    EXPECT_EQ(app.out, "");
+    EXPECT_EQ(app.exit_code, 0);
+    run = pack({"--compact", object("data_over.o"), "-o", dir.file("over.t01")});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "t01pack: " + object("data_over.o") +
+                           ": data of 3145697 bytes does not fit the runtime (at most 3145696)\n");
+    EXPECT_FALSE(t01test::file_exists(dir.file("over.t01")));
+}
+
 TEST(T01Pack, NoConvertAndNoNewlineGoInAFlagsDirective) {
     packed p;
     pack_into(p, object("layout.o"), {"--no-convert", "--no-newline"});
@@ -546,9 +563,8 @@ TEST(T01Pack, RefusesAppFilesLongerThanTheRuntimeReads) {
     t01test::write_file(dir.file("fits.bin"), std::string(app_file_limit - raw_overhead, '\0'));
     t01test::write_file(dir.file("over.bin"), std::string(app_file_limit - raw_overhead + 1, '\0'));
     // Bytes that do not compress: what wraps them is longer than they are.
-    std::mt19937 rng(3);
-    std::string noise(app_file_limit - raw_overhead, '\0');
-    for (char& c : noise) c = static_cast<char>(rng());
+    const std::vector<std::uint8_t> random = t01test::random_bytes(app_file_limit - raw_overhead, 3);
+    const std::string noise(random.begin(), random.end());
     t01test::write_file(dir.file("noise.bin"), noise);
 
     auto fits = pack({"--raw", dir.file("fits.bin"), "-o", dir.file("fits.t01")});

@@ -21,7 +21,7 @@ struct Reader {
     std::vector<std::uint8_t> buf;
     ApiStream api{};
 
-    explicit Reader(const NibbleWriter& w, std::size_t pad = 32) : buf(w.done(pad)) { restart(); }
+    explicit Reader(const ApiStreamWriter& w, std::size_t pad = 32) : buf(w.done(pad)) { restart(); }
     void restart() {
         t01::api_stream_start(api, buf.data());
         api.regs = &frame.regs;
@@ -70,7 +70,7 @@ TEST(GetnumApi, ValueForms) {
         {"6 6 8 5", 0, 0x44444444},      // EBP (3) names the register read
     };
     for (const ValueCase& c : cases) {
-        Reader r(NibbleWriter().nibs(c.nibbles));
+        Reader r(ApiStreamWriter().nibs(c.nibbles));
         set_registers(r.frame);
         r.frame.reg(5) = 3;
         EXPECT_EQ(r.read(c.kind), c.expected) << c.nibbles << " kind " << c.kind;
@@ -78,13 +78,13 @@ TEST(GetnumApi, ValueForms) {
 }
 
 TEST(GetnumApi, EspOperandIsTheReturnWordAddress) {
-    Reader r(NibbleWriter().nibs("6 4"));
+    Reader r(ApiStreamWriter().nibs("6 4"));
     r.frame.reg(4) = address32(&r.frame.stack[0]);
     EXPECT_EQ(r.read(), address32(&r.frame.stack[0]));
 }
 
 TEST(GetnumApi, ByteHalvesOfARegister) {
-    Reader r(NibbleWriter().nibs("6 b 8 6 b c"));
+    Reader r(ApiStreamWriter().nibs("6 b 8 6 b c"));
     r.frame.reg(0) = 0x12345678;
     EXPECT_EQ(r.read(), 0x78u);
     EXPECT_EQ(r.read(), 0x56u);
@@ -146,7 +146,7 @@ TEST(GetnumApi, FatalOperands) {
         {"6 6 0", "read_reg32: internal error\n"},  // EAX = 0x80000000 as an index
     };
     for (const FatalCase& c : cases) {
-        Reader r(NibbleWriter().nibs(c.nibbles));
+        Reader r(ApiStreamWriter().nibs(c.nibbles));
         r.frame.reg(0) = 0x80000000u;
         Outcome o = capture([&] { r.read(); });
         EXPECT_EQ(o.status, 1) << c.nibbles;
@@ -181,7 +181,7 @@ TEST(RegisterOperands, StackWordsThatWrapTheAddressSpaceAreRefused) {
 // A counted inline block of three bytes: 6 d e 8 (introducer), 0 (counted
 // here), the default element kind (bytes), 3.
 TEST(ValueBlocks, CountedInlineBytes) {
-    NibbleWriter w;
+    ApiStreamWriter w;
     w.nibs("6 d e 8 0 3").raw({0x41, 0x42, 0x43}).nibs("9 e");
     Reader r(w);
     EXPECT_EQ(r.read(), 3u);
@@ -194,7 +194,7 @@ TEST(ValueBlocks, CountedInlineBytes) {
 }
 
 TEST(ValueBlocks, CountZeroLeavesTheStreamAsItWas) {
-    Reader r(NibbleWriter().nibs("6 d e 8 0 0 9 e"));
+    Reader r(ApiStreamWriter().nibs("6 d e 8 0 0 9 e"));
     EXPECT_EQ(r.read(), 0u);
     EXPECT_EQ(r.api.elem_mode, 0);
     EXPECT_EQ(r.read(), 30u);
@@ -203,7 +203,7 @@ TEST(ValueBlocks, CountZeroLeavesTheStreamAsItWas) {
 // Words are taken at the first aligned address at or behind the stream
 // end; the nibbles before it stay held and are read after the block.
 TEST(ValueBlocks, AlignedWordsAndTheNibblesBeforeThem) {
-    NibbleWriter w;
+    ApiStreamWriter w;
     w.nibs("5 6 d e 8 0 5 4 1 3 2 0 1");  // bytes 0..6: 56 de 80 54 13 20 1?
     std::vector<std::uint8_t> bytes = w.done(32);
     alignas(16) std::uint8_t buf[48] = {};
@@ -228,7 +228,7 @@ TEST(ValueBlocks, AlignedWordsAndTheNibblesBeforeThem) {
 
 TEST(ValueBlocks, SixteenBitWordsElsewhereCounted) {
     alignas(4) std::uint16_t words[8] = {0x1234, 0xfffe, 0x0007};  // room for the read-ahead
-    NibbleWriter w;
+    ApiStreamWriter w;
     // form 2 (counted elsewhere), kind 5 2 (16-bit), count 3, address 4 ...
     w.nibs("6 d e 8 2 5 2 3 4 7 4").form(address32(words), 8).nibs("9 e");
     Reader r(w);
@@ -241,7 +241,7 @@ TEST(ValueBlocks, SixteenBitWordsElsewhereCounted) {
 
 TEST(ValueBlocks, TerminatedBytesElsewhereEndWithMinusTwo) {
     const char text[16] = "hey";
-    NibbleWriter w;
+    ApiStreamWriter w;
     // form 3, bytes by default, terminator 0 by default, pointer in ESI.
     w.nibs("6 d e 8 3 8 6 9 e");
     Reader r(w);
@@ -256,7 +256,7 @@ TEST(ValueBlocks, TerminatedBytesElsewhereEndWithMinusTwo) {
 
 TEST(ValueBlocks, TerminatorIsSkippedByOrdinaryReads) {
     const std::uint8_t values[16] = {9, 0, 4};
-    NibbleWriter w;
+    ApiStreamWriter w;
     w.nibs("6 d e 8 3 8 6 9 e");
     Reader r(w);
     r.frame.reg(6) = address32(values);
@@ -266,7 +266,7 @@ TEST(ValueBlocks, TerminatorIsSkippedByOrdinaryReads) {
 }
 
 TEST(ValueBlocks, NestingIsRefused) {
-    Reader r(NibbleWriter().nibs("6 d e 8 0 5 0 9 0 6 d e 8 0 0"));
+    Reader r(ApiStreamWriter().nibs("6 d e 8 0 5 0 9 0 6 d e 8 0 0"));
     EXPECT_EQ(r.read(), 16u);  // a block of 16 numbers; the next opens another
     Outcome o = capture([&] { r.read(); });
     EXPECT_EQ(o.status, 1);
@@ -280,7 +280,7 @@ TEST(ValueBlocks, NestingIsRefused) {
 TEST(ValueBlocks, AnEndInsideTheHeaderIsRefused) {
     const std::uint32_t count_at_header = t01::no_block_count - 2;  // behind 488 and the form
     for (const char* before : {"1 5", "1 5 0", "3 5 0 0 4"}) {  // the kind, the terminator, the pointer
-        Reader r(NibbleWriter().nibs("6 d e 8").nibs(before).num(count_at_header));
+        Reader r(ApiStreamWriter().nibs("6 d e 8").nibs(before).num(count_at_header));
         Outcome o = capture([&] { r.read(); });
         EXPECT_EQ(o.status, 1) << before;
         EXPECT_EQ(o.out, "getnum_api: value block ends inside its header\n") << before;
@@ -288,7 +288,7 @@ TEST(ValueBlocks, AnEndInsideTheHeaderIsRefused) {
 }
 
 TEST(ValueBlocks, ElementKindAboveFourIsFatalWhenAValueIsTaken) {
-    Reader r(NibbleWriter().nibs("6 d e 8 0 5 5 2"));
+    Reader r(ApiStreamWriter().nibs("6 d e 8 0 5 5 2"));
     EXPECT_EQ(r.read(), 2u);
     Outcome o = capture([&] { r.read(); });
     EXPECT_EQ(o.status, 1);
@@ -299,7 +299,7 @@ TEST(ValueBlocks, ElementKindAboveFourIsFatalWhenAValueIsTaken) {
 // that stream stood, not somewhere in the other memory.
 TEST(ValueBlocks, StreamEndWhileABlockElsewhereIsOpen) {
     const std::uint8_t values[16] = {1, 2, 3, 0};
-    Reader r(NibbleWriter().nibs("6 d e 8 3 8 6"));
+    Reader r(ApiStreamWriter().nibs("6 d e 8 3 8 6"));
     r.frame.reg(6) = address32(values);
     r.read();
     r.read();
@@ -307,7 +307,7 @@ TEST(ValueBlocks, StreamEndWhileABlockElsewhereIsOpen) {
 }
 
 TEST(CharMode, PackedEighthCharacter) {
-    NibbleWriter w;
+    ApiStreamWriter w;
     for (std::uint32_t v : {0xe1u, 0x62u, 0x63u, 0x64u, 0x65u, 0x66u, 0xe9u, 0x6au}) w.num(v);
     Reader r(w);
     t01::char_mode_on();
@@ -318,7 +318,7 @@ TEST(CharMode, PackedEighthCharacter) {
 }
 
 TEST(CharMode, PackedZerosAreDroppedAndDigitsMapped) {
-    NibbleWriter w;
+    ApiStreamWriter w;
     for (std::uint32_t v : {0x41u, 0x42u, 0x43u, 0x44u, 0x45u, 0x46u, 0x47u, 0x48u, 16u, 25u, 26u, 31u, 65u})
         w.num(v);
     Reader r(w);
@@ -331,14 +331,14 @@ TEST(CharMode, PackedZerosAreDroppedAndDigitsMapped) {
 
 TEST(PrefixRules, MatchAndPutBack) {
     // The pointer rule makes the next operand a register unless 4 is in front.
-    Reader r(NibbleWriter().nibs("0 4 9 e"));
+    Reader r(ApiStreamWriter().nibs("0 4 9 e"));
     r.frame.reg(0) = 77;
     t01::pointer_operand_rule(r.api);
     EXPECT_EQ(r.read(), 77u);
     t01::pointer_operand_rule(r.api);
     EXPECT_EQ(r.read(), 30u);
     // The default-nibble rule supplies its nibble unless 5 is in front.
-    Reader d(NibbleWriter().nibs("5 3"));
+    Reader d(ApiStreamWriter().nibs("5 3"));
     t01::default_nibble_rule(d.api, 5);
     EXPECT_EQ(d.read(), 3u);
     t01::default_nibble_rule(d.api, 4);

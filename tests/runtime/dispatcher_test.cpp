@@ -17,7 +17,7 @@ struct Call {
     Frame frame;
     std::vector<std::uint8_t> buf;
 
-    explicit Call(const NibbleWriter& w) : buf(w.done(32)) { frame.stack[0] = address32(buf.data()); }
+    explicit Call(const ApiStreamWriter& w) : buf(w.done(32)) { frame.stack[0] = address32(buf.data()); }
     // Runs the call with its stream behind the CALL; answers how far the
     // return word moved.
     std::ptrdiff_t run() {
@@ -46,7 +46,7 @@ TEST(Dispatcher, ReturnsBehindTheStream) {
     };
     for (const ReturnCase& c : cases) {
         reset_state();
-        Call call(NibbleWriter().nibs(c.nibbles));
+        Call call(ApiStreamWriter().nibs(c.nibbles));
         EXPECT_EQ(call.run(), c.advance) << c.nibbles;
     }
 }
@@ -55,14 +55,14 @@ TEST(Dispatcher, ThreeInTheLastPlaceOpensANewRun) {
     std::string nibbles = "3";
     for (int i = 0; i < 254; ++i) nibbles += " 0";
     nibbles += " 3 0 1";  // the new run reaches the 1
-    Call call(NibbleWriter().nibs(nibbles));
+    Call call(ApiStreamWriter().nibs(nibbles));
     Outcome o = capture([&] { call.run(); });
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "c_api: error i=1\n");
 }
 
 TEST(Dispatcher, StreamAtEdiLeavesTheReturnWord) {
-    std::vector<std::uint8_t> buf = NibbleWriter().nibs("3 0 0 0 0 0 3").done();
+    std::vector<std::uint8_t> buf = ApiStreamWriter().nibs("3 0 0 0 0 0 3").done();
     Frame f;
     f.stack[0] = 0x1234;
     f.reg(7) = address32(buf.data());
@@ -97,7 +97,7 @@ TEST(Dispatcher, NumbersWithoutAService) {
     };
     for (const ReportCase& c : cases) {
         reset_state();
-        Call call(NibbleWriter().nibs(c.nibbles));
+        Call call(ApiStreamWriter().nibs(c.nibbles));
         Outcome o = capture([&] { call.run(); });
         EXPECT_EQ(o.status, 1) << c.nibbles;
         EXPECT_EQ(o.out, c.out) << c.nibbles;
@@ -126,7 +126,7 @@ TEST(Func4, StatusAndTheNewlineRule) {
     };
     for (const EndCase& c : cases) {
         t01::service_state = t01::ServiceState{c.last_char, c.newline_at_exit, 0, {}};
-        Call call(NibbleWriter().nibs(c.nibbles));
+        Call call(ApiStreamWriter().nibs(c.nibbles));
         call.frame.reg(0) = 9;
         Outcome o = capture([&] { call.run(); });
         EXPECT_EQ(o.status, c.status) << c.nibbles;

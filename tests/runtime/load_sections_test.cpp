@@ -48,15 +48,15 @@ Loaded load(const Bytes& body, std::size_t image_bytes, std::size_t code_size = 
     return l;
 }
 
-Bytes simple(const NibbleWriter& header, std::initializer_list<std::uint8_t> code) {
-    NibbleWriter w = header;
+Bytes simple(const ApiStreamWriter& header, std::initializer_list<std::uint8_t> code) {
+    ApiStreamWriter w = header;
     w.raw(code);
     return w.done();
 }
 
 std::size_t size_without_pad(const Bytes& b) { return b.size() - 16; }
 
-NibbleWriter& content(NibbleWriter& w, const Bytes& bytes) {
+ApiStreamWriter& content(ApiStreamWriter& w, const Bytes& bytes) {
     w.num(20).num(static_cast<std::uint32_t>(2 * bytes.size()));
     for (std::uint8_t b : bytes) w.nib(b >> 4).nib(b & 15);
     return w;
@@ -71,7 +71,7 @@ Bytes prefix(const Loaded& l, std::size_t n) {
 const std::initializer_list<std::uint8_t> call9 = {0xe8, 9, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90};
 
 TEST(SimpleForm, CodeIsConvertedAndEndsInRet) {
-    Bytes body = simple(NibbleWriter().nibs("0 0"), call9);
+    Bytes body = simple(ApiStreamWriter().nibs("0 0"), call9);
     Loaded l = load(body, size_without_pad(body));
     EXPECT_EQ(l.outcome.status, -1) << l.outcome.out;
     EXPECT_EQ(prefix(l, 11), (Bytes{0xe8, 4, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90, 0xc3}));
@@ -84,22 +84,22 @@ TEST(SimpleForm, CodeIsConvertedAndEndsInRet) {
 
 TEST(SimpleForm, FlagBits) {
     {   // bit 2: no conversion
-        Bytes body = simple(NibbleWriter().nibs("0 4"), call9);
+        Bytes body = simple(ApiStreamWriter().nibs("0 4"), call9);
         Loaded l = load(body, size_without_pad(body));
         EXPECT_EQ(prefix(l, 11), (Bytes{0xe8, 9, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90, 0xc3}));
     }
     {   // bit 1: no newline at exit
-        Bytes body = simple(NibbleWriter().nibs("0 2"), call9);
+        Bytes body = simple(ApiStreamWriter().nibs("0 2"), call9);
         EXPECT_FALSE(load(body, size_without_pad(body)).newline_at_exit);
     }
     {   // bits 0 and 3 (flags 9 in two nibbles), EAX 5: the prefix is converted too
-        Bytes body = simple(NibbleWriter().nibs("0 8 9 5"), call9);
+        Bytes body = simple(ApiStreamWriter().nibs("0 8 9 5"), call9);
         Loaded l = load(body, size_without_pad(body));
         EXPECT_EQ(l.record.eax, 5u);
         EXPECT_EQ(prefix(l, 13), (Bytes{0xff, 0x16, 0xe8, 2, 0, 0, 0, 0x90, 0x90, 0x90, 0x90, 0x90, 0xc3}));
     }
     {   // bits 3-4 = 2: EAX then ECX
-        Bytes body = simple(NibbleWriter().nibs("0 9 4 5 8 7"), {0x90});
+        Bytes body = simple(ApiStreamWriter().nibs("0 9 4 5 8 7"), {0x90});
         Loaded l = load(body, size_without_pad(body));
         EXPECT_EQ(l.record.eax, 5u);
         EXPECT_EQ(l.record.ecx, 7u);
@@ -123,19 +123,19 @@ struct RefusalCase {
     const char* out;
 };
 
-NibbleWriter directive_image(std::uint32_t directives) { return NibbleWriter().num(directives); }
+ApiStreamWriter directive_image(std::uint32_t directives) { return ApiStreamWriter().num(directives); }
 
 std::vector<RefusalCase> refusal_cases() {
     std::vector<RefusalCase> cases;
-    auto add = [&](const char* what, const NibbleWriter& w, const char* out, std::size_t code = 4096,
+    auto add = [&](const char* what, const ApiStreamWriter& w, const char* out, std::size_t code = 4096,
                    std::size_t data = 4096) {
         Bytes b = w.done();
         cases.push_back({what, b, size_without_pad(b), code, data, out});
     };
-    add("register count 3", NibbleWriter().nibs("0 9 8"), "reg32-init: internal error\n");
-    add("simple form without code", NibbleWriter().nibs("0 4"), "load_sections: no code\n");
+    add("register count 3", ApiStreamWriter().nibs("0 9 8"), "reg32-init: internal error\n");
+    add("simple form without code", ApiStreamWriter().nibs("0 4"), "load_sections: no code\n");
     {
-        Bytes b = simple(NibbleWriter().nibs("0 4"), {1, 2, 3, 4, 5, 6, 7});
+        Bytes b = simple(ApiStreamWriter().nibs("0 4"), {1, 2, 3, 4, 5, 6, 7});
         cases.push_back({"simple code too large", b, size_without_pad(b), 7, 4096,
                          "load_sections: code does not fit\n"});
     }
@@ -143,30 +143,30 @@ std::vector<RefusalCase> refusal_cases() {
     add("entry tag 3", directive_image(1).num(13).num(1).num(3), "error-2\n");
     add("relocation kind 2", directive_image(1).num(13).num(1).num(25).num(1).num(2), "error\n");
     {
-        NibbleWriter w = directive_image(1).num(13).num(2).num(1).num(2);
+        ApiStreamWriter w = directive_image(1).num(13).num(2).num(1).num(2);
         w.num(25).num(2).num(0).num(0);
         add("relocation in section 2", w, "error-1\n");
     }
     {
-        NibbleWriter w = directive_image(1).num(13).num(1);
+        ApiStreamWriter w = directive_image(1).num(13).num(1);
         content(w, Bytes(8, 0x90));
         add("code block too large", w, "load_sections: code does not fit\n", 8);
     }
     {
-        NibbleWriter w = directive_image(2).num(13).num(1);
+        ApiStreamWriter w = directive_image(2).num(13).num(1);
         content(w, {0x90});
         w.num(13).num(1);
         content(w, Bytes(100, 1));
         add("data block too large", w, "load_sections: data does not fit\n", 4096, 131);
     }
     {
-        NibbleWriter w = directive_image(1).num(13).num(2);
+        ApiStreamWriter w = directive_image(1).num(13).num(2);
         content(w, Bytes(6, 0x90));
         w.num(25).num(2).num(0).num(4);  // word at 4..7, behind the 7 bytes loaded
         add("relocation outside the code", w, "load_sections: relocation outside the code\n");
     }
     {
-        NibbleWriter w = directive_image(2).num(13).num(1);
+        ApiStreamWriter w = directive_image(2).num(13).num(1);
         content(w, {0x90});
         w.num(13).num(2);
         content(w, Bytes(8, 0));
@@ -174,33 +174,33 @@ std::vector<RefusalCase> refusal_cases() {
         add("relocation outside the data", w, "load_sections: relocation outside the data\n");
     }
     add("only data", [] {
-        NibbleWriter w = directive_image(1).num(13).num(2).num(1).num(1);
+        ApiStreamWriter w = directive_image(1).num(13).num(2).num(1).num(1);
         content(w, {1, 2, 3});
         return w;
     }(), "load_sections: no code\n");
     {
-        NibbleWriter w = directive_image(1).num(13).num(2);
+        ApiStreamWriter w = directive_image(1).num(13).num(2);
         content(w, {0x90});
         w.num(4).num(2);
         add("entry outside the code", w, "load_sections: entry outside the code\n");
     }
-    add("negative directive count", NibbleWriter().nibs("7 0"), "load_sections: no code\n");
+    add("negative directive count", ApiStreamWriter().nibs("7 0"), "load_sections: no code\n");
     add("count runs past the image", directive_image(0xffffff), "load_sections: image too short\n");
     {
-        NibbleWriter w = directive_image(1).num(13).num(1).num(20).num(0x100000);
+        ApiStreamWriter w = directive_image(1).num(13).num(1).num(20).num(0x100000);
         add("content past the image", w, "load_sections: image too short\n");
     }
     // Numbers that the image's end cuts: the zeros read behind it would make
     // them malformed, but the cut is what is reported.
-    add("simple-form flags cut", NibbleWriter().nibs("0 8"), "load_sections: image too short\n");
-    add("a code byte cut", NibbleWriter().nibs("2 0 7 b"), "load_sections: image too short\n");
-    add("a length behind the escape cut", NibbleWriter().nibs("2 0 7 f"), "load_sections: image too short\n");
-    add("a counted run's count cut", NibbleWriter().nibs("2 0 7 b a d"), "load_sections: image too short\n");
-    add("a shift form's inner number cut", NibbleWriter().nibs("3 0 0 7 b 8 7 b"),
+    add("simple-form flags cut", ApiStreamWriter().nibs("0 8"), "load_sections: image too short\n");
+    add("a code byte cut", ApiStreamWriter().nibs("2 0 7 b"), "load_sections: image too short\n");
+    add("a length behind the escape cut", ApiStreamWriter().nibs("2 0 7 f"), "load_sections: image too short\n");
+    add("a counted run's count cut", ApiStreamWriter().nibs("2 0 7 b a d"), "load_sections: image too short\n");
+    add("a shift form's inner number cut", ApiStreamWriter().nibs("3 0 0 7 b 8 7 b"),
         "load_sections: image too short\n");
-    add("skipped values cut", NibbleWriter().nibs("1 8c 2 1 5"), "load_sections: image too short\n");
+    add("skipped values cut", ApiStreamWriter().nibs("1 8c 2 1 5"), "load_sections: image too short\n");
     for (std::uint32_t run : {5u, 40u}) {  // the last directive: a run of nibbles, 3 of them there
-        NibbleWriter w = directive_image(2).num(13).num(1);
+        ApiStreamWriter w = directive_image(2).num(13).num(1);
         content(w, {0x90});
         w.num(12).num(1).num(16).num(run).nibs("1 2 3");
         add("a skipped run cut", w, "load_sections: image too short\n");
@@ -218,7 +218,7 @@ TEST(Loader, Refusals) {
 
 // Code in two blocks, data in one, relocations of both kinds, an entry.
 Bytes blocks_image() {
-    NibbleWriter w = directive_image(3);
+    ApiStreamWriter w = directive_image(3);
     w.num(13).num(5);
     content(w, {0x90, 0x90});
     content(w, {0xb8, 0x10, 0, 0, 0, 0xe8, 0, 0, 0, 0});  // mov eax, data+0x10; a call
@@ -258,7 +258,7 @@ TEST(DirectiveForm, BlocksRelocationsAndEntry) {
 }
 
 Bytes switches_image() {
-    NibbleWriter w = directive_image(6);
+    ApiStreamWriter w = directive_image(6);
     w.num(3).num(6);                       // newline off, no conversion
     w.num(12).num(2).num(1).num(7).num(17).num(3).nibs("abc");  // two values skipped
     w.num(9).num(100);
@@ -298,11 +298,11 @@ TEST(DirectiveForm, EveryCutIsTooShort) {
 
 // The image ends with its last header item in the low nibble of its last
 // byte, and the stream's limit is that end: the half-read byte still holds
-// the item, so the image loads. (Found by the object_reader fuzz target,
-// which loads t01pack's images in buffers of their exact size: the guard
-// counted whole bytes and refused such images.)
+// the item, so the image loads; the guard counts nibbles, not whole bytes.
+// t01pack writes such images, and the object_reader fuzz target loads them
+// in buffers of their exact size.
 TEST(Loader, LastItemInTheLastLowNibble) {
-    NibbleWriter w;
+    ApiStreamWriter w;
     w.nibs("1 8d 2 94 2 90 0");  // 1 directive: 13, 2 entries: content 2 nibbles (90), nothing
     Bytes body = w.done();
     body.resize(size_without_pad(body));
@@ -324,7 +324,7 @@ TEST(Loader, LastItemInTheLastLowNibble) {
 // (Found by the object_reader fuzz target: the loader summed in 64 bits and
 // refused such images as relocations outside the code.)
 TEST(DirectiveForm, NegativeRelocationDistances) {
-    NibbleWriter w = directive_image(2);
+    ApiStreamWriter w = directive_image(2);
     w.num(13).num(2);
     content(w, Bytes(8, 0));
     w.num(25).num(3).num(0).num(0).num(0xfffffffe);  // words at 0..3 and 2..5

@@ -1,4 +1,4 @@
-// What the runtime's in-process tests share: a writer for nibble streams, a
+// What the runtime's in-process tests share: a writer for API streams, a
 // fabricated caller frame, and a way to see what the runtime printed before
 // it ended.
 #pragma once
@@ -14,30 +14,33 @@
 
 namespace t01test {
 
-// Writes nibbles high first and numbers in their shortest plain form (or
-// behind the escape when they need 32 bits).
-struct NibbleWriter {
+// Writes nibbles high first and numbers as an API stream holds them: in
+// their shortest plain form but for 6 (the register marker) and 7 (the
+// escape), which take two nibbles, and behind the escape when they need 32
+// bits. An image header, read with the marker off, reads them alike; the
+// image writer's own numbers are format/nibble_writer.h's.
+struct ApiStreamWriter {
     std::vector<std::uint8_t> bytes;
     bool high = true;
 
-    NibbleWriter& nib(unsigned n) {
+    ApiStreamWriter& nib(unsigned n) {
         if (high) bytes.push_back(static_cast<std::uint8_t>((n & 15) << 4));
         else bytes.back() |= static_cast<std::uint8_t>(n & 15);
         high = !high;
         return *this;
     }
     // Nibbles written as hex digits, spaces ignored: "6 d e 8".
-    NibbleWriter& nibs(const std::string& digits) {
+    ApiStreamWriter& nibs(const std::string& digits) {
         for (char c : digits)
             if (c != ' ') nib(static_cast<unsigned>(std::stoul(std::string(1, c), nullptr, 16)));
         return *this;
     }
-    NibbleWriter& form(std::uint32_t pattern, int nibbles) {
+    ApiStreamWriter& form(std::uint32_t pattern, int nibbles) {
         for (int i = nibbles - 1; i >= 0; --i) nib((pattern >> (4 * i)) & 15);
         return *this;
     }
     // 6 (the register marker in API streams) and 7 (the escape) take two.
-    NibbleWriter& num(std::uint32_t v) {
+    ApiStreamWriter& num(std::uint32_t v) {
         if (v < 6) return form(v, 1);
         if (v < 0x40) return form(0x80 | v, 2);
         if (v < 0x200) return form(0xc00 | v, 3);
@@ -50,7 +53,7 @@ struct NibbleWriter {
         return form(v, 8);
     }
     // Raw bytes at a whole-byte position.
-    NibbleWriter& raw(std::initializer_list<std::uint8_t> list) {
+    ApiStreamWriter& raw(std::initializer_list<std::uint8_t> list) {
         if (!high) nib(0);
         for (std::uint8_t b : list) bytes.push_back(b);
         return *this;

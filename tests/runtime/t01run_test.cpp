@@ -302,7 +302,7 @@ TEST(Launch, DirectiveFormWithDataAndRelocations) {
     // fn is the last routine: "movl $7, %eax; ret" is the 6 bytes before the
     // offsets.
     const std::uint32_t fn_offset = static_cast<std::uint32_t>(code.size() - 6);
-    NibbleWriter w;
+    ApiStreamWriter w;
     w.num(2);
     w.num(13).num(2).num(20).num(static_cast<std::uint32_t>(2 * code.size()));
     for (std::uint8_t b : code) w.nib(b >> 4).nib(b & 15);

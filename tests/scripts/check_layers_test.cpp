@@ -43,7 +43,7 @@ TEST(CheckLayers, PassesIncludesDownwardsWithinAFolderAndOfGeneratedFiles) {
         // Applications' and the kit's C include as users do; build trees
         // are not the repository's.
         {"examples/app/app.c", "#include \"t01.h\"\n"},
-        {"tests/ckit/misuse.c", "#include \"t01.h\"\n"},
+        {"tests/sdk/ckit/misuse.c", "#include \"t01.h\"\n"},
         {"sdk/sys/sys.h", "#include \"t01.h\"\n"},
         {"build-san/generated/x.h", "#include \"nowhere.h\"\n"},
     });

@@ -36,9 +36,10 @@ scoped_mount::scoped_mount(const std::string& type, const std::string& source, c
     const bool bind = type == "bind";
     int r = bind ? mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr)
                  : mount("none", target.c_str(), type.c_str(), 0, data.c_str());
-    // A bind mount takes its read-only flag in a second step.
-    if (r == 0 && bind && read_only)
-        r = mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+    // A bind mount takes its read-only flag in a second step; without one
+    // it keeps that of the mount its source lies on.
+    if (r == 0 && bind)
+        r = mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | (read_only ? MS_RDONLY : 0), nullptr);
     if (r != 0) error = "mount " + type + " at " + target + ": " + std::strerror(errno);
 }
 

@@ -14,7 +14,8 @@ namespace t01test {
 bool enter_private_mounts(std::string& why);
 
 // A mount at `target` while the value lives: `type` "tmpfs" with its
-// options in `data`, or "bind" of `source` (read-only with `read_only`).
+// options in `data`, or "bind" of `source` (read-only with `read_only`,
+// writable otherwise, also where the source lies in a read-only view).
 struct scoped_mount {
     std::string target;
     std::string error;  // empty when mounted

@@ -1,4 +1,4 @@
-// The jump filter as it was first written, one byte at a time: what `rjc`
+// The jump filter in its plainest form, one byte at a time: what `rjc`
 // must answer and write for every block and every set of arguments, however
 // it finds its candidates. The tests and the rjc fuzz target hold the
 // filter against it.

@@ -233,9 +233,10 @@ TEST_F(frame, failed_write_removes_the_partial_file) {
     EXPECT_FALSE(file_exists(out));
 }
 
-// Whatever name the output has, the input is found before it could be
-// deleted or written.
-TEST_F(frame, output_that_is_the_input_is_refused) {
+// Without flags bit 1 the old output is deleted before the input is
+// read: whatever name the output has, the input is found before it could
+// be deleted or written.
+TEST_F(frame, output_that_is_the_input_is_refused_without_flags_bit_1) {
     const std::string source = "R00++;";
     write_file(in, source);
     ASSERT_EQ(symlink(in.c_str(), dir.file("link.brix").c_str()), 0);
@@ -250,7 +251,7 @@ TEST_F(frame, output_that_is_the_input_is_refused) {
         {dir.file("link.brix"), in},
     };
     for (const auto& c : cases) {
-        for (const char* flags : {"flags:0", "flags:2"}) {
+        for (const char* flags : {"flags:0", "flags:1", "mul:1"}) {
             auto r = run({"in:" + c.in, "out:" + c.out, flags});
             EXPECT_EQ(r.exit_code, 1) << c.out;
             EXPECT_EQ(r.err, "same file as infile: '" + c.out + "'\n");
@@ -258,6 +259,65 @@ TEST_F(frame, output_that_is_the_input_is_refused) {
             EXPECT_TRUE(file_exists(dir.file("link.brix"))) << c.out;
         }
     }
+}
+
+// With flags bit 1 nothing is deleted, the input is read whole before the
+// output is written, and the output goes to a new file renamed over the
+// old: the input is translated in place, by whatever name it is given. A
+// hard link is a name of its own, which gets the new file as any replaced
+// output does; the input keeps its text.
+TEST_F(frame, input_is_translated_in_place_with_flags_bit_1) {
+    const std::string source = "R00 = 5;\nR01++;\n", text = "LIMM(R00,5);\nADDI(R01,R01,1);\n";
+    const std::string link_name = dir.file("link.brix"), hard = dir.file("hard.brix");
+    ASSERT_EQ(symlink(in.c_str(), link_name.c_str()), 0);
+    const struct {
+        std::string in, out;
+        std::string in_after, hard_after;
+    } cases[] = {
+        {in, in, text, source},
+        {in, dir.path + "/./in.brix", text, source},
+        {in, link_name, text, source},
+        {link_name, in, text, source},
+        {in, hard, source, text},
+    };
+    for (const auto& c : cases) {
+        for (const char* flags : {"flags:2", "flags:3"}) {
+            write_file(in, source);
+            unlink(hard.c_str());
+            ASSERT_EQ(link(in.c_str(), hard.c_str()), 0);
+            auto r = run({"in:" + c.in, "out:" + c.out, flags});
+            EXPECT_EQ(r.exit_code, 0) << c.out << " " << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(read_file(in), c.in_after) << c.out << " " << flags;
+            EXPECT_EQ(read_file(hard), c.hard_after) << c.out << " " << flags;
+            struct stat st;
+            ASSERT_EQ(lstat(link_name.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.out;
+            EXPECT_EQ(file_names(dir.path), "hard.brix in.brix link.brix out.txt") << c.out;
+        }
+    }
+}
+
+// Translated in place, a run that writes no output keeps the source: a
+// pass that fails, a write that fails (here under the file-size limit).
+TEST_F(frame, failed_run_in_place_keeps_the_source) {
+    const std::string fails = "/* the pass fails */";
+    write_file(in, fails);
+    auto r = run({"in:" + in, "out:" + in, "flags:2"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "find: '/*'\n");
+    EXPECT_EQ(read_file(in), fails);
+
+    std::string source;
+    for (int i = 0; i < 5000; ++i) source += "R00++;\n";  // 85,000 bytes out
+    write_file(in, source);
+    r = run_process({"/bin/sh", "-c", "ulimit -f 16; exec \"$0\" \"$@\"", shell_program(kur_brix), "in:" + in,
+                     "out:" + in, "flags:2"});
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "fwrite error: '" + in + "': File too large\n");
+    EXPECT_EQ(read_file(in), source);
+    EXPECT_EQ(file_names(dir.path), "in.brix out.txt");
 }
 
 // Only a file or a link is deleted first: a FIFO (like a device) is an
@@ -399,6 +459,22 @@ TEST_F(frame, descriptor_that_cannot_be_written_is_refused) {
     }
 }
 
+// Where no new file can be made beside the input, the output would be
+// written where it stands, and a failed write would lose the only copy of
+// the source: refused before anything is read or written. Here standard
+// output opened on the input and named as /dev/stdout.
+TEST_F(frame, input_in_place_through_a_descriptor_is_refused) {
+    const std::string source = "R00++;";
+    write_file(in, source);
+    for (const char* name : {"out:/dev/stdout", "out:/proc/self/fd/1"}) {
+        auto r = run_in_shell("exec \"$0\" \"$@\" 1<>in.brix", {"in:in.brix", name, "flags:2"}, dir.path);
+        EXPECT_EQ(r.exit_code, 1) << name;
+        EXPECT_EQ(r.err, "same file as infile: '" + std::string(name + 4) +
+                             "' (no temporary file can be made beside it)\n");
+        EXPECT_EQ(read_file(in), source) << name;
+    }
+}
+
 // Down a pipe through /dev/stdout, with /dev a private copy: before and
 // after, /dev/stdout is the link it was (root may remove it, and must not).
 TEST_F(frame, dev_stdout_is_never_removed_or_replaced) {
@@ -467,6 +543,14 @@ TEST_F(frame, no_free_inode_fails_and_keeps_the_old_output) {
     EXPECT_EQ(read_file(kept), old);
     EXPECT_EQ(file_names(full), "out.kv");
 
+    // The input translated in place there fails alike, whole.
+    write_file(kept, "R01++;");
+    r = run({"in:" + kept, "out:" + kept, "flags:2"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "fopen error: '" + kept + "'\n");
+    EXPECT_EQ(read_file(kept), "R01++;");
+    EXPECT_EQ(file_names(full), "out.kv");
+
     r = run({"in:" + in, "out:" + kept});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_file(kept), "ADDI(R00,R00,1);");
@@ -512,6 +596,24 @@ TEST_F(frame, folder_that_cannot_be_written_gets_the_output_in_place) {
     ASSERT_EQ(stat(kept.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(file_names(folder), "out.kv");
+}
+
+// The same folder holding the input, translated in place: no temporary
+// file can be made beside it, so it is refused, the source kept.
+TEST_F(frame, input_in_place_in_a_folder_that_cannot_be_written_is_refused) {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "running kur_brix as another user needs root and setpriv";
+    const std::string folder = dir.file("folder"), source = folder + "/in.brix";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    write_file(source, "R00++;");
+    ASSERT_EQ(chmod(source.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    auto r = run_process({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kur_brix,
+                          "in:" + source, "out:" + source, "flags:2"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "same file as infile: '" + source + "' (no temporary file can be made beside it)\n");
+    EXPECT_EQ(read_file(source), "R00++;");
+    EXPECT_EQ(file_names(folder), "in.brix");
 }
 
 // What replacing a file keeps: its owner, group and mode (set-id bits

@@ -181,6 +181,55 @@ TEST_F(nestlab_run, output_or_listing_that_is_the_input_is_refused) {
     }
 }
 
+// The output and the listing as one file, whatever names lead to it and
+// whether it is there yet: the listing would be replaced by the output (or
+// with flags:2 take the place of an old output that the run keeps), so the
+// run is refused before either is written.
+TEST_F(nestlab_run, output_that_is_the_listing_is_refused) {
+    write_file(in, "lbstk5(\"a\",1)");
+    const std::string link = dir.file("link.lst"), fresh = dir.file("new.txt");
+    ASSERT_EQ(symlink(out.c_str(), link.c_str()), 0);
+    const struct {
+        std::string out, lst;
+    } cases[] = {
+        {out, out},
+        {out, link},
+        {link, out},
+        {fresh, fresh},
+        {fresh, dir.path + "/./new.txt"},
+    };
+    for (const auto& c : cases) {
+        for (const char* flags : {"flags:1", "flags:3"}) {
+            auto r = run({"in:" + in, "out:" + c.out, "lst:" + c.lst, flags});
+            EXPECT_EQ(r.exit_code, 1) << c.out << " " << c.lst;
+            EXPECT_EQ(r.err, "same file as listfile: '" + c.out + "'\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(read_file(out), "old output") << c.out;
+            EXPECT_FALSE(file_exists(fresh)) << c.out;
+        }
+    }
+}
+
+// With flags bit 1 the source is expanded in place, its listing and report
+// line as in any run; a listing that is the source is refused still.
+TEST_F(nestlab_run, source_is_expanded_in_place_with_flags_bit_1) {
+    const std::string source = "lbstk0(7);lbstk1(0,1,1);x lbstk2(0,0) lbstk5(\"a\",16)\n";
+    write_file(in, source);
+    auto r = run({"in:" + in, "out:" + in, "lst:" + lst, "flags:3"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "lbstk0=7, mul=1, flags=3\n");
+    EXPECT_EQ(read_file(in), "x 7 DB(0x00,0x00,0x00,0x10)\n");
+    EXPECT_EQ(read_file(lst), "     0 -     16 : \"a\"\n");
+
+    write_file(in, source);
+    r = run({"in:" + in, "out:" + in, "lst:" + in, "flags:3"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "same file as infile: '" + in + "'\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(in), source);
+}
+
 // Under a file-size limit the listing and the output fail with a message,
 // not SIGXFSZ, and leave no cut file.
 TEST_F(nestlab_run, file_size_limit_leaves_no_cut_listing_or_output) {

@@ -13,6 +13,20 @@
 
 namespace tools {
 
+namespace {
+
+// The input translated in place is written only to a new file beside it
+// and renamed over it: written where it stands, a failed write would lose
+// the only copy of the source.
+constexpr char no_temporary_file[] = "same file as infile: '%s' (no temporary file can be made beside it)\n";
+
+[[noreturn]] void refuse_output(const char* message, const char* name) {
+    std::fprintf(stderr, message, name);
+    tool_exit(1);
+}
+
+}  // namespace
+
 const char* find_arg(int argc, char** argv, const char* key) {
     std::size_t len = std::strlen(key);
     for (int i = 1; i < argc; ++i)
@@ -45,12 +59,12 @@ void tool_main(int argc, char** argv, const ToolStep& step) {
     // Before the deletion below, which would take the input with it.
     const char* out_name = find_arg(argc, argv, "out:");
     const char* other_name = step.other_output_key ? find_arg(argc, argv, step.other_output_key) : nullptr;
-    for (const char* name : {out_name, other_name}) {
-        if (name && output::same_file(name, in_name)) {
-            std::fprintf(stderr, "same file as infile: '%s'\n", name);
-            tool_exit(1);
-        }
-    }
+    const bool out_is_input = out_name && output::same_file(out_name, in_name);
+    if (out_is_input && !(flags & flag_keep_output)) refuse_output("same file as infile: '%s'\n", out_name);
+    if (other_name && output::same_file(other_name, in_name)) refuse_output("same file as infile: '%s'\n", other_name);
+    if (out_name && other_name && output::same_output(out_name, other_name))
+        refuse_output("same file as listfile: '%s'\n", out_name);
+    if (out_is_input && output::output_in_place(out_name)) refuse_output(no_temporary_file, out_name);
 
     // Deleted before anything else can fail, so that no stale output
     // survives a failed run. Only a file or a link to one: "out:/dev/full"
@@ -67,6 +81,11 @@ void tool_main(int argc, char** argv, const ToolStep& step) {
     out_name = find_arg(argc, argv, "out:");
     if (!out_name || !end) tool_exit(0);
     OutFile file = create_output(out_name);
+    // The folder may have become read-only since the check above.
+    if (out_is_input && file.file.temp_name.empty()) {
+        output::output_discard(file.file);
+        refuse_output(no_temporary_file, out_name);
+    }
     write_output(file, buffers.output.data(), static_cast<std::size_t>(end - buffers.output.data()));
     close_output(file);
     tool_exit(0);

@@ -13,8 +13,20 @@
 //   2. find "in:"; read "flags:" (default 0) and "mul:" (default 1) with
 //      getnum, so a bad number ends with code 2 even without "in:"
 //   3. no "in:": the usage line, exit 1
-//   4. an output ("out:", nestlab's "lst:") that is the input file itself
-//      (also through a link): "same file as infile: '%s'\n", exit 1
+//   4. refuse, with exit 1, an output that would lose a file (names lead
+//      to a file also through links):
+//        "out:" the input file without flags bit 1, whose deletion would
+//        take the input: "same file as infile: '%s'\n";
+//        nestlab's "lst:" the input file: the same message;
+//        "out:" the "lst:" file, the listing lost to the output: "same
+//        file as listfile: '%s'\n";
+//        "out:" the input file where no new file can be made beside it
+//        (a folder that cannot be written, a descriptor), since a failed
+//        write in place would lose the only copy: "same file as infile:
+//        '%s' (no temporary file can be made beside it)\n".
+//      With flags bit 1 the input file itself may be the output: nothing
+//      is deleted, the input is read whole (6) before the output replaces
+//      it (9), so the run translates the file in place
 //   5. unless flags bit 1 is set, delete the file named by "out:" when it
 //      is a regular file or a link to one (never a device, a FIFO, a
 //      descriptor such as /dev/stdout, or a link to any of them)

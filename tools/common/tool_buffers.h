@@ -1,13 +1,10 @@
 // The frame's input and output buffers.
 //
-// Every small page the kernel hands out costs a few microseconds (found,
-// zeroed, charged to the process), and a run over a large input fills the
-// 512 pages of the two buffers: about 2 ms, a fifth of such a run. The two
-// buffers therefore lie together in one block of one large page (2 MiB, at
-// a 2 MiB boundary), which a kernel with transparent huge pages backs with
-// one page when asked. A large page costs as much as a few dozen small
-// ones, so it is asked for only before a large input is read; without such
-// pages the block is backed by small pages as before.
+// A run over a large input fills the 512 small pages of the two buffers,
+// about 2 ms of page faults, a fifth of such a run. The two buffers
+// therefore lie together in one block of one large page (2 MiB, at a 2 MiB
+// boundary: process/large_pages.h), which is asked for only before a large
+// input is read; otherwise small pages back the block.
 #pragma once
 
 #include <span>

@@ -15,21 +15,23 @@
 // input itself for instance, finds it unchanged). An output in the
 // folder "no_inode/" lies on a tmpfs mounted for the row (in a private
 // mount namespace) that holds only the old output and has no inode to
-// spare; where the machine allows no such mount the row is skipped, and
-// the test says so.
+// spare; one in "read_only/" in a read-only view of a folder that holds a
+// copy of the fixture of that name, itself bound over it writable, so
+// that the file may be written but no file made beside it. Where the
+// machine allows no such mount the row is skipped, and the test says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/mounts.h"
 #include "tests/support/process.h"
+#include "tests/support/sample_data.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ const std::map<std::string, program> programs = {
     {"kur_brix", {KUR_BRIX, SOURCE_DIR "/tests/tools/data", false}},
     {"nestlab", {NESTLAB, SOURCE_DIR "/tests/tools/data", false}},
     {"t01pack", {T01PACK, SOURCE_DIR "/tests/packer/data", false}},
-    {"t01cc", {T01CC, SOURCE_DIR "/tests/ckit/data", false}},
+    {"t01cc", {T01CC, SOURCE_DIR "/tests/sdk/ckit/data", false}},
 };
 
 struct row {
@@ -159,10 +161,8 @@ void make_large_inputs(const fs::path& dir) {
     // long as fits, of bytes that do not compress, so that a container of
     // it is longer.
     put(dir / "big_code.bin", std::string(1048558, '\0'));
-    std::mt19937 rng(3);
-    std::string noise(1048557, '\0');
-    for (char& c : noise) c = static_cast<char>(rng());
-    put(dir / "noise.bin", noise);
+    const std::vector<std::uint8_t> noise = t01test::random_bytes(1048557, 3);
+    put(dir / "noise.bin", std::string(noise.begin(), noise.end()));
 }
 
 // Outputs that are an input under another name, beside the text tools'
@@ -181,8 +181,10 @@ void make_links(const fs::path& dir) {
     }
 }
 
-// The folder of the rows that need a file system with no inode to spare.
+// The folders of the rows that need a file system with no inode to spare,
+// and a folder that cannot be written holding a file that can.
 const std::string no_inode = "no_inode/";
+const std::string read_only = "read_only/";
 
 std::vector<std::string> output_files_of(const row& r) {
     std::vector<std::string> files;
@@ -226,6 +228,20 @@ TEST(BadInputs, EveryRowOfTheTable) {
             tmpfs.emplace("tmpfs", "", dir.file(no_inode), "nr_inodes=2,size=1m");
             ASSERT_EQ(tmpfs->error, "");
             put(dir.file(outputs[0]), "old output");
+        }
+        std::optional<t01test::scoped_mount> read_only_view, writable_file;
+        if (!outputs.empty() && outputs[0].rfind(read_only, 0) == 0) {
+            std::string why;
+            if (!t01test::enter_private_mounts(why)) {
+                skipped.push_back(r.what + " (" + why + ")");
+                continue;
+            }
+            fs::create_directory(dir.file(read_only));
+            fs::copy_file(dir.file(outputs[0].substr(read_only.size())), dir.file(outputs[0]));
+            read_only_view.emplace("bind", dir.file(read_only), dir.file(read_only), "", true);
+            ASSERT_EQ(read_only_view->error, "");
+            writable_file.emplace("bind", dir.file(outputs[0]), dir.file(outputs[0]));
+            ASSERT_EQ(writable_file->error, "");
         }
         // What each output named before the run: its bytes, or nothing.
         std::map<std::string, std::optional<std::string>> outputs_before;
