@@ -331,6 +331,15 @@ bool output_in_place(const char* path) {
     if (where.error != 0) return false;
     // Opened only where it may be replaced: a FIFO would wait for a reader.
     if (where.target == OutputTarget::descriptor || where.target == OutputTarget::in_place) return true;
+    // A file mounted over a name of its own (a bound file) cannot be
+    // renamed over: it gets its content copied in place at the end.
+    if (where.target == OutputTarget::regular) {
+        struct statx sx {};
+        const std::string file = (where.folder.empty() ? std::string(".") : where.folder) + "/" + where.name;
+        if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0 &&
+            (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+            return true;
+    }
     OutputFile file;
     if (!output_open(file, path)) return false;
     const bool in_place = file.temp_name.empty();

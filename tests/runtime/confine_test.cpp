@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/runtime/guest_run.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -354,8 +355,10 @@ TEST(Confinement, HostileApplicationsAreStoppedByTheKernel) {
             } else {
                 EXPECT_EQ(r.out, replaced(row.unconfined, "{passwd}", first_bytes_of_passwd()));
                 EXPECT_EQ(r.exit_code, 0) << r.err;
+                // The signal is sent when the guest's call returns; its
+                // end is the kernel's, a moment later.
                 if (std::string(row.guest) == "kill") {
-                    EXPECT_FALSE(process.alive());
+                    EXPECT_TRUE(t01test::wait_until([&] { return !process.alive(); }));
                 }
             }
             setting.args = args;

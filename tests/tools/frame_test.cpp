@@ -616,6 +616,24 @@ TEST_F(frame, input_in_place_in_a_folder_that_cannot_be_written_is_refused) {
     EXPECT_EQ(file_names(folder), "in.brix");
 }
 
+// An input that is a file bound over another, translated in place: it
+// cannot be renamed over, and a copy in place that failed half way would
+// lose the only copy, so it is refused, the source kept.
+TEST_F(frame, input_in_place_that_cannot_be_renamed_over_is_refused) {
+    NEED_PRIVATE_MOUNTS();
+    const std::string source = dir.file("source");
+    write_file(source, "R00++;");
+    write_file(in, "");
+    t01test::scoped_mount bound("bind", source, in);
+    ASSERT_EQ(bound.error, "");
+    const std::string names = file_names(dir.path);
+    auto r = run({"in:" + in, "out:" + in, "flags:2"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "same file as infile: '" + in + "' (no temporary file can be made beside it)\n");
+    EXPECT_EQ(read_file(source), "R00++;");
+    EXPECT_EQ(file_names(dir.path), names);
+}
+
 // What replacing a file keeps: its owner, group and mode (set-id bits
 // too), also when root replaces another user's file; a new output gets
 // 0666 less the umask. A hard link to the old file keeps the old content:
