@@ -16,7 +16,7 @@
 //
 // The prices of lengths and distances come from tables refreshed every 256
 // symbols; the model moves slowly enough for that.
-#include "codec/range_lz/range_lz_parse.h"
+#include "codec/range_lz/rcm_parsers.h"
 #include "codec/range_lz/rcm_prices.h"
 
 #include <algorithm>
@@ -259,7 +259,7 @@ void parse_window(OptimalParser& op) {
                 // The length has no upper limit in this method.
                 if (long_len == max_len)
                     long_len += common_length(data + pos + max_len, data + pos + max_len - dist,
-                                              std::min<std::uint32_t>(op.size - pos - max_len, 1u << 30));
+                                              std::min<std::uint32_t>(op.size - pos - max_len, rcm_max_run));
                 if (dist == at.rep[best] && rep_len[best] >= 2 && long_len >= rep_len[best])
                     rcw_rep(w, best, long_len);
                 else
