@@ -41,6 +41,7 @@
 
 #include "codec/lz/chain_finder.h"
 #include "format/byte_order.h"
+#include "format/header_number.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -54,6 +55,10 @@ namespace t01::byte_lz {
 inline constexpr std::uint32_t max_match_len = 0xFFFF;
 // The shortest match the parsers look for (the hashes cover 4 bytes).
 inline constexpr std::uint32_t min_match_len = 4;
+
+// The most bytes a match takes: its byte, and a distance and a length
+// number of a 32-bit value each.
+inline constexpr std::size_t match_max_bytes = 1 + 2 * number_max_bytes<std::uint32_t>;
 
 // The output: the vector is grown ahead of each round by at most what the
 // round can take (and a stripe's spill, for the short literal runs that

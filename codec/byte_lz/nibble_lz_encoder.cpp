@@ -46,7 +46,7 @@ struct NibbleEmitter {
         // The last round may end in literals: its match count is not read.
         const std::size_t mcount = matches.empty() ? 1 : matches.size();
         std::uint8_t* p =
-            out.room(1 + 2 * number_max_bytes<std::uint32_t> + lit_len + wide_room + matches.size() * (1 + 2 * number_max_bytes<std::uint32_t>));
+            out.room(1 + 2 * number_max_bytes<std::uint32_t> + lit_len + wide_room + matches.size() * match_max_bytes);
         const std::uint32_t lit_nib = lit_len >= 1 && lit_len <= 15 ? lit_len : 0;
         const std::uint32_t match_nib = mcount <= 15 ? static_cast<std::uint32_t>(mcount) : 0;
         *p++ = static_cast<std::uint8_t>(lit_nib | (match_nib << 4));

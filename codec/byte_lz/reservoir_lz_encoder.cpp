@@ -125,8 +125,7 @@ struct ReservoirEmitter {
     }
 
     void flush() {
-        std::uint8_t* p =
-            out.room(2 * count_max_bytes + lit_len + wide_room + matches.size() * (1 + 2 * number_max_bytes<std::uint32_t>));
+        std::uint8_t* p = out.room(2 * count_max_bytes + lit_len + wide_room + matches.size() * match_max_bytes);
         // The reservoir byte may lie in what the vector held before: point
         // into its new storage.
         if (bits.used != 8) bits.byte = out.v.data() + bits_at;
