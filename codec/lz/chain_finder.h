@@ -6,11 +6,10 @@
 // whatever the input's size: the time per position stays the same, and an
 // 8 MiB input takes twice the time of 4 MiB (a table per position grows
 // with the input and falls out of the caches, slower per byte the larger
-// the input).
-// A slot is reused once its position has left the window; a walk stops at
-// the first link that reaches that far back, and since the links of a chain
-// only ever reach further back, everything it would have walked on is
-// older still.
+// the input). A slot is reused once its position has left the window; a
+// walk stops at the first link that reaches that far back, and since the
+// links of a chain only ever reach further back, everything it would have
+// walked on is older still.
 //
 // Stored positions carry the window size as a bias, so that 0, the empty
 // table's entry, reads as a position a whole window before the first byte:
