@@ -82,17 +82,24 @@ constexpr std::uint32_t hdr_bytes(std::uint64_t v) {
 }
 
 // Bytes of the offset number of v. The encoders ask it for every
-// candidate they weigh, so the bounds of one to four bytes (spans 2^7,
-// 2^14, 2^21, 2^28) are compared without the loop.
-constexpr std::uint32_t off_bytes(std::uint64_t v) {
+// candidate they weigh, so the bounds of one to four bytes (the sums of
+// the spans 2^7, 2^14, 2^21, 2^28) are compared without a loop, and a
+// 32-bit value, which five bytes always hold, without 64-bit arithmetic.
+template <class Unsigned>
+constexpr std::uint32_t off_bytes(Unsigned v) {
+    static_assert(std::is_unsigned_v<Unsigned>);
     if (v < 270549120u) return v < 128u ? 1 : v < 16512u ? 2 : v < 2113664u ? 3 : 4;
-    std::uint32_t n = 5;
-    std::uint64_t span = std::uint64_t{1} << 35;
-    for (v -= 270549120u; v >= span && n < number_max_bytes<std::uint64_t>; span <<= 7) {
-        v -= span;
-        ++n;
+    if constexpr (sizeof(Unsigned) <= 4) {
+        return 5;
+    } else {
+        std::uint32_t n = 5;
+        std::uint64_t span = std::uint64_t{1} << 35;
+        for (v -= 270549120u; v >= span && n < number_max_bytes<Unsigned>; span <<= 7) {
+            v -= span;
+            ++n;
+        }
+        return n;
     }
-    return n;
 }
 
 // The shortest header number of v at p, which has room for hdr_bytes(v);

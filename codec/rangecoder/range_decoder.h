@@ -12,8 +12,8 @@
 // moves toward the bit it coded by the shift t of its record, in steps that
 // are multiples of 2^s (see adaptive_prob.h); a record with a countdown may
 // run a change point (the method's, RcContext::change_point) before the bit
-// that exhausts it. A direct
-// bit halves the range and is a 1 when the code lies below the half.
+// that exhausts it. A direct bit halves the range and is a 1 when the code
+// lies below the half.
 //
 // The primitives and their use:
 //   rc_normalize    the byte shifts before a bit, stopping at the source
@@ -328,7 +328,7 @@ bool rc_tree_loop_in_i386();
 // than with the C loop.
 template <bool fixed>
 T01_HOT std::uint32_t rc_usual_tree_run(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
-                                    ProbCell* base, std::uint32_t v, std::uint32_t limit) {
+                                         ProbCell* base, std::uint32_t v, std::uint32_t limit) {
     std::uint32_t p = base[v];
 #ifdef T01_RC_TREE_ASM
     std::uint32_t a, d;

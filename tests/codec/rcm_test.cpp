@@ -426,7 +426,8 @@ TEST(RangeDecoder, UsualDecisionsAgreeWithTheBitByBitDefinition) {
         c.code %= range;
         t01::RangeDecoder rc{c.cur, c.end, c.range, c.code};
         const std::uint32_t want = reference_bit(c, ref, fixed ? 0xFFFFF800u : 0xFFFFFFFFu);
-        const std::uint32_t got = fixed ? t01::rc_usual_bit<true>(rc, &cell) : t01::rc_usual_bit<false>(rc, &cell);
+        const std::uint32_t got =
+            fixed ? t01::rc_usual_bit<true>(rc, &cell) : t01::rc_usual_bit<false>(rc, &cell);
         ASSERT_EQ(want, got) << round;
         ASSERT_EQ(c.range, rc.range) << round;
         ASSERT_EQ(c.code, rc.code) << round;
