@@ -41,16 +41,11 @@ inline constexpr std::ptrdiff_t fast_dst = 32;
 static_assert(fast_dst >= 16 + static_cast<std::ptrdiff_t>(wide_room), "a short match's stripes must fit");
 
 // Copies a match of `count` bytes from `dist` back (dist <= bytes
-// written), cut at the output end. True when the copy fills the output:
-// the decode is done.
-inline bool copy_match_to_end(std::uint8_t*& op, std::size_t dist, std::size_t count, std::uint8_t* oend) {
+// written), cut at the output end; answers the output position behind it,
+// which is the end when the copy fills the output (the decode is done).
+inline std::uint8_t* copy_match_cut(std::uint8_t* op, std::size_t dist, std::size_t count, std::uint8_t* oend) {
     const std::size_t room = static_cast<std::size_t>(oend - op);
-    if (count >= room) {
-        copy_match(op, dist, room, oend);
-        return true;
-    }
-    op = copy_match(op, dist, count, oend);
-    return false;
+    return copy_match(op, dist, count < room ? count : room, oend);
 }
 
 }  // namespace t01

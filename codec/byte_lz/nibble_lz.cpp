@@ -119,7 +119,8 @@ __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* d
                 ip = n.at;
             }
             // len <= 2^31 - 1, so len + 1 does not wrap.
-            if (copy_match_to_end(op, dist, std::size_t{len} + 1, oend)) return 0;
+            op = copy_match_cut(op, dist, std::size_t{len} + 1, oend);
+            if (op == oend) return 0;
         }
     }
 }

@@ -216,7 +216,8 @@ __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* d
                 if (!read_offset(r, l)) return -1;
                 count = l > 0xFFFFFFFFu - 17 ? 0xFFFFFFFFu : l + 17;
             }
-            if (copy_match_to_end(op, dist, count, oend)) return 0;
+            op = copy_match_cut(op, dist, count, oend);
+            if (op == oend) return 0;
         }
     }
 }
