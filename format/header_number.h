@@ -88,7 +88,10 @@ constexpr std::uint32_t hdr_bytes(std::uint64_t v) {
 template <class Unsigned>
 constexpr std::uint32_t off_bytes(Unsigned v) {
     static_assert(std::is_unsigned_v<Unsigned>);
-    if (v < 270549120u) return v < 128u ? 1 : v < 16512u ? 2 : v < 2113664u ? 3 : 4;
+    if (v < 128u) return 1;
+    if (v < 16512u) return 2;
+    if (v < 2113664u) return 3;
+    if (v < 270549120u) return 4;
     if constexpr (sizeof(Unsigned) <= 4) {
         return 5;
     } else {
@@ -122,6 +125,10 @@ std::uint8_t* put_hdr_at(std::uint8_t* p, Unsigned v) {
 template <class Unsigned>
 std::uint8_t* put_off_at(std::uint8_t* p, Unsigned v) {
     static_assert(std::is_unsigned_v<Unsigned>);
+    if (v < 128u) {  // most of the encoders' numbers
+        *p++ = static_cast<std::uint8_t>(v << 1 | 1);
+        return p;
+    }
     const std::uint32_t n = off_bytes(v);
     Unsigned span = 128;
     for (std::uint32_t i = 1; i < n; ++i) {

@@ -27,7 +27,7 @@ inline std::uint32_t key2(const std::uint8_t* p) { return load_le16(p); }
 // A hash of `bits` bits of the first 3 bytes at p, which may be the last 3
 // of the data.
 inline std::uint32_t hash3(const std::uint8_t* p, unsigned bits) {
-    const std::uint32_t v = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+    const std::uint32_t v = key2(p) | (std::uint32_t{p[2]} << 16);
     return (v * lz_hash_multiplier) >> (32 - bits);
 }
 

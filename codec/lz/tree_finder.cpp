@@ -25,6 +25,11 @@ inline void prefetch_line(const void* p) {
 #endif
 }
 
+// The tree of p's first 4 bytes: their hash. The finder keeps the hash's
+// shift rather than its bits, so that every use loads the shift itself
+// (32 - (32 - shift) folds away).
+std::uint32_t tree_of(const TreeFinder& tf, const std::uint8_t* p) { return hash4(p, 32 - tf.hash4_shift); }
+
 // The finder waits on memory at nearly every step. What the next
 // positions' searches read first is known now: the table entries of
 // pos + prefetch_ahead, and, one step further, the bytes and tree node
@@ -34,10 +39,10 @@ void prefetch_ahead_of(const TreeFinder& tf, std::uint32_t pos) {
     const std::uint8_t* const ahead = tf.data + pos + prefetch_ahead;
     prefetch_line(&tf.head2[key2(ahead)]);
     prefetch_line(&tf.head3[hash3(ahead, hash3_bits)]);
-    prefetch_line(&tf.head4.words[hash4(ahead, tf.hash4_bits)]);
+    prefetch_line(&tf.head4.words[tree_of(tf, ahead)]);
     const std::uint8_t* const next = tf.data + pos + 2;
     if (const std::uint32_t c = tf.head2[key2(next)]; c != 0) prefetch_line(tf.data + c - 1);
-    if (const std::uint32_t c = tf.head4.words[hash4(next, tf.hash4_bits)]; c != 0) {
+    if (const std::uint32_t c = tf.head4.words[tree_of(tf, next)]; c != 0) {
         prefetch_line(&tf.son.words[2 * ((c - 1) & tf.cycle_mask)]);
         prefetch_line(tf.data + c - 1);
     }
@@ -49,7 +54,7 @@ void prefetch_ahead_of(const TreeFinder& tf, std::uint32_t pos) {
 unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std::uint32_t best, LzMatch* out,
                    unsigned n) {
     const std::uint8_t* const cur = tf.data + pos;
-    std::uint32_t& root = tf.head4.words[hash4(cur, tf.hash4_bits)];
+    std::uint32_t& root = tf.head4.words[tree_of(tf, cur)];
     std::uint32_t cand = root;
     root = pos + 1;
     std::uint32_t* const pair = &tf.son.words[2 * (pos & tf.cycle_mask)];
@@ -129,7 +134,7 @@ bool tf_start(TreeFinder& tf, const std::uint8_t* data, std::uint32_t size, std:
     // About one tree per four positions, up to 2^22 trees.
     unsigned bits = 10;
     while (bits < hash4_max_bits && (std::uint32_t{4} << bits) < slots) ++bits;
-    tf.hash4_bits = bits;
+    tf.hash4_shift = 32 - bits;
     tf.head2.assign(std::size_t{1} << 16, 0);
     tf.head3.assign(std::size_t{1} << hash3_bits, 0);
     return large_table_reset(tf.head4, std::size_t{1} << bits) && large_table_reset(tf.son, 2 * std::size_t{slots});

@@ -50,7 +50,7 @@ struct TreeFinder {
     std::uint32_t depth = 48;          // tree nodes visited per search
     std::uint32_t nice = 64;           // the longest match compared
     std::uint32_t cycle_mask = 0;      // slots in `son` - 1 (a power of two - 1)
-    unsigned hash4_bits = 0;           // bits of the 4-byte hash
+    std::uint32_t hash4_shift = 0;     // 32 - bits of the 4-byte hash
     std::vector<std::uint32_t> head2;  // 2 bytes -> last position + 1
     std::vector<std::uint32_t> head3;  // hash of 3 bytes -> last position + 1
     LargeTable head4;                  // hash of 4 bytes -> tree root, position + 1

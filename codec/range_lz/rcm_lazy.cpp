@@ -62,6 +62,7 @@ RepCandidate best_rep(const RcmWriter& w, const std::uint8_t* data, std::uint32_
 void parse_lazy(RcmWriter& w, MatchFinder& mf) {
     const std::uint8_t* const data = w.data;
     const std::uint32_t size = static_cast<std::uint32_t>(w.size);
+    const std::uint32_t nice = mf.nice;
     std::vector<LzMatch> found(mf_max_matches);
     unsigned found_n = 0;
     bool have_found = false;  // `found` already holds the matches at w.pos
@@ -78,7 +79,7 @@ void parse_lazy(RcmWriter& w, MatchFinder& mf) {
             rep.len += common_length(data + pos + max_match, data + pos + max_match - d,
                                      std::min<std::uint32_t>(size - pos - max_match, rcm_max_run - max_match));
         }
-        if (rep.len >= mf.nice || (rep.len >= 2 && rep.len >= limit)) {
+        if (rep.len >= nice || (rep.len >= 2 && rep.len >= limit)) {
             rcw_rep(w, rep.index, rep.len);
             for (std::uint32_t i = 1; i < rep.len; ++i) mf_skip(mf, pos + i);
             continue;
@@ -89,7 +90,7 @@ void parse_lazy(RcmWriter& w, MatchFinder& mf) {
             main.len += common_length(data + pos + max_match, data + pos + max_match - main.dist,
                                       std::min<std::uint32_t>(size - pos - max_match, rcm_max_run - max_match));
         }
-        if (main.len >= mf.nice) {
+        if (main.len >= nice) {
             rcw_match(w, main.dist, main.len);
             for (std::uint32_t i = 1; i < main.len; ++i) mf_skip(mf, pos + i);
             continue;

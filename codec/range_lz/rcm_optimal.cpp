@@ -64,6 +64,7 @@ struct OptimalParser {
     std::vector<Node> nodes = std::vector<Node>(window + 2 * max_len + 2);
     std::vector<std::uint32_t> path = std::vector<std::uint32_t>(window + 1);
     std::vector<LzMatch> found = std::vector<LzMatch>(mf_max_matches);
+    std::uint32_t pb_mask = (1u << w.m.pb) - 1;  // of the position state
     unsigned found_n = 0;
     bool have_found = false;  // `found` holds the matches at w.pos
 };
@@ -188,7 +189,7 @@ std::uint32_t tail_length(const OptimalParser& op, std::uint32_t pos, std::uint3
 void relax_tail(OptimalParser& op, std::uint32_t cur, std::uint32_t first, std::uint32_t state1, std::uint32_t len,
                 std::uint32_t dist, std::uint32_t tail, std::uint8_t kind, std::uint32_t arg) {
     const RcmWriter& w = op.w;
-    const std::uint32_t pb_mask = (1u << w.m.pb) - 1;
+    const std::uint32_t pb_mask = op.pb_mask;
     const std::uint32_t lit_pos = static_cast<std::uint32_t>(w.pos) + cur + len;
     const std::uint32_t lit = match_flag_price(w, state1, lit_pos & pb_mask, false) +
                               literal_price(w, lit_pos, state1, dist);
@@ -232,7 +233,7 @@ bool look_here(OptimalParser& op, std::uint32_t cur, Here& h) {
     h.pos = pos;
     h.limit = std::min(max_len, op.size - pos);
     h.state = at.state;
-    h.ps = pos & ((1u << op.w.m.pb) - 1);
+    h.ps = pos & op.pb_mask;
     for (unsigned i = 0; i < 4; ++i) h.rep_len[i] = rep_length(op.data, pos, at.rep[i], h.limit);
     return true;
 }
