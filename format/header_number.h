@@ -83,8 +83,9 @@ constexpr std::uint32_t hdr_bytes(std::uint64_t v) {
 
 // Bytes of the offset number of v. The encoders ask it for every
 // candidate they weigh, so the bounds of one to four bytes (the sums of
-// the spans 2^7, 2^14, 2^21, 2^28) are compared without a loop, and a
-// 32-bit value, which five bytes always hold, without 64-bit arithmetic.
+// the spans 2^7, 2^14, 2^21, 2^28) are compared one by one, the shortest
+// and commonest first, and a 32-bit value, which five bytes always hold,
+// without 64-bit arithmetic.
 template <class Unsigned>
 constexpr std::uint32_t off_bytes(Unsigned v) {
     static_assert(std::is_unsigned_v<Unsigned>);
