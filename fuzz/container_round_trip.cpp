@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/container/container.h"
+#include "codec/compact/compact_encoder.h"
 #include "codec/container/container_encoder.h"
 #include "tests/support/exact_bytes.h"
 #include "tests/support/exit_trap.h"

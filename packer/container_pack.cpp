@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "codec/compact/compact_encoder.h"
 #include "codec/compact/compact_form.h"
 #include "codec/container/container.h"
 #include "format/image.h"

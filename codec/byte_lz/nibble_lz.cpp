@@ -13,8 +13,7 @@
 // output is full, after literals or after any match (the remaining counts
 // are not read); a count of 0 copies nothing. Every read is checked against
 // the source end where it is made.
-#include "codec/container/methods.h"
-#include "codec/lz/lz_copy.h"
+#include "codec/byte_lz/byte_lz_decoder.h"
 #include "format/byte_order.h"
 
 namespace t01 {
@@ -22,18 +21,17 @@ namespace t01 {
 namespace {
 
 // The fast half runs while the source has fast_src bytes left and the
-// output fast_dst bytes of room. Then a group byte with both counts in its
-// nibbles and its literals (at most 15) are read in one 16-byte stripe
-// from within the source, and written in one within the output, which the
-// literals cannot fill (15 < fast_dst); a match byte and up to three
-// distance bytes are read in one 4-byte word, and a match of at most 16
-// bytes is written in stripes that end within fast_dst (a longer one reads
-// its length number and is copied as in the safe half). Everything else
-// (counts and distances in further bytes, the last bytes of either end)
-// goes through the safe half, which checks each read and each copy.
+// output fast_dst bytes of room (byte_lz_decoder.h). Then a group byte
+// with both counts in its nibbles and its literals (at most 15) are read
+// in one 16-byte stripe from within the source, and written in one within
+// the output, which the literals cannot fill (15 < fast_dst); a match byte
+// and up to three distance bytes are read in one 4-byte word, and a match
+// of at most 16 bytes is written in stripes that end within fast_dst (a
+// longer one reads its length number and is copied as in the safe half).
+// Everything else (counts and distances in further bytes, the last bytes
+// of either end) goes through the safe half, which checks each read and
+// each copy.
 constexpr std::ptrdiff_t fast_src = 32;
-constexpr std::ptrdiff_t fast_dst = 32;
-static_assert(fast_dst >= 16 + static_cast<std::ptrdiff_t>(wide_room), "a short match's stripes must fit");
 
 // The distance number behind match byte c = w & 0xFF, when it ends within
 // the word w: x as the decoding below builds it (see the top of the file),
@@ -56,7 +54,7 @@ inline WordDistance distance_in_word(std::uint32_t w) {
     return {all >> (7 * (3 - extra)), extra + 1};
 }
 
-// The decoder, built twice: plainly and for SSE2 (ByteLzCopy, container.h).
+// The decoder, built twice by byte_lz_decode.
 __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     const std::uint8_t* ip = src.at;
     const std::uint8_t* const iend = src.end;
@@ -121,27 +119,16 @@ __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* d
                 ip = n.at;
             }
             // len <= 2^31 - 1, so len + 1 does not wrap.
-            const std::size_t count = std::size_t{len} + 1;
-            const std::size_t room = static_cast<std::size_t>(oend - op);
-            if (count >= room) {
-                copy_match(op, dist, room, oend);
-                return 0;
-            }
-            op = copy_match(op, dist, count, oend);
+            op = copy_match_cut(op, dist, std::size_t{len} + 1, oend);
+            if (op == oend) return 0;
         }
     }
 }
 
-__attribute__((target("sse2"))) int decode_wide(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
-    return decode(src, dst, size);
-}
-
-int decode_plain(ByteSource src, std::uint8_t* dst, std::uint32_t size) { return decode(src, dst, size); }
-
 }  // namespace
 
 int decode_nibble_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size, ByteLzCopy copy) {
-    return copy == ByteLzCopy::wide ? decode_wide(src, dst, size) : decode_plain(src, dst, size);
+    return byte_lz_decode<decode>(src, dst, size, copy);
 }
 
 }  // namespace t01

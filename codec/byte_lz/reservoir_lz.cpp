@@ -13,19 +13,21 @@
 // or minus (offset number + 1) (4, 5), or the distance k - 5 (6 and up). The
 // length is c >> 4, or the offset number plus 16 when that is 0; the match
 // copies length + 1 bytes. Every distance is checked against the bytes
-// written before it is used or stored, and the offsets that take part in
-// one are bounded first, so that no sum or shift wraps (sizes are at most
-// 8 MiB here).
+// written, at one place for all codes, before the copy uses it (a stream
+// that fails there ends the decode, so the recent distances it has just
+// updated are never read); the offsets that take part in a distance are
+// bounded first, so that no sum or shift wraps (sizes are at most 8 MiB
+// here).
 //
 // Choices as in method 0x83 (literal runs past the end fail, a full output
 // ends the decode), and a code k = 5 whose distance is 0 or less fails.
 //
 // Speed: the common counts and offset numbers are read inline, each read
 // still checked against the source end; while the output has fast_dst
-// bytes of room a short match is copied in stripes without checks of its
-// own (the fast half), near the end byte by byte (the safe half).
-#include "codec/container/methods.h"
-#include "codec/lz/lz_copy.h"
+// bytes of room (byte_lz_decoder.h) a short match is copied in stripes
+// without checks of its own (the fast half), near the end byte by byte
+// (the safe half).
+#include "codec/byte_lz/byte_lz_decoder.h"
 
 namespace t01 {
 
@@ -39,12 +41,6 @@ struct ReservoirState {
 };
 
 constexpr std::uint32_t unary_limit = 16;
-
-// The output room that lets a match of at most 16 bytes be copied in
-// 16-byte stripes without a check of its own (copy_match's stripes stay
-// wide_room before the end).
-constexpr std::ptrdiff_t fast_dst = 32;
-static_assert(fast_dst >= 16 + static_cast<std::ptrdiff_t>(wide_room), "a short match's stripes must fit");
 
 // The count whose bits do not all lie in the reservoir: the reservoir's
 // zeros, then further bytes.
@@ -128,7 +124,7 @@ inline bool read_offset(ReservoirState& r, std::uint32_t& value) {
     return true;
 }
 
-// The decoder, built twice: plainly and for SSE2 (ByteLzCopy, container.h).
+// The decoder, built twice by byte_lz_decode.
 __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     ReservoirState r{src.at, src.end, 0, 0};
     std::uint8_t* op = dst;
@@ -200,7 +196,6 @@ __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* d
                 if (off > written) return -1;
                 dist = ((((c & 0x0F) >> 1) | ((off + 1) << 3))) - 5;
             to_front:
-                if (dist > written) return -1;
                 rep3 = rep2;
                 rep2 = rep1;
                 rep1 = rep0;
@@ -221,26 +216,16 @@ __attribute__((always_inline)) inline int decode(ByteSource src, std::uint8_t* d
                 if (!read_offset(r, l)) return -1;
                 count = l > 0xFFFFFFFFu - 17 ? 0xFFFFFFFFu : l + 17;
             }
-            const std::uint32_t room = static_cast<std::uint32_t>(oend - op);
-            if (count >= room) {
-                copy_match(op, dist, room, oend);
-                return 0;
-            }
-            op = copy_match(op, dist, count, oend);
+            op = copy_match_cut(op, dist, count, oend);
+            if (op == oend) return 0;
         }
     }
 }
 
-__attribute__((target("sse2"))) int decode_wide(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
-    return decode(src, dst, size);
-}
-
-int decode_plain(ByteSource src, std::uint8_t* dst, std::uint32_t size) { return decode(src, dst, size); }
-
 }  // namespace
 
 int decode_reservoir_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size, ByteLzCopy copy) {
-    return copy == ByteLzCopy::wide ? decode_wide(src, dst, size) : decode_plain(src, dst, size);
+    return byte_lz_decode<decode>(src, dst, size, copy);
 }
 
 }  // namespace t01

@@ -1,5 +1,6 @@
+#include "codec/compact/compact_encoder.h"
+
 #include "codec/compact/compact_form.h"
-#include "codec/container/container_encoder.h"
 
 namespace t01 {
 

@@ -11,8 +11,8 @@
 //
 // `compact_expand` turns the form back into the full image: it builds a
 // method-0x89 container stream in a work area from the header bytes and the
-// payload and decodes it behind the magic. The encoder is beside the
-// container encoders (container_encoder.h).
+// payload and decodes it behind the magic. The encoder is
+// compact_encoder.h.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // Method selection and the options that precede each method's data (their
 // layout is in container.h).
 #include "codec/container/container.h"
-#include "codec/container/methods.h"
+#include "codec/range_lz/rcm_decode.h"
 #include "format/header_number.h"
 
 namespace t01 {
@@ -47,8 +47,6 @@ int decode_range_lz(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
 }
 
 }  // namespace
-
-ByteLzCopy byte_lz_copy_here() { return __builtin_cpu_supports("sse2") ? ByteLzCopy::wide : ByteLzCopy::plain; }
 
 int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len) {
     return cmp_decode(src, dst, src_len, byte_lz_copy_here());

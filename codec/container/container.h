@@ -6,6 +6,8 @@
 // anything.
 #pragma once
 
+#include "codec/byte_lz/byte_lz.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,14 +55,9 @@ std::int32_t cmp_getsize(const std::uint8_t* data);
 // writes nothing outside the declared size, whatever the bytes.
 int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len);
 
-// Methods 0x83 and 0x85 have two copies of their decoder, which write the
-// same bytes: `wide` built for SSE2, where a 16-byte stripe is one load and
-// one store rather than four of each through the few general registers
-// (3 to 15 % faster on 8 MiB pieces, measured 2026-12), and `plain` for any
-// i686. cmp_decode runs the one `byte_lz_copy_here` answers; tests and the
-// fuzz target run both through this form.
-enum class ByteLzCopy : std::uint8_t { plain, wide };
-ByteLzCopy byte_lz_copy_here();
+// The same with the copy of the decoders of methods 0x83 and 0x85 given
+// (byte_lz.h): cmp_decode runs the one `byte_lz_copy_here` answers, tests
+// and the fuzz target run both through this form.
 int cmp_decode(const std::uint8_t* src, std::uint8_t* dst, std::size_t src_len, ByteLzCopy copy);
 
 }  // namespace t01

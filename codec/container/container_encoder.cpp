@@ -1,5 +1,6 @@
 #include "codec/container/container_encoder.h"
 
+#include "codec/byte_lz/byte_lz_encoder.h"
 #include "codec/container/container.h"
 #include "format/header_number.h"
 

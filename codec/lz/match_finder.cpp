@@ -6,17 +6,10 @@ namespace t01 {
 
 namespace {
 
-std::uint32_t hash3(const std::uint8_t* p) {
-    const std::uint32_t v = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-    return (v * 2654435761u) >> (32 - mf_hash_bits);
-}
-
-std::uint32_t key2(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
-
 void insert(MatchFinder& mf, std::uint32_t pos) {
     const std::uint32_t avail = mf.size - pos;
     if (avail >= 3) {
-        const std::uint32_t h = hash3(mf.data + pos);
+        const std::uint32_t h = hash3(mf.data + pos, mf_hash_bits);
         mf.prev[pos] = mf.head3[h];
         mf.head3[h] = pos + 1;
     }
@@ -55,7 +48,7 @@ unsigned mf_find(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, LzMa
         out[n++] = {len, pos - (c - 1)};
     }
     if (max_len >= 3 && best < max_len && best < mf.nice) {
-        std::uint32_t cand = mf.head3[hash3(cur)];
+        std::uint32_t cand = mf.head3[hash3(cur, mf_hash_bits)];
         for (std::uint32_t steps = mf.depth; cand != 0 && steps != 0; --steps) {
             const std::uint32_t cpos = cand - 1;
             const std::uint32_t dist = pos - cpos;

@@ -13,16 +13,13 @@
 // stop at `nice` bytes.
 #pragma once
 
+#include "codec/lz/lz_match.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace t01 {
-
-struct LzMatch {
-    std::uint32_t len;
-    std::uint32_t dist;  // 1 = the byte before
-};
 
 struct MatchFinder {
     const std::uint8_t* data = nullptr;
@@ -47,19 +44,5 @@ void mf_start(MatchFinder& mf, const std::uint8_t* data, std::uint32_t size, std
 unsigned mf_find(MatchFinder& mf, std::uint32_t pos, std::uint32_t max_len, LzMatch* out);
 
 void mf_skip(MatchFinder& mf, std::uint32_t pos);
-
-// How many bytes at a and b agree, up to limit.
-inline std::uint32_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
-    std::uint32_t n = 0;
-    while (n + 4 <= limit) {
-        std::uint32_t x, y;
-        __builtin_memcpy(&x, a + n, 4);
-        __builtin_memcpy(&y, b + n, 4);
-        if (x != y) return n + static_cast<std::uint32_t>(__builtin_ctz(x ^ y)) / 8;
-        n += 4;
-    }
-    while (n < limit && a[n] == b[n]) ++n;
-    return n;
-}
 
 }  // namespace t01

@@ -26,20 +26,10 @@ inline void prefetch_line(const void* p) {
 #endif
 }
 
-std::uint32_t load32(const std::uint8_t* p) {
-    std::uint32_t v;
-    __builtin_memcpy(&v, p, 4);
-    return v;
-}
-
-std::uint32_t key2(const std::uint8_t* p) { return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8); }
-
-std::uint32_t hash3(const std::uint8_t* p) {
-    const std::uint32_t v = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-    return (v * 2654435761u) >> (32 - hash3_bits);
-}
-
-std::uint32_t hash4(const TreeFinder& tf, const std::uint8_t* p) { return (load32(p) * 2654435761u) >> tf.hash4_shift; }
+// The tree of p's first 4 bytes: their hash. The finder keeps the hash's
+// shift rather than its bits, so that every use loads the shift itself
+// (32 - (32 - shift) folds away).
+std::uint32_t tree_of(const TreeFinder& tf, const std::uint8_t* p) { return hash4(p, 32 - tf.hash4_shift); }
 
 // The finder waits on memory at nearly every step. What the next
 // positions' searches read first is known now: the table entries of
@@ -49,11 +39,11 @@ void prefetch_ahead_of(const TreeFinder& tf, std::uint32_t pos) {
     if (tf.size - pos < prefetch_ahead + 4) return;
     const std::uint8_t* const ahead = tf.data + pos + prefetch_ahead;
     prefetch_line(&tf.head2[key2(ahead)]);
-    prefetch_line(&tf.head3[hash3(ahead)]);
-    prefetch_line(&tf.head4.words[hash4(tf, ahead)]);
+    prefetch_line(&tf.head3[hash3(ahead, hash3_bits)]);
+    prefetch_line(&tf.head4.words[tree_of(tf, ahead)]);
     const std::uint8_t* const next = tf.data + pos + 2;
     if (const std::uint32_t c = tf.head2[key2(next)]; c != 0) prefetch_line(tf.data + c - 1);
-    if (const std::uint32_t c = tf.head4.words[hash4(tf, next)]; c != 0) {
+    if (const std::uint32_t c = tf.head4.words[tree_of(tf, next)]; c != 0) {
         prefetch_line(&tf.son.words[2 * ((c - 1) & tf.cycle_mask)]);
         prefetch_line(tf.data + c - 1);
     }
@@ -65,7 +55,7 @@ void prefetch_ahead_of(const TreeFinder& tf, std::uint32_t pos) {
 unsigned tree_walk(TreeFinder& tf, std::uint32_t pos, std::uint32_t max_len, std::uint32_t best, LzMatch* out,
                    unsigned n) {
     const std::uint8_t* const cur = tf.data + pos;
-    std::uint32_t& root = tf.head4.words[hash4(tf, cur)];
+    std::uint32_t& root = tf.head4.words[tree_of(tf, cur)];
     std::uint32_t cand = root;
     root = pos + 1;
     std::uint32_t* const pair = &tf.son.words[2 * (pos & tf.cycle_mask)];
@@ -164,7 +154,7 @@ unsigned tf_find(TreeFinder& tf, std::uint32_t pos, LzMatch* out) {
     }
     c2 = pos + 1;
     if (max_len < 3) return n;
-    std::uint32_t& c3 = tf.head3[hash3(cur)];
+    std::uint32_t& c3 = tf.head3[hash3(cur, hash3_bits)];
     if (c3 != 0 && pos - (c3 - 1) <= tf.cycle_mask && best < max_len) {
         const std::uint32_t len = common_length(cur, tf.data + c3 - 1, max_len);
         if (len > best) {
@@ -185,7 +175,7 @@ void tf_skip(TreeFinder& tf, std::uint32_t pos) {
     prefetch_ahead_of(tf, pos);
     tf.head2[key2(cur)] = pos + 1;
     if (max_len < 3) return;
-    tf.head3[hash3(cur)] = pos + 1;
+    tf.head3[hash3(cur, hash3_bits)] = pos + 1;
     if (max_len < 4) return;
     tree_walk(tf, pos, max_len, 0xFFFFFFFFu, nullptr, 0);
 }

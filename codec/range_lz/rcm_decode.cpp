@@ -32,7 +32,8 @@
 // read a byte per bit without a check run only where a check has found
 // that many bytes left. One work area (the probability array) is allocated
 // per decode, its size fixed by lc + lp <= 13, and released on every path.
-#include "codec/container/methods.h"
+#include "codec/range_lz/rcm_decode.h"
+
 #include "codec/lz/lz_copy.h"
 #include "codec/range_lz/rcm_model.h"
 #include "codec/rangecoder/range_decoder.h"
@@ -70,6 +71,30 @@ struct RcmContext {
     std::array<DecoderRecord, record_count> rec;  // the 32 records, which x points to
 };
 
+// The change point of record `r` (its countdown has run out), as
+// RcContext::change_point: a continue flag that must be 1, the change
+// flag, and when that is 0 the new s (15 is refused) and t. Records 1, 2
+// and 3, which code the change point itself, never have a countdown, so a
+// change point never starts another; they are never usual records either
+// (their fast_uses stay 0), so their countdown fields are the truth here.
+void rc_reparam(RcContext& x, DecoderRecord& r) {
+    const unsigned k = static_cast<unsigned>(&r - x.rec);
+    if (!rc_bit(x.rc, x, x.cells + continue_flag, x.rec[rec_continue]))
+        throw DecodeAbandoned{};
+    const std::uint32_t keep =
+        rc_bit(x.rc, x, x.cells + change_flag(k, r.params.last), x.rec[rec_change_flag]);
+    r.params.last = static_cast<std::uint8_t>(keep);
+    if (keep) return;
+    std::uint32_t s = 1, v = 1;
+    for (int i = 0; i < 4; ++i) s = 2 * s + rc_bit(x.rc, x, x.cells + new_s_base + s, x.rec[rec_new_st]);
+    s &= 15;
+    if (s == 15) throw DecodeAbandoned{};
+    for (int i = 0; i < 4; ++i) v = 2 * v + rc_bit(x.rc, x, x.cells + new_t_base + v, x.rec[rec_new_st]);
+    const std::uint32_t t = (((v & 15) - 1) & 15) + 1;  // 0 stands for 16
+    if (s != r.params.s || t != r.params.t) r.may_need_clamp = true;
+    rc_setparams(r.params, s, t);
+}
+
 // The decode loop and its helpers are instantiated twice: for model type 1
 // (decision value 1, no countdowns, 4 align bits, no rep3 confirmation)
 // and for model types 5 and 9. The coder state lives in a local of
@@ -96,10 +121,10 @@ inline std::uint32_t tree_any(RcmContext& d, RangeDecoder& rc, ProbCell* base, u
 // A decision (a one-bit tree from node 0) on record r.
 template <bool type1>
 T01_HOT std::uint32_t decide(RcmContext& d, RangeDecoder& rc, ProbCell* cell, DecoderRecord& r) {
-    if (type1) return rc_bit55<true>(rc, cell);
+    if (type1) return rc_usual_bit<true>(rc, cell);
     if (rc_fast_for(r, 1)) {
         --r.fast_uses;
-        return rc_bit55<false>(rc, cell);
+        return rc_usual_bit<false>(rc, cell);
     }
     return tree_any<1>(d, rc, cell, 1, 0, r);
 }
@@ -107,10 +132,10 @@ T01_HOT std::uint32_t decide(RcmContext& d, RangeDecoder& rc, ProbCell* cell, De
 // A tree of N bits from node 1 on record r.
 template <bool type1, unsigned N>
 T01_HOT std::uint32_t tree(RcmContext& d, RangeDecoder& rc, ProbCell* base, DecoderRecord& r) {
-    if (type1) return rc_tree55<true>(rc, base, N);
+    if (type1) return rc_usual_tree<true>(rc, base, N);
     if (rc_fast_for(r, N)) {
         r.fast_uses -= N;
-        return rc_tree55<false>(rc, base, N);
+        return rc_usual_tree<false>(rc, base, N);
     }
     return tree_any<N>(d, rc, base, N, 1, r);
 }
@@ -118,10 +143,10 @@ T01_HOT std::uint32_t tree(RcmContext& d, RangeDecoder& rc, ProbCell* base, Deco
 // A tree of n bits whose value is read through bit_reverse.
 template <bool type1>
 T01_HOT std::uint32_t tree_reverse(RcmContext& d, RangeDecoder& rc, ProbCell* base, unsigned n, DecoderRecord& r) {
-    if (type1) return rc_tree55_reverse<true>(rc, base, n);
+    if (type1) return rc_usual_tree_reverse<true>(rc, base, n);
     if (rc_fast_for(r, n)) {
         r.fast_uses -= n;
-        return rc_tree55_reverse<false>(rc, base, n);
+        return rc_usual_tree_reverse<false>(rc, base, n);
     }
     return bit_reverse(tree_any<0>(d, rc, base, n, 1, r), n);
 }
@@ -151,11 +176,11 @@ __attribute__((noinline)) std::uint32_t literal_slow(RcmContext& d, ProbCell* ba
 
 template <bool type1>
 T01_HOT std::uint32_t literal(RcmContext& d, RangeDecoder& rc, ProbCell* base) {
-    if (type1) return rc_tree55<true>(rc, base, 8) & 0xFF;
+    if (type1) return rc_usual_tree<true>(rc, base, 8) & 0xFF;
     const std::uint32_t per = 1u << d.lit_group_shift;  // bits per record
     if (d.lit_groups == 1 ? rc_fast_for(d.lit[0], 8) : literal_records_fast(d, per)) {
         for (unsigned i = 0; i < d.lit_groups; ++i) d.lit[i].fast_uses -= per;
-        return rc_tree55<false>(rc, base, 8) & 0xFF;
+        return rc_usual_tree<false>(rc, base, 8) & 0xFF;
     }
     d.x.rc = rc;
     const std::uint32_t q = literal_slow(d, base, 8, 1, d.lit);
@@ -192,11 +217,12 @@ __attribute__((noinline)) std::uint32_t matched_literal_slow(RcmContext& d, Prob
 // and none can reach a change point within 8 uses, the fast form below
 // runs, otherwise bit by bit as written.
 //
-// Speed (measured 2026-12, 32-bit build, GCC 12): the matching bits in a
-// loop that leaves at the first bit that differs, then the tree loop, took
-// the 8 MiB piece of i386 code from 101 to 116 MB/s in model type 9 (120
-// to 135 in type 1; text 119 to 124) against the 8 bits without branches,
-// each picking its cell (and so loading it) after the bit before.
+// Speed (measured 2026-12, 32-bit build, GCC 12): with the matching bits
+// in a loop that leaves at the first bit that differs, then the tree loop,
+// the 8 MiB piece of i386 code decodes at 116 MB/s in model type 9 (135
+// in type 1; text at 124), against 101 (120; 119) with the 8 bits without
+// branches, each picking its cell (and so loading it) after the bit
+// before.
 template <bool type1>
 T01_HOT std::uint32_t matched_literal(RcmContext& d, RangeDecoder& rc, std::uint32_t c, std::uint32_t match_byte) {
     using K = RcmKind<type1>;
@@ -234,7 +260,7 @@ T01_HOT std::uint32_t matched_literal(RcmContext& d, RangeDecoder& rc, std::uint
             ++matched_bits;
             if ((mask & 1) != mb) {
                 q = 2 * q + (mask & 1);
-                if (matched_bits < 8) q = rc_tree55_run<K::fixed>(range, code, cur, plain, q, 256);
+                if (matched_bits < 8) q = rc_usual_tree_run<K::fixed>(range, code, cur, plain, q, 256);
                 break;
             }
             q = qm;
@@ -432,6 +458,7 @@ int rcm_decode(ByteSource src, std::uint8_t* dst, std::uint32_t size) {
     }
     d.x.rec = d.rec.data();
     d.x.cells = cells.get();
+    d.x.change_point = rc_reparam;
     for (unsigned k = 0; k < class_count; ++k) d.cls[k] = &d.rec[m.cls[k]];
     d.lit = &d.rec[rec_literal];
     d.lit_group_shift = static_cast<unsigned>(std::popcount(m.literal_mode >> 4));

@@ -9,7 +9,7 @@
 // more than on the byte before); x86-64 code keeps the usual. The fast
 // level ranks the candidates as level 6 does, and its trials cost about 3%
 // of a level-6 pack.
-#include "codec/container/container_encoder.h"
+#include "codec/range_lz/rcm_encoder.h"
 
 #include <algorithm>
 

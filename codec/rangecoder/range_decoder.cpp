@@ -1,5 +1,4 @@
 #include "codec/rangecoder/range_decoder.h"
-#include "codec/range_lz/rcm_model.h"
 
 namespace t01 {
 
@@ -21,28 +20,6 @@ bool rc_tree_loop_in_i386() {
 #else
     return false;
 #endif
-}
-
-// Records 1, 2 and 3, which code the change point itself, never have a
-// countdown, so a change point never starts another; they are never usual
-// records either (their fast_uses stay 0), so their countdown fields are
-// the truth here.
-void rc_reparam(RcContext& x, DecoderRecord& r) {
-    const unsigned k = static_cast<unsigned>(&r - x.rec);
-    if (!rc_bit(x.rc, x, x.cells + rcm::continue_flag, x.rec[rcm::rec_continue]))
-        throw DecodeAbandoned{};
-    const std::uint32_t keep =
-        rc_bit(x.rc, x, x.cells + rcm::change_flag(k, r.params.last), x.rec[rcm::rec_change_flag]);
-    r.params.last = static_cast<std::uint8_t>(keep);
-    if (keep) return;
-    std::uint32_t s = 1, v = 1;
-    for (int i = 0; i < 4; ++i) s = 2 * s + rc_bit(x.rc, x, x.cells + rcm::new_s_base + s, x.rec[rcm::rec_new_st]);
-    s &= 15;
-    if (s == 15) throw DecodeAbandoned{};
-    for (int i = 0; i < 4; ++i) v = 2 * v + rc_bit(x.rc, x, x.cells + rcm::new_t_base + v, x.rec[rcm::rec_new_st]);
-    const std::uint32_t t = (((v & 15) - 1) & 15) + 1;  // 0 stands for 16
-    if (s != r.params.s || t != r.params.t) r.may_need_clamp = true;
-    rc_setparams(r.params, s, t);
 }
 
 namespace {

@@ -11,23 +11,26 @@
 // other code a 0 and the upper part (code and range lose bound). Then p
 // moves toward the bit it coded by the shift t of its record, in steps that
 // are multiples of 2^s (see adaptive_prob.h); a record with a countdown may
-// run a change point (rc_reparam) before the bit that exhausts it. A direct
-// bit halves the range and is a 1 when the code lies below the half.
+// run a change point (the method's, RcContext::change_point) before the bit
+// that exhausts it. A direct bit halves the range and is a 1 when the code
+// lies below the half.
 //
 // The primitives and their use:
-//   rc_normalize   the byte shifts before a bit, stopping at the source end;
-//   rc_bit         one bit on a cell with any record of model types 5 and
-//                  9 (countdown, limits, any s and t): a decision, or one
-//                  bit of a tree bit by bit;
-//   rc_tree_any    a tree on any record (out of line): its uses counted at
-//                  once and its bits without branches, with the record's
-//                  own shifts and limits, unless a change point falls
-//                  inside (then bit by bit with rc_bit);
-//   rc_bit55       a decision on a usual record (below);
-//   rc_tree55      a tree of N bits on a usual record, without branches;
-//   rc_tree55_reverse  the same, its bits taken least significant first;
-//   rc_direct      n bits of equal probability, most significant first;
-//   bit_reverse    the low n bits of a value in reverse order.
+//   rc_normalize    the byte shifts before a bit, stopping at the source
+//                   end;
+//   rc_bit          one bit on a cell with any record of model types 5
+//                   and 9 (countdown, limits, any s and t): a decision, or
+//                   one bit of a tree bit by bit;
+//   rc_tree_any     a tree on any record (out of line): its uses counted
+//                   at once and its bits without branches, with the
+//                   record's own shifts and limits, unless a change point
+//                   falls inside (then bit by bit with rc_bit);
+//   rc_usual_bit    a decision on a usual record (below);
+//   rc_usual_tree   a tree of N bits on a usual record, without branches;
+//   rc_usual_tree_reverse  the same, its bits taken least significant
+//                   first;
+//   rc_direct       n bits of equal probability, most significant first;
+//   bit_reverse     the low n bits of a value in reverse order.
 // Trees start at node 1 and give 2^n plus their bits, most significant
 // first; node i uses cell base + i.
 //
@@ -58,7 +61,7 @@
 // from cachegrind, cycles per bit from a loop on random bits): the bits of
 // trees are decoded without a branch on their value (a literal's bits are
 // as good as random, and a branch per bit mispredicts about half the
-// time), and the tree loop is written in i386 code, see rc_tree55_run.
+// time), and the tree loop is written in i386 code, see rc_usual_tree_run.
 #pragma once
 
 #include "codec/rangecoder/adaptive_prob.h"
@@ -95,19 +98,20 @@ struct DecoderRecord {
 };
 
 // Everything a change point touches: the coder, the records, the cells.
+// What a change point reads is the method's: the coder runs
+// `change_point` when a record's countdown runs out, before the bit that
+// ran it out, and the method's change point decodes with rc_bit on x.rc.
+// It throws DecodeAbandoned where the stream must not go on.
 struct RcContext {
     RangeDecoder rc;
     DecoderRecord* rec;  // the 32 records
     ProbCell* cells;     // the probability array
+    void (*change_point)(RcContext& x, DecoderRecord& r);
 };
 
 // Starts on `at` (4 bytes loaded as a big-endian code); false when fewer
 // than 4 bytes are there.
 bool rc_start(RangeDecoder& rc, const std::uint8_t* at, const std::uint8_t* end);
-
-// The change point of record `r`, run when its countdown runs out:
-// throws DecodeAbandoned on a continue flag of 0 or a new s of 15.
-void rc_reparam(RcContext& x, DecoderRecord& r);
 
 [[noreturn]] void rc_source_exhausted();
 
@@ -167,7 +171,7 @@ T01_HOT std::uint32_t rc_bound(std::uint32_t range, std::uint32_t cell) {
 T01_HOT void rc_count_use(RangeDecoder& rc, RcContext& x, DecoderRecord& r) {
     if (r.params.countdown != 0 && --r.params.countdown == 0) {
         x.rc = rc;
-        rc_reparam(x, r);
+        x.change_point(x, r);
         rc = x.rc;
         r.params.countdown = r.params.period;
     }
@@ -243,7 +247,7 @@ T01_HOT std::uint32_t usual_update(std::uint32_t p, std::uint32_t mask) {
 // One bit from a usual record's cell, with a branch on its value: a
 // decision, whose bits are mostly well predicted.
 template <bool fixed>
-T01_HOT std::uint32_t rc_bit55(RangeDecoder& rc, ProbCell* cell) {
+T01_HOT std::uint32_t rc_usual_bit(RangeDecoder& rc, ProbCell* cell) {
     const std::uint32_t p = *cell;
     rc_normalize(rc.range, rc.code, rc.cur, rc.end);
     const std::uint32_t bound = rc_bound<fixed>(rc.range, p);
@@ -323,8 +327,8 @@ bool rc_tree_loop_in_i386();
 // in C; the whole decode of the corpus pieces ran 25 to 40% faster with it
 // than with the C loop.
 template <bool fixed>
-T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
-                                    ProbCell* base, std::uint32_t v, std::uint32_t limit) {
+T01_HOT std::uint32_t rc_usual_tree_run(std::uint32_t& range, std::uint32_t& code, const std::uint8_t*& cur,
+                                         ProbCell* base, std::uint32_t v, std::uint32_t limit) {
     std::uint32_t p = base[v];
 #ifdef T01_RC_TREE_ASM
     std::uint32_t a, d;
@@ -420,13 +424,13 @@ T01_HOT std::uint32_t rc_tree55_run(std::uint32_t& range, std::uint32_t& code, c
 // bits. Only the range that the bit before the tree left gets the full
 // normalisation (see the top of the file).
 template <bool fixed>
-T01_HOT std::uint32_t rc_tree55(RangeDecoder& rc, ProbCell* base, unsigned n) {
+T01_HOT std::uint32_t rc_usual_tree(RangeDecoder& rc, ProbCell* base, unsigned n) {
     std::uint32_t range = rc.range, code = rc.code;
     const std::uint8_t* cur = rc.cur;
     rc_normalize(range, code, cur, rc.end);
     std::uint32_t v = 1;
     if (static_cast<std::size_t>(rc.end - cur) >= n) {
-        v = rc_tree55_run<fixed>(range, code, cur, base, 1, 1u << n);
+        v = rc_usual_tree_run<fixed>(range, code, cur, base, 1, 1u << n);
     } else {
         // Near the source end: a byte is checked for before each bit.
         for (unsigned i = 0; i < n; ++i) {
@@ -455,8 +459,8 @@ inline constexpr struct Reverse6Table {
 // A tree of n bits (1..6) on a usual record whose value is taken through
 // bit_reverse.
 template <bool fixed>
-T01_HOT std::uint32_t rc_tree55_reverse(RangeDecoder& rc, ProbCell* base, unsigned n) {
-    return static_cast<std::uint32_t>(reverse6.v[rc_tree55<fixed>(rc, base, n) & 63] >> (6 - n));
+T01_HOT std::uint32_t rc_usual_tree_reverse(RangeDecoder& rc, ProbCell* base, unsigned n) {
+    return static_cast<std::uint32_t>(reverse6.v[rc_usual_tree<fixed>(rc, base, n) & 63] >> (6 - n));
 }
 
 // n direct bits (n >= 1) behind `lead`.

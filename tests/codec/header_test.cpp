@@ -1,4 +1,5 @@
-// Header numbers, offset numbers, the fixed five-byte form and detection.
+// Header numbers, offset numbers, their writers, the fixed five-byte form
+// and detection.
 #include "tests/support/container_bytes.h"
 #include "format/header_number.h"
 
@@ -65,6 +66,60 @@ TEST(OffsetNumber, EachValueHasOneEncodingAndLongOnesSaturate) {
             EXPECT_EQ(v, c.value) << c.hex;
             EXPECT_EQ(static_cast<std::size_t>(src.at - b.data()), c.length) << c.hex;
         }
+    }
+}
+
+// The encoders' writers, against encodings worked out from the
+// rules above: the shortest header number, and the one offset number of
+// each value, through the 64-bit appending forms and, for 32-bit values,
+// the forms that write 32-bit values in place (the byte-oriented
+// methods'); byte counts alike, and the readers give the values back.
+TEST(NumberWriters, WriteTheReadersBytesInBothWidths) {
+    struct writer_case {
+        std::uint64_t value;
+        const char* hdr;
+        const char* off;
+    };
+    const writer_case cases[] = {
+        {0, "01", "01"},
+        {127, "FF", "FF"},
+        {128, "02 01", "00 01"},
+        {200, "02 91", "00 91"},
+        {16383, "FE FF", "FC FF"},
+        {16511, "02 00 FF", "FE FF"},
+        {16512, "02 02 01", "00 00 01"},
+        {2113663, "02 02 00 FF", "FE FE FF"},
+        {2113664, "02 02 02 01", "00 00 00 01"},
+        {270549119, "02 02 02 00 FF", "FE FE FE FF"},
+        {270549120, "02 02 02 02 01", "00 00 00 00 01"},
+        {0x7FFFFFFF, "0E FE FE FE FF", "0C FC FC FC FF"},
+        {0xFFFFFFFF, "1E FE FE FE FF", "1C FC FC FC FF"},
+        {std::uint64_t{1} << 35, "02 00 00 00 00 01", "FC FC FC FE 01"},
+        {UINT64_MAX, "02 FE FE FE FE FE FE FE FE FF", "00 FC FC FC FC FC FC FC FC FF"},
+    };
+    for (const auto& c : cases) {
+        const bytes hdr = from_hex(c.hdr), off = from_hex(c.off);
+        bytes out;
+        t01::put_hdr(out, c.value);
+        EXPECT_EQ(out, hdr) << c.value;
+        out.clear();
+        t01::put_off(out, c.value);
+        EXPECT_EQ(out, off) << c.value;
+        EXPECT_EQ(t01::hdr_bytes(c.value), hdr.size()) << c.value;
+        EXPECT_EQ(t01::off_bytes(c.value), off.size()) << c.value;
+        if (c.value > 0xFFFFFFFF) continue;
+        const auto v = static_cast<std::uint32_t>(c.value);
+        std::uint8_t at[t01::number_max_bytes<std::uint32_t>];
+        EXPECT_EQ(bytes(at, t01::put_hdr_at(at, v)), hdr) << v;
+        EXPECT_EQ(bytes(at, t01::put_off_at(at, v)), off) << v;
+        t01::ByteSource src{off.data(), off.data() + off.size()};
+        std::uint32_t back = 0;
+        ASSERT_TRUE(t01::getnum_off(src, back)) << v;
+        EXPECT_EQ(back, v);
+        if (v > 0x7FFFFFFF) continue;  // beyond what a header number reads
+        src = {hdr.data(), hdr.data() + hdr.size()};
+        ASSERT_TRUE(t01::getnum_hdr(src, back)) << v;
+        EXPECT_EQ(back, v);
     }
 }
 

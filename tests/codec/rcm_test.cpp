@@ -189,7 +189,7 @@ TEST(AdaptiveRecords, ClampKeepsTheOrderOfItsCases) {
 
 // A decoder on a fixed 4-byte code with all cells at 0x8000 and record 0
 // at (5, 5) without countdown. rc_bit is the arithmetic of model types 5
-// and 9 (range unmasked), rc_bit55<true> that of model type 1 (range
+// and 9 (range unmasked), rc_usual_bit<true> that of model type 1 (range
 // masked to 0xFFFFF800, cells kept as p / 32).
 struct bit_rig {
     std::uint8_t code[8];
@@ -221,7 +221,7 @@ TEST(RangeDecoder, FirstBitAgainstTheMaskedRange) {
     {
         bit_rig rig(0);
         rig.cells[0] = 0x8000 >> 5;
-        EXPECT_EQ(t01::rc_bit55<true>(rig.x.rc, rig.x.cells), 1u);
+        EXPECT_EQ(t01::rc_usual_bit<true>(rig.x.rc, rig.x.cells), 1u);
         EXPECT_EQ(rig.x.rc.range, 0x7FFFFC00u);
         EXPECT_EQ(rig.cells[0], (0x8000 + 0x400) >> 5);
     }
@@ -340,15 +340,15 @@ template <bool fixed>
 __attribute__((noinline)) std::uint32_t fast_tree(t01::RangeDecoder& rc, t01::ProbCell* base, unsigned n,
                                                   tree_form form, std::uint32_t node) {
     switch (form) {
-    case tree_form::forward: return t01::rc_tree55<fixed>(rc, base, n);
-    case tree_form::reverse: return t01::rc_tree55_reverse<fixed>(rc, base, n);
+    case tree_form::forward: return t01::rc_usual_tree<fixed>(rc, base, n);
+    case tree_form::reverse: return t01::rc_usual_tree_reverse<fixed>(rc, base, n);
     case tree_form::from_node: break;
     }
-    // The loop keeps cur in the caller's frame: locals, as rc_tree55 has.
+    // The loop keeps cur in the caller's frame: locals, as rc_usual_tree has.
     std::uint32_t range = rc.range, code = rc.code;
     const std::uint8_t* cur = rc.cur;
     t01::rc_normalize(range, code, cur, rc.end);
-    const std::uint32_t v = t01::rc_tree55_run<fixed>(range, code, cur, base, node, 1u << n);
+    const std::uint32_t v = t01::rc_usual_tree_run<fixed>(range, code, cur, base, node, 1u << n);
     rc.range = range;
     rc.code = code;
     rc.cur = cur;
@@ -426,7 +426,8 @@ TEST(RangeDecoder, UsualDecisionsAgreeWithTheBitByBitDefinition) {
         c.code %= range;
         t01::RangeDecoder rc{c.cur, c.end, c.range, c.code};
         const std::uint32_t want = reference_bit(c, ref, fixed ? 0xFFFFF800u : 0xFFFFFFFFu);
-        const std::uint32_t got = fixed ? t01::rc_bit55<true>(rc, &cell) : t01::rc_bit55<false>(rc, &cell);
+        const std::uint32_t got =
+            fixed ? t01::rc_usual_bit<true>(rc, &cell) : t01::rc_usual_bit<false>(rc, &cell);
         ASSERT_EQ(want, got) << round;
         ASSERT_EQ(c.range, rc.range) << round;
         ASSERT_EQ(c.code, rc.code) << round;

@@ -2,6 +2,7 @@
 // type, parameter byte and type-9 flag combination, and symbol scripts
 // that reach every symbol kind, every length class and every distance-slot
 // class the data size allows, with change points that change s and t.
+#include "codec/byte_lz/byte_lz_encoder.h"
 #include "codec/container/container_encoder.h"
 #include "codec/range_lz/rcm_prices.h"
 #include "codec/range_lz/rcm_writer.h"

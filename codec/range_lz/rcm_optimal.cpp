@@ -16,7 +16,7 @@
 //
 // The prices of lengths and distances come from tables refreshed every 256
 // symbols; the model moves slowly enough for that.
-#include "codec/range_lz/range_lz_parse.h"
+#include "codec/range_lz/rcm_parsers.h"
 #include "codec/range_lz/rcm_prices.h"
 
 #include <algorithm>
@@ -64,6 +64,7 @@ struct OptimalParser {
     std::vector<Node> nodes = std::vector<Node>(window + 2 * max_len + 2);
     std::vector<std::uint32_t> path = std::vector<std::uint32_t>(window + 1);
     std::vector<LzMatch> found = std::vector<LzMatch>(mf_max_matches);
+    std::uint32_t pb_mask = (1u << w.m.pb) - 1;  // of the position state
     unsigned found_n = 0;
     bool have_found = false;  // `found` holds the matches at w.pos
 };
@@ -188,7 +189,7 @@ std::uint32_t tail_length(const OptimalParser& op, std::uint32_t pos, std::uint3
 void relax_tail(OptimalParser& op, std::uint32_t cur, std::uint32_t first, std::uint32_t state1, std::uint32_t len,
                 std::uint32_t dist, std::uint32_t tail, std::uint8_t kind, std::uint32_t arg) {
     const RcmWriter& w = op.w;
-    const std::uint32_t pb_mask = (1u << w.m.pb) - 1;
+    const std::uint32_t pb_mask = op.pb_mask;
     const std::uint32_t lit_pos = static_cast<std::uint32_t>(w.pos) + cur + len;
     const std::uint32_t lit = match_flag_price(w, state1, lit_pos & pb_mask, false) +
                               literal_price(w, lit_pos, state1, dist);
@@ -197,24 +198,183 @@ void relax_tail(OptimalParser& op, std::uint32_t cur, std::uint32_t first, std::
     relax(op.nodes[cur + len + 1 + tail], first + lit + rep0, cur, kind, arg, len);
 }
 
-// One window from w.pos; writes its path.
-void parse_window(OptimalParser& op) {
+// What the window knows at the position it has come to: the finder's
+// matches there, the lengths of the four repeats of the node's recent
+// distances, and the repeats behind each repeat and match at its longest
+// and a literal (0: none of 2 bytes or more).
+struct Here {
+    std::uint32_t cur;    // in the window
+    std::uint32_t pos;    // in the data
+    std::uint32_t limit;  // the longest copy from here
+    std::uint32_t state;  // of the node at cur
+    std::uint32_t ps;     // position state
+    const LzMatch* m;
+    unsigned n;
+    std::uint32_t rep_len[4];
+    std::uint32_t rep_tail[4];
+    std::uint32_t match_tail[mf_max_matches];
+};
+
+// Asks the finder at `cur` (at the window's start it may have been asked
+// already, by the window before) and fills in `h`. False when a long match
+// here ends the window before it; the next window takes it.
+bool look_here(OptimalParser& op, std::uint32_t cur, Here& h) {
+    const std::uint32_t pos = static_cast<std::uint32_t>(op.w.pos) + cur;
+    if (!op.have_found || cur > 0) op.found_n = tf_find(op.tf, pos, op.found.data());
+    op.have_found = false;
+    h.m = op.found.data();
+    h.n = op.found_n;
+    if (cur > 0 && h.n > 0 && h.m[h.n - 1].len >= op.tf.nice) {
+        op.have_found = true;
+        return false;
+    }
+    const Node& at = op.nodes[cur];
+    h.cur = cur;
+    h.pos = pos;
+    h.limit = std::min(max_len, op.size - pos);
+    h.state = at.state;
+    h.ps = pos & op.pb_mask;
+    for (unsigned i = 0; i < 4; ++i) h.rep_len[i] = rep_length(op.data, pos, at.rep[i], h.limit);
+    return true;
+}
+
+// At the window's start, a repeat or match that reaches nice bytes or the
+// end of the data goes out at once, however long it is. True when it did
+// (the window is done).
+bool write_long_start(OptimalParser& op, const Here& h) {
     RcmWriter& w = op.w;
     const std::uint8_t* const data = op.data;
-    const std::uint32_t base = static_cast<std::uint32_t>(w.pos);
-    std::vector<Node>& nodes = op.nodes;
-    const std::uint32_t pb_mask = (1u << w.m.pb) - 1;
-    const std::uint32_t D = w.m.decision;
+    const Node& at = op.nodes[0];
+    const std::uint32_t pos = h.pos;
+    unsigned best = 0;
+    for (unsigned i = 1; i < 4; ++i)
+        if (h.rep_len[i] > h.rep_len[best]) best = i;
+    std::uint32_t long_len = 0;
+    std::uint32_t dist = 0;
+    if (h.rep_len[best] >= op.tf.nice || (h.rep_len[best] >= 2 && h.rep_len[best] == h.limit)) {
+        long_len = h.rep_len[best];
+        dist = at.rep[best];
+    } else if (h.n > 0 && h.m[h.n - 1].len >= op.tf.nice) {
+        // The finder compares no further than nice bytes.
+        dist = h.m[h.n - 1].dist;
+        long_len = common_length(data + pos, data + pos - dist, std::min(max_len, op.size - pos));
+    }
+    if (long_len == 0) return false;
+    // The length has no upper limit in this method.
+    if (long_len == max_len)
+        long_len += common_length(data + pos + max_len, data + pos + max_len - dist,
+                                  std::min<std::uint32_t>(op.size - pos - max_len, rcm_max_run));
+    if (dist == at.rep[best] && h.rep_len[best] >= 2 && long_len >= h.rep_len[best])
+        rcw_rep(w, best, long_len);
+    else
+        rcw_match(w, dist, long_len);
+    for (std::uint32_t i = 1; i < long_len; ++i) tf_skip(op.tf, pos + i);
+    if (++op.symbols_since_refresh >= 256) {
+        refresh_prices(w, op.prices);
+        op.symbols_since_refresh = 0;
+    }
+    return true;
+}
 
-    nodes[0].price = 0;
-    nodes[0].state = static_cast<std::uint8_t>(w.state);
-    std::copy(w.rep, w.rep + 4, nodes[0].rep);
+// The three-symbol steps' tails of `h`, and the positions the steps from
+// here reach first, which start out unreached. Answers the furthest
+// position a step reaches now.
+std::uint32_t open_reach(OptimalParser& op, Here& h, std::uint32_t len_end) {
+    const Node& at = op.nodes[h.cur];
+    for (unsigned i = 0; i < 4; ++i) {
+        h.rep_tail[i] = 0;
+        if (h.rep_len[i] >= 2) h.rep_tail[i] = tail_length(op, h.pos, h.rep_len[i], at.rep[i]);
+    }
+    for (unsigned j = 0; j < h.n; ++j) h.match_tail[j] = tail_length(op, h.pos, h.m[j].len, h.m[j].dist);
+
+    std::uint32_t reach = h.cur + 1;
+    for (unsigned i = 0; i < 4; ++i)
+        reach = std::max(reach, h.cur + h.rep_len[i] + (h.rep_tail[i] ? 1 + h.rep_tail[i] : 0));
+    for (unsigned j = 0; j < h.n; ++j)
+        reach = std::max(reach, h.cur + h.m[j].len + (h.match_tail[j] ? 1 + h.match_tail[j] : 0));
+    for (std::uint32_t i = len_end + 1; i <= reach; ++i) op.nodes[i].price = price_infinity;
+    return std::max(len_end, reach);
+}
+
+// The literal, or the one-byte repeat.
+void relax_literal(OptimalParser& op, const Here& h) {
+    const RcmWriter& w = op.w;
+    const Node& at = op.nodes[h.cur];
+    const std::uint32_t lit =
+        at.price + match_flag_price(w, h.state, h.ps, false) + literal_price(w, h.pos, h.state, at.rep[0]);
+    relax(op.nodes[h.cur + 1], lit, h.cur, step_literal, 0);
+    if (at.rep[0] <= h.pos && op.data[h.pos] == op.data[h.pos - at.rep[0]])
+        relax(op.nodes[h.cur + 1], at.price + short_rep_price(w, h.state, h.ps), h.cur, step_short_rep, 0);
+}
+
+// Repeats, every length. All repeats share the length prices, so a repeat
+// that costs no less than an earlier one up to the length both reach
+// cannot win there: its lengths start above it.
+void relax_repeats(OptimalParser& op, const Here& h) {
+    const RcmWriter& w = op.w;
+    const Node& at = op.nodes[h.cur];
+    const std::uint32_t cur = h.cur, ps = h.ps;
+    std::uint32_t rep_head[4];
+    for (unsigned i = 0; i < 4; ++i) {
+        if (h.rep_len[i] < 2) continue;
+        const std::uint32_t head =
+            at.price + rep_price(w, op.prices, i, 2, h.state, ps) - length_price(op.prices, 1, ps, 2);
+        rep_head[i] = head;
+        std::uint32_t covered = 1;
+        for (unsigned j = 0; j < i; ++j)
+            if (h.rep_len[j] >= 2 && rep_head[j] <= head) covered = std::max(covered, h.rep_len[j]);
+        for (std::uint32_t l = covered + 1; l <= h.rep_len[i]; ++l)
+            relax(op.nodes[cur + l], head + length_price(op.prices, 1, ps, l), cur, step_rep, i);
+        if (h.rep_tail[i] != 0)
+            relax_tail(op, cur, head + length_price(op.prices, 1, ps, h.rep_len[i]), state_after_rep(h.state),
+                       h.rep_len[i], at.rep[i], h.rep_tail[i], step_rep_literal_rep0, i);
+    }
+}
+
+// Matches: each length at the nearest distance that reaches it.
+void relax_matches(OptimalParser& op, const Here& h) {
+    if (h.n == 0) return;
+    const RcmWriter& w = op.w;
+    const Node& at = op.nodes[h.cur];
+    const std::uint32_t cur = h.cur, ps = h.ps;
+    const LzMatch* const m = h.m;
+    const std::uint32_t head =
+        at.price + match_flag_price(w, h.state, ps, true) + price_cell(w, repeat_flag(h.state), 1 - w.m.decision);
+    // A match no longer than the repeat of rep0 here costs more than that
+    // repeat: its lengths start above it.
+    std::uint32_t l = std::max(2u, h.rep_len[0] + 1);
+    for (unsigned j = 0; j < h.n; ++j) {
+        if (m[j].len < l) continue;
+        const std::uint32_t dist = m[j].dist;
+        std::uint32_t dprice[4];
+        distance_prices(w, op.prices, dist, dprice);
+        for (; l <= m[j].len; ++l)
+            relax(op.nodes[cur + l], head + length_price(op.prices, 0, ps, l) + dprice[std::min(l - 2, 3u)], cur,
+                  step_match, dist);
+        if (h.match_tail[j] != 0) {
+            const std::uint32_t first =
+                head + length_price(op.prices, 0, ps, m[j].len) + dprice[std::min(m[j].len - 2, 3u)];
+            relax_tail(op, cur, first, state_after_match(h.state), m[j].len, dist, h.match_tail[j],
+                       step_match_literal_rep0, dist);
+        }
+    }
+}
+
+// One window from w.pos: the positions in order, each settled by the
+// cheapest step that reaches it and then relaxing the steps from it;
+// writes the window's path.
+void parse_window(OptimalParser& op) {
+    const RcmWriter& w = op.w;
+    Node& start = op.nodes[0];
+    start.price = 0;
+    start.state = static_cast<std::uint8_t>(w.state);
+    std::copy(w.rep, w.rep + 4, start.rep);
     std::uint32_t len_end = 0;  // the furthest position a step reaches
+    Here h;
 
     for (std::uint32_t cur = 0;; ++cur) {
-        const std::uint32_t pos = base + cur;
         if (cur > 0) {
-            settle(nodes, cur);
+            settle(op.nodes, cur);
             // Nothing reaches further (the path to here is as good as it
             // gets), or the window is full.
             if (cur == len_end || cur >= window) {
@@ -222,121 +382,15 @@ void parse_window(OptimalParser& op) {
                 return;
             }
         }
-        const std::uint32_t limit = std::min(max_len, op.size - pos);
-        if (!op.have_found || cur > 0) op.found_n = tf_find(op.tf, pos, op.found.data());
-        op.have_found = false;
-        const LzMatch* const m = op.found.data();
-        const unsigned n = op.found_n;
-
-        // A long match ends the window before it; the next one takes it.
-        if (cur > 0 && n > 0 && m[n - 1].len >= op.tf.nice) {
-            op.have_found = true;
+        if (!look_here(op, cur, h)) {
             emit(op, cur);
             return;
         }
-        const Node& at = nodes[cur];
-        const std::uint32_t state = at.state;
-        const std::uint32_t ps = pos & pb_mask;
-        std::uint32_t rep_len[4];
-        for (unsigned i = 0; i < 4; ++i) rep_len[i] = rep_length(data, pos, at.rep[i], limit);
-
-        // Long repeats and matches at the window's start go out at once.
-        if (cur == 0) {
-            unsigned best = 0;
-            for (unsigned i = 1; i < 4; ++i)
-                if (rep_len[i] > rep_len[best]) best = i;
-            std::uint32_t long_len = 0;
-            std::uint32_t dist = 0;
-            if (rep_len[best] >= op.tf.nice || (rep_len[best] >= 2 && rep_len[best] == limit)) {
-                long_len = rep_len[best];
-                dist = at.rep[best];
-            } else if (n > 0 && m[n - 1].len >= op.tf.nice) {
-                // The finder compares no further than nice bytes.
-                dist = m[n - 1].dist;
-                long_len = common_length(data + pos, data + pos - dist, std::min(max_len, op.size - pos));
-            }
-            if (long_len != 0) {
-                // The length has no upper limit in this method.
-                if (long_len == max_len)
-                    long_len += common_length(data + pos + max_len, data + pos + max_len - dist,
-                                              std::min<std::uint32_t>(op.size - pos - max_len, 1u << 30));
-                if (dist == at.rep[best] && rep_len[best] >= 2 && long_len >= rep_len[best])
-                    rcw_rep(w, best, long_len);
-                else
-                    rcw_match(w, dist, long_len);
-                for (std::uint32_t i = 1; i < long_len; ++i) tf_skip(op.tf, pos + i);
-                if (++op.symbols_since_refresh >= 256) {
-                    refresh_prices(w, op.prices);
-                    op.symbols_since_refresh = 0;
-                }
-                return;
-            }
-        }
-
-        // Three-symbol steps behind each repeat and each match at its
-        // longest: how long the repeat behind the literal is.
-        std::uint32_t rep_tail[4] = {}, match_tail[mf_max_matches];
-        for (unsigned i = 0; i < 4; ++i)
-            if (rep_len[i] >= 2) rep_tail[i] = tail_length(op, pos, rep_len[i], at.rep[i]);
-        for (unsigned j = 0; j < n; ++j) match_tail[j] = tail_length(op, pos, m[j].len, m[j].dist);
-
-        // Positions first reached from here start out unreached.
-        std::uint32_t reach = cur + 1;
-        for (unsigned i = 0; i < 4; ++i)
-            reach = std::max(reach, cur + rep_len[i] + (rep_tail[i] ? 1 + rep_tail[i] : 0));
-        for (unsigned j = 0; j < n; ++j)
-            reach = std::max(reach, cur + m[j].len + (match_tail[j] ? 1 + match_tail[j] : 0));
-        for (std::uint32_t i = len_end + 1; i <= reach; ++i) nodes[i].price = price_infinity;
-        len_end = std::max(len_end, reach);
-
-        // Literal, or the one-byte repeat.
-        const std::uint32_t lit =
-            at.price + match_flag_price(w, state, ps, false) + literal_price(w, pos, state, at.rep[0]);
-        relax(nodes[cur + 1], lit, cur, step_literal, 0);
-        if (at.rep[0] <= pos && data[pos] == data[pos - at.rep[0]])
-            relax(nodes[cur + 1], at.price + short_rep_price(w, state, ps), cur, step_short_rep, 0);
-
-        // Repeats, every length. All repeats share the length prices, so
-        // a repeat that costs no less than an earlier one up to the length
-        // both reach cannot win there: its lengths start above it.
-        std::uint32_t rep_head[4];
-        for (unsigned i = 0; i < 4; ++i) {
-            if (rep_len[i] < 2) continue;
-            const std::uint32_t head = at.price + rep_price(w, op.prices, i, 2, state, ps) - length_price(op.prices, 1, ps, 2);
-            rep_head[i] = head;
-            std::uint32_t covered = 1;
-            for (unsigned j = 0; j < i; ++j)
-                if (rep_len[j] >= 2 && rep_head[j] <= head) covered = std::max(covered, rep_len[j]);
-            for (std::uint32_t l = covered + 1; l <= rep_len[i]; ++l)
-                relax(nodes[cur + l], head + length_price(op.prices, 1, ps, l), cur, step_rep, i);
-            if (rep_tail[i] != 0)
-                relax_tail(op, cur, head + length_price(op.prices, 1, ps, rep_len[i]), state_after_rep(state),
-                           rep_len[i], at.rep[i], rep_tail[i], step_rep_literal_rep0, i);
-        }
-
-        // Matches: each length at the nearest distance that reaches it.
-        if (n > 0) {
-            const std::uint32_t head =
-                at.price + match_flag_price(w, state, ps, true) + price_cell(w, repeat_flag(state), 1 - D);
-            // A match no longer than the repeat of rep0 here costs more than
-            // that repeat: its lengths start above it.
-            std::uint32_t l = std::max(2u, rep_len[0] + 1);
-            for (unsigned j = 0; j < n; ++j) {
-                if (m[j].len < l) continue;
-                const std::uint32_t dist = m[j].dist;
-                std::uint32_t dprice[4];
-                distance_prices(w, op.prices, dist, dprice);
-                for (; l <= m[j].len; ++l)
-                    relax(nodes[cur + l], head + length_price(op.prices, 0, ps, l) + dprice[std::min(l - 2, 3u)],
-                          cur, step_match, dist);
-                if (match_tail[j] != 0) {
-                    const std::uint32_t first =
-                        head + length_price(op.prices, 0, ps, m[j].len) + dprice[std::min(m[j].len - 2, 3u)];
-                    relax_tail(op, cur, first, state_after_match(state), m[j].len, dist, match_tail[j],
-                               step_match_literal_rep0, dist);
-                }
-            }
-        }
+        if (cur == 0 && write_long_start(op, h)) return;
+        len_end = open_reach(op, h, len_end);
+        relax_literal(op, h);
+        relax_repeats(op, h);
+        relax_matches(op, h);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "codec/byte_lz/chain_finder.h"
+#include "codec/lz/chain_finder.h"
 
 namespace t01 {
 
@@ -13,7 +13,7 @@ void cf_start(ChainFinder& f, const std::uint8_t* data, unsigned window_bits, un
     f.link.assign(f.window, 0);
 }
 
-std::uint32_t cf_find(ChainFinder& f, std::uint32_t pos, std::uint32_t max_len, ByteLzMatch* out) {
+std::uint32_t cf_find(ChainFinder& f, std::uint32_t pos, std::uint32_t max_len, LzMatch* out) {
     // Locals: the stores into `out` could otherwise alias the finder's
     // fields, and the walk would load them again at every step.
     const std::uint8_t* const cur = f.data + pos;
@@ -35,7 +35,7 @@ std::uint32_t cf_find(ChainFinder& f, std::uint32_t pos, std::uint32_t max_len, 
         const std::uint32_t dist = pos + window - cand;
         if (dist >= window) break;
         const std::uint8_t* const m = cur - dist;
-        if (load_u32(m + best - 3) == load_u32(cur + best - 3)) {
+        if (load_le32(m + best - 3) == load_le32(cur + best - 3)) {
             const std::uint32_t len = common_length(cur, m, max_len);
             if (len > best) {
                 best = len;

@@ -4,12 +4,12 @@
 // The chain links live in a ring of 2^k slots (a position's slot is the
 // position mod 2^k), so the memory a search touches is that of the window,
 // whatever the input's size: the time per position stays the same, and an
-// 8 MiB input takes twice the time of 4 MiB (a table per position made the
-// larger inputs slower per byte, their tables falling out of the caches).
-// A slot is reused once its position has left the window; a walk stops at
-// the first link that reaches that far back, and since the links of a chain
-// only ever reach further back, everything it would have walked on is
-// older still.
+// 8 MiB input takes twice the time of 4 MiB (a table per position grows
+// with the input and falls out of the caches, slower per byte the larger
+// the input). A slot is reused once its position has left the window; a
+// walk stops at the first link that reaches that far back, and since the
+// links of a chain only ever reach further back, everything it would have
+// walked on is older still.
 //
 // Stored positions carry the window size as a bias, so that 0, the empty
 // table's entry, reads as a position a whole window before the first byte:
@@ -21,19 +21,13 @@
 // `cf_insert` only inserts. Positions go in in order, each once.
 #pragma once
 
+#include "codec/lz/lz_match.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "codec/lz/match_finder.h"
-
 namespace t01 {
-
-struct ByteLzMatch {
-    std::uint32_t len;
-    std::uint32_t dist;  // 1: the byte before
-};
 
 struct ChainFinder {
     const std::uint8_t* data = nullptr;
@@ -53,16 +47,6 @@ inline constexpr std::uint32_t cf_max_depth = 4096;
 void cf_start(ChainFinder& f, const std::uint8_t* data, unsigned window_bits, unsigned hash_bits,
               std::uint32_t depth, std::uint32_t nice);
 
-inline std::uint32_t load_u32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline std::uint32_t hash4(const std::uint8_t* p, std::uint32_t bits) {
-    return (load_u32(p) * 2654435761u) >> (32 - bits);
-}
-
 // Inserts `pos`, which has at least 4 bytes behind it.
 inline void cf_insert(ChainFinder& f, std::uint32_t pos) {
     const std::uint32_t h = hash4(f.data + pos, f.hash_bits);
@@ -72,6 +56,6 @@ inline void cf_insert(ChainFinder& f, std::uint32_t pos) {
 
 // The matches at `pos` of at most max_len bytes (4 <= max_len <= size - pos)
 // into out (room for depth entries); answers how many. Inserts `pos`.
-std::uint32_t cf_find(ChainFinder& f, std::uint32_t pos, std::uint32_t max_len, ByteLzMatch* out);
+std::uint32_t cf_find(ChainFinder& f, std::uint32_t pos, std::uint32_t max_len, LzMatch* out);
 
 }  // namespace t01

@@ -1,6 +1,5 @@
-// The parsers of method 0x89: levels 5 to 9 take the optimal parser
-// (range_lz_optimal.cpp) on binary trees; levels 1 to 4 the lazy parser
-// here, on hash chains, which also tries the four recent distances.
+// The lazy parser of method 0x89 (levels 1 to 4), on hash chains, which
+// also tries the four recent distances.
 //
 // At each position: the longest repeat among rep0..rep3 and the longest
 // match the finder knows. A repeat is taken when it is about as long as the
@@ -9,32 +8,16 @@
 // it has a clearly better match (longer, or as long and nearer) the current
 // byte goes out as a literal instead. A byte equal to the one at rep0, where
 // nothing longer is found, is a one-byte repeat.
-#include "codec/container/container_encoder.h"
-#include "codec/lz/match_finder.h"
-#include "codec/range_lz/range_lz_parse.h"
+#include "codec/range_lz/rcm_parsers.h"
 
 #include <algorithm>
-#include <new>
+#include <vector>
 
 namespace t01 {
 
 namespace {
 
-constexpr std::uint32_t max_match = 273;       // what the finder looks for
-constexpr std::uint32_t max_run = 1u << 30;     // how far a match at max_match is followed
-
-struct LevelParams {
-    std::uint32_t depth, nice;
-};
-
-// Levels 5 to 9: tree depth and nice length. Level 6, the default, is
-// measured against xz -6 (measured 2026-12 on the benchmark's pieces: depth
-// 32 packs within 0.01% of depth 48 and walks less).
-LevelParams params_of(int level) {
-    static constexpr LevelParams table[10] = {{4, 16},   {4, 16},   {8, 24},   {12, 32},  {16, 48},
-                                              {24, 64},  {32, 64},  {96, 128}, {192, 192}, {512, 273}};
-    return table[std::clamp(level, 0, 9)];
-}
+constexpr std::uint32_t max_match = 273;  // what the finder looks for
 
 // True when distance `big` is so much farther than `small` that one byte of
 // length does not pay for it.
@@ -76,31 +59,14 @@ RepCandidate best_rep(const RcmWriter& w, const std::uint8_t* data, std::uint32_
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t size_in, int level,
-                                          const RangeLzOptions& options) {
-    const std::uint32_t size = static_cast<std::uint32_t>(size_in);
-    RcmWriter w;
-    rcw_start(w, options.head, data, size, options.policy);
-    if (size == 0) return rcw_finish(w);
-
-    const LevelParams lp = params_of(level);
-    if (level >= 5) {
-        // The optimal parser searches at every position: binary trees.
-        TreeFinder tf;
-        if (!tf_start(tf, data, size, lp.depth, lp.nice)) throw std::bad_alloc();
-        tf_skip(tf, 0);
-        rcw_literal(w);
-        parse_optimal(w, tf);
-        return rcw_finish(w);
-    }
-    MatchFinder mf;
-    mf_start(mf, data, size, lp.depth, lp.nice, 0xFFFFFFFFu);
+void parse_lazy(RcmWriter& w, MatchFinder& mf) {
+    const std::uint8_t* const data = w.data;
+    const std::uint32_t size = static_cast<std::uint32_t>(w.size);
+    const std::uint32_t nice = mf.nice;
     std::vector<LzMatch> found(mf_max_matches);
     unsigned found_n = 0;
     bool have_found = false;  // `found` already holds the matches at w.pos
 
-    mf_skip(mf, 0);
-    rcw_literal(w);
     while (w.pos < size) {
         const std::uint32_t pos = static_cast<std::uint32_t>(w.pos);
         const std::uint32_t limit = std::min(max_match, size - pos);
@@ -111,9 +77,9 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
         if (rep.len == max_match) {
             const std::uint32_t d = w.rep[rep.index];
             rep.len += common_length(data + pos + max_match, data + pos + max_match - d,
-                                     std::min<std::uint32_t>(size - pos - max_match, max_run - max_match));
+                                     std::min<std::uint32_t>(size - pos - max_match, rcm_max_run - max_match));
         }
-        if (rep.len >= lp.nice || (rep.len >= 2 && rep.len >= limit)) {
+        if (rep.len >= nice || (rep.len >= 2 && rep.len >= limit)) {
             rcw_rep(w, rep.index, rep.len);
             for (std::uint32_t i = 1; i < rep.len; ++i) mf_skip(mf, pos + i);
             continue;
@@ -122,9 +88,9 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
         if (main.len == max_match) {
             // A long repeat: the length has no upper limit in this method.
             main.len += common_length(data + pos + max_match, data + pos + max_match - main.dist,
-                                      std::min<std::uint32_t>(size - pos - max_match, max_run - max_match));
+                                      std::min<std::uint32_t>(size - pos - max_match, rcm_max_run - max_match));
         }
-        if (main.len >= lp.nice) {
+        if (main.len >= nice) {
             rcw_match(w, main.dist, main.len);
             for (std::uint32_t i = 1; i < main.len; ++i) mf_skip(mf, pos + i);
             continue;
@@ -174,7 +140,6 @@ std::vector<std::uint8_t> encode_range_lz(const std::uint8_t* data, std::size_t 
         for (std::uint32_t i = from; i < main.len; ++i) mf_skip(mf, pos + i);
         have_found = false;
     }
-    return rcw_finish(w);
 }
 
 }  // namespace t01
